@@ -6,6 +6,7 @@
 // settings inspector reads and writes values through the same ones.
 
 #include "core/IniFile.h"
+#include "core/VeldorConst.h"
 
 #include <QString>
 #include <QStringList>
@@ -356,8 +357,6 @@ public:
     TRangedFloat<1.0, 99.0> Position{50.0}; // percent of the leader's length from its start
 };
 
-enum TSectSymbol : quint8 { ssNone, ssTurned, ssUnfolded };
-
 class TSectSymbolOpt : public TSymbolOpt {
     VELDOR_OPTION_CLASS
 public:
@@ -370,23 +369,6 @@ using TThreadAngle = quint8; // 0..23, steps of 15 degrees
 using TFillSector = quint8;  // 0..10
 using TPrecision = TRanged<quint8, 0, 8>;
 
-enum THoleShape : quint8 { hsSimple, hsChamfer, hsStepped };
-enum TBreakKind : quint8 { bkSingle, bkDouble, bkPocket, bkFree };
-enum TLeaderKind : quint8 { lkNone, lkSolder, lkGlue, lkStraightClip, lkAngleClip, lkSew };
-enum TSectKind : quint8 { skSection, skView, skMark };
-enum TLabelingKind : quint8 { lkLabeling, lkStamping };
-enum TRoughSurfaceLay : quint8 {
-    rslNone,
-    rslParallel,
-    rslPerpendicular,
-    rslCrossAngular,
-    rslMultidirectional,
-    rslCircular,
-    rslRadial,
-    rslPoint
-};
-enum TRoughMachining : quint8 { rmNone, rmMachining, rmWithoutMachining };
-enum TRoughFeatures : quint8 { rfNone, rfLeader, rfRotate, rfCorner };
 
 class TAxesOpt : public TOption {
     VELDOR_OPTION_CLASS

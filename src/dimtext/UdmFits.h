@@ -3,43 +3,10 @@
 // the key field ID for holes and for shafts, and the fit record that carries a chosen tolerance or fit.
 
 #include "core/Database.h"
+#include "core/VeldorConst.h"
 
 #include <QString>
 
-#include <initializer_list>
-
-enum TFeaturesKind { fkHole, fkShaft, fkAsm };
-
-// A set of TFeaturesKind.
-class TFeaturesKinds {
-public:
-    constexpr TFeaturesKinds(std::initializer_list<TFeaturesKind> kinds)
-    {
-        for (TFeaturesKind k : kinds)
-            FBits |= 1u << k;
-    }
-    constexpr bool Has(TFeaturesKind kind) const { return (FBits >> kind) & 1u; }
-
-private:
-    unsigned FBits = 0;
-};
-
-// A tolerance class of a hole or a shaft, or a fit of both, with its deviations at the nominal size.
-struct TFitRec {
-    double Value = 0;       // nominal size the deviations were looked up for
-    unsigned Precision = 0; // decimals of the nominal size
-    TFeaturesKind Kind = fkHole;
-    QString HoleTolCls; // deviation and grade, e.g. H7
-    double HoleUpDev = 0;
-    double HoleDownDev = 0;
-    int HoleDevID = 0;
-    int HoleGradeID = 0;
-    QString ShaftTolCls;
-    double ShaftUpDev = 0;
-    double ShaftDownDev = 0;
-    int ShaftDevID = 0;
-    int ShaftGradeID = 0;
-};
 
 class TdmFits {
 public:
