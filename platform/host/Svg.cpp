@@ -109,10 +109,16 @@ void AppendEntity(QString& svg, Document& doc, const Entity& e, std::int32_t byB
                     t = {edge.center.x + edge.radius * std::cos(a1), edge.center.y + edge.radius * std::sin(a1), 0};
                 }
                 d += (k == 0 ? QStringLiteral("M %1 %2 ").arg(N(s.x), N(s.y)) : QString());
-                if (edge.kind == HatchEdge::LineEdge)
+                if (edge.kind == HatchEdge::LineEdge) {
                     d += QStringLiteral("L %1 %2 ").arg(N(t.x), N(t.y));
-                else
-                    d += QStringLiteral("A %1 %1 0 %2 %3 %4 %5 ")
+                    continue;
+                }
+                // A whole circle ends where it starts, which a path arc cannot draw: two halves.
+                if (std::abs(edge.endAngle - edge.startAngle) >= 2 * std::numbers::pi - 1e-9)
+                    d += QStringLiteral("A %1 %1 0 0 %2 %3 %4 ")
+                             .arg(N(edge.radius), edge.counterClockwise ? QStringLiteral("1") : QStringLiteral("0"),
+                                  N(2 * edge.center.x - s.x), N(2 * edge.center.y - s.y));
+                d += QStringLiteral("A %1 %1 0 %2 %3 %4 %5 ")
                              .arg(N(edge.radius), NormalizeAngle(edge.endAngle - edge.startAngle) > std::numbers::pi ? QStringLiteral("1") : QStringLiteral("0"),
                                   edge.counterClockwise ? QStringLiteral("1") : QStringLiteral("0"), N(t.x), N(t.y));
             }

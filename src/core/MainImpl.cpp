@@ -1,6 +1,9 @@
 #include "core/MainImpl.h"
 
+#include "commands/ArcToCircle.h"
+#include "commands/UfrmHatchScale.h"
 #include "commands/UfrmLeaders.h"
+#include "commands/UfrmLineScale.h"
 #include "core/ComServ.h"
 #include "core/CommandResult.h"
 #include "core/Veldor.h"
@@ -26,9 +29,9 @@ constexpr RunnerEntry Runners[] = {
     {202, nullptr}, // DrawAxes
     {203, nullptr}, // DrawHoles
     {204, nullptr}, // DrawBreakLine
-    {205, nullptr}, // LineScale
-    {206, nullptr}, // HatchScale
-    {207, nullptr}, // Arc2Circle
+    {205, RunLineScale},
+    {206, RunHatchScale},
+    {207, RunArc2Circle},
     {208, RunDrawLeader},
     {209, nullptr}, // DrawSection
     {210, nullptr}, // DrawPositions

@@ -56,6 +56,16 @@ Variant NewTempSelectionSet()
     return sets.Call(u"Add", name);
 }
 
+void SelectOnScreen(const Variant& Set, const char16_t* EntityType)
+{
+    if (!EntityType) {
+        Set.Call(u"SelectOnScreen");
+        return;
+    }
+    // Group 0 is the object type.
+    Set.Call(u"SelectOnScreen", Variant::Shorts({0}), Variant::Variants({Variant(QString::fromUtf16(EntityType))}));
+}
+
 namespace {
 
 // Scales, sizes and angles go to the host as doubles passed by reference.

@@ -24,6 +24,9 @@ inline constexpr const char16_t* TempSelSetName = u"ulxSelSet";
 // The temporary selection set, new and empty: a leftover of an earlier run is deleted first. The
 // command removes it with DeleteEntity when done.
 automation::Variant NewTempSelectionSet();
+// Lets the user fill Set on the command line, with objects of EntityType only (its DXF name, any case)
+// or, when it is null, with anything.
+void SelectOnScreen(const automation::Variant& Set, const char16_t* EntityType);
 
 // Asks for two points; true when both were given. OrthoMode 2 leaves ORTHOMODE alone, any other
 // value is set for the two requests and the user's value restored afterwards.
