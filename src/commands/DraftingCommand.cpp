@@ -6,7 +6,10 @@
 #include "core/ulxAcadIntf.h"
 #include "core/ulxUtils.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QToolButton>
 
 using automation::Variant;
 
@@ -40,6 +43,40 @@ void TCommandForm::SetCommandButtons(QPushButton* Ok, QPushButton* Cancel, QPush
     // Opens the settings dialog on VeldorOpt once that dialog is part of the library.
     Settings->setEnabled(false);
     SetHelpButton(Help);
+}
+
+QHBoxLayout* TCommandForm::MakeCommandButtons(QPushButton*& Ok, QPushButton*& Cancel, QPushButton*& Settings,
+                                              QToolButton*& Help)
+{
+    Ok = new QPushButton(QStringLiteral("OK"));
+    Ok->setObjectName(QStringLiteral("btnOk"));
+    Cancel = new QPushButton(QStringLiteral("Отмена"));
+    Cancel->setObjectName(QStringLiteral("btnCancel"));
+    Settings = new QPushButton(QStringLiteral("&Настройки..."));
+    Settings->setObjectName(QStringLiteral("btnSettings"));
+    Help = new QToolButton;
+    Help->setObjectName(QStringLiteral("btnHelp"));
+    Help->setText(QStringLiteral("?"));
+    Help->setToolTip(QStringLiteral("Справка"));
+    Help->setAutoRaise(true);
+    SetCommandButtons(Ok, Cancel, Settings, Help);
+    auto* row = new QHBoxLayout;
+    row->addWidget(Help);
+    row->addWidget(Settings);
+    row->addStretch();
+    row->addWidget(Ok);
+    row->addWidget(Cancel);
+    return row;
+}
+
+void FillNumberedItems(QComboBox* Combo, const QString& Prefix, const QString& Text)
+{
+    constexpr int count = 20;
+    for (int i = 1; i <= count; ++i)
+        Combo->addItem(Prefix + QString::number(i));
+    // Set after the entries, since the first entry added to an empty list would replace the text.
+    Combo->setCurrentIndex(-1);
+    Combo->setEditText(Text);
 }
 
 CommandResult TCommandForm::Execute()

@@ -13,7 +13,10 @@
 #include <memory>
 
 class QAbstractButton;
+class QComboBox;
+class QHBoxLayout;
 class QPushButton;
+class QToolButton;
 class TVeldorOpt;
 
 class TCommandForm : public forms::Form {
@@ -33,6 +36,9 @@ protected:
     void FormCreate();
     // OK (the default button, with the focus), Cancel, the settings and the help button.
     void SetCommandButtons(QPushButton* Ok, QPushButton* Cancel, QPushButton* Settings, QAbstractButton* Help);
+    // Makes the four command buttons, named and captioned as every command dialog has them, hands them to
+    // SetCommandButtons and returns their row: help and settings left, OK and Cancel right.
+    QHBoxLayout* MakeCommandButtons(QPushButton*& Ok, QPushButton*& Cancel, QPushButton*& Settings, QToolButton*& Help);
 
     virtual void OptionsToControls() = 0;
     virtual void ControlsToOptions() = 0;
@@ -43,6 +49,10 @@ private:
     CommandResult FEarlyCode;
     std::unique_ptr<TVeldorOpt> FOptions;
 };
+
+// The numbered entries of an item list: the prefix as plain text (never a format pattern) followed by 1
+// to 20; the edit text is set to Text afterwards.
+void FillNumberedItems(QComboBox* Combo, const QString& Prefix, const QString& Text);
 
 // The runner: 14 unless the form closes with OK; the form is freed on every path.
 template <class TForm> CommandResult RunCommandForm()

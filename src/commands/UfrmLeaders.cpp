@@ -28,7 +28,6 @@ using automation::Variant;
 namespace {
 
 constexpr int kHelpContext = 1040;
-constexpr int kNumberedItems = 20;
 
 template <class T> T* Named(T* w, const char* name)
 {
@@ -133,20 +132,7 @@ void TfrmLeaders::BuildControls()
     pcMain->addTab(tshParams, QStringLiteral("Пара&метры"));
     pcMain->addTab(tshArrow, QStringLiteral("Ст&релка"));
 
-    btnOk = Named(new QPushButton(QStringLiteral("OK")), "btnOk");
-    btnCancel = Named(new QPushButton(QStringLiteral("Отмена")), "btnCancel");
-    btnSettings = Named(new QPushButton(QStringLiteral("&Настройки...")), "btnSettings");
-    btnHelp = Named(new QToolButton, "btnHelp");
-    btnHelp->setText(QStringLiteral("?"));
-    btnHelp->setToolTip(QStringLiteral("Справка"));
-    btnHelp->setAutoRaise(true);
-    SetCommandButtons(btnOk, btnCancel, btnSettings, btnHelp);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnHelp);
-    buttons->addWidget(btnSettings);
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout* buttons = MakeCommandButtons(btnOk, btnCancel, btnSettings, btnHelp);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(gbLeaderType);
@@ -162,12 +148,7 @@ void TfrmLeaders::OptionsToControls()
     if (O.LeaderKind > lkNone && O.LeaderKind <= lkSew)
         KindButtons()[O.LeaderKind]->setChecked(true);
     chbLeg->setChecked(O.Leg);
-    // The prefix is text: whatever it holds, an entry is the prefix and the number.
-    for (int i = 1; i <= kNumberedItems; ++i)
-        cbItem1->addItem(O.ItemsPrefix + QString::number(i));
-    // Set after the entries, since the first entry added to an empty list would replace the text.
-    cbItem1->setCurrentIndex(-1);
-    cbItem1->setEditText(O.Item1);
+    FillNumberedItems(cbItem1, O.ItemsPrefix, O.Item1);
     edItem2->setText(O.Item2);
     chbAround->setChecked(O.Around);
     cbArrowhead->SetAcArrowhead(O.Leader.ArrowHead);

@@ -2,6 +2,7 @@
 
 #include "commands/ArcToCircle.h"
 #include "commands/UfrmHatchScale.h"
+#include "commands/UfrmLabeling.h"
 #include "commands/UfrmLeaders.h"
 #include "commands/UfrmLineScale.h"
 #include "core/ComServ.h"
@@ -29,23 +30,19 @@ constexpr RunnerEntry Runners[] = {
     {202, nullptr}, // DrawAxes
     {203, nullptr}, // DrawHoles
     {204, nullptr}, // DrawBreakLine
-    {205, RunLineScale},
-    {206, RunHatchScale},
-    {207, RunArc2Circle},
-    {208, RunDrawLeader},
-    {209, nullptr}, // DrawSection
-    {210, nullptr}, // DrawPositions
-    {211, nullptr}, // DrawLabeling
-    {212, nullptr}, // DrawRoughness
-    {213, nullptr}, // EditTitle
-    {214, nullptr}, // InsertFormat
-    {215, nullptr}, // DimEdit
-    {216, nullptr}, // DimTxtColor
-    {217, nullptr}, // DimTxtCopy
-    {218, nullptr}, // TextCombine
-    {219, nullptr}, // TextRotate
-    {220, nullptr}, // TextScale
-    {221, nullptr}, // DimSum
+    {205, RunLineScale},    {206, RunHatchScale}, {207, RunArc2Circle},
+    {208, RunDrawLeader},   {209, nullptr}, // DrawSection
+    {210, nullptr},                         // DrawPositions
+    {211, RunDrawLabeling}, {212, nullptr}, // DrawRoughness
+    {213, nullptr},                         // EditTitle
+    {214, nullptr},                         // InsertFormat
+    {215, nullptr},                         // DimEdit
+    {216, nullptr},                         // DimTxtColor
+    {217, nullptr},                         // DimTxtCopy
+    {218, nullptr},                         // TextCombine
+    {219, nullptr},                         // TextRotate
+    {220, nullptr},                         // TextScale
+    {221, nullptr},                         // DimSum
 };
 
 const MemberTable& Members()

@@ -4,6 +4,7 @@
 // are read back as short texts, so that cases compare whole drawings at a glance.
 
 #include "core/VeldorOptions.h"
+#include "support/DrawnEntities.h"
 #include "support/HostSession.h"
 
 #include <QStringList>
@@ -14,12 +15,6 @@
 #include <ostream>
 #include <utility>
 #include <vector>
-
-// Texts in failure messages as text.
-inline void PrintTo(const QString& Text, std::ostream* Out)
-{
-    *Out << '"' << Text.toStdString() << '"';
-}
 
 namespace leadertest {
 
@@ -51,7 +46,6 @@ protected:
     void NewDrawing();
 };
 
-// A number as the entity texts show it: nine decimals at most, no negative zero.
-QString Num(double Value);
+using testsupport::Num;
 
 } // namespace leadertest

@@ -1,0 +1,91 @@
+#include "support/DrawnEntities.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace testsupport {
+
+using automation::Variant;
+
+QString Num(double Value)
+{
+    double v = std::round(Value * 1e9) / 1e9;
+    if (v == 0)
+        v = 0;
+    return QString::number(v, 'g', 12);
+}
+
+namespace {
+
+QString XY(const std::vector<double>& xyz, std::size_t at = 0)
+{
+    return Num(xyz.at(at)) + u',' + Num(xyz.at(at + 1));
+}
+
+double Degrees(double Radians)
+{
+    return Radians * 180 / std::numbers::pi;
+}
+
+} // namespace
+
+QString Geometry(const Variant& Entity)
+{
+    const QString kind = Entity.Get(u"ObjectName").ToString();
+    if (kind == u"AcDbLine")
+        return QStringLiteral("LINE %1 %2")
+            .arg(XY(Entity.Get(u"StartPoint").ToDoubles()), XY(Entity.Get(u"EndPoint").ToDoubles()));
+    if (kind == u"AcDbArc")
+        return QStringLiteral("ARC %1 r=%2 %3..%4")
+            .arg(XY(Entity.Get(u"Center").ToDoubles()), Num(Entity.Get(u"Radius").ToDouble()),
+                 Num(Degrees(Entity.Get(u"StartAngle").ToDouble())), Num(Degrees(Entity.Get(u"EndAngle").ToDouble())));
+    if (kind == u"AcDbCircle")
+        return QStringLiteral("CIRCLE %1 r=%2")
+            .arg(XY(Entity.Get(u"Center").ToDoubles()), Num(Entity.Get(u"Radius").ToDouble()));
+    if (kind == u"AcDbLeader") {
+        const std::vector<double> xyz = Entity.Get(u"Coordinates").ToDoubles();
+        QString s = QStringLiteral("LEADER");
+        for (std::size_t i = 0; i + 2 < xyz.size(); i += 3)
+            s += u' ' + XY(xyz, i);
+        return s;
+    }
+    if (kind == u"AcDbText")
+        return QStringLiteral("TEXT '%1' %2")
+            .arg(Entity.Get(u"TextString").ToString(), XY(Entity.Get(u"TextAlignmentPoint").ToDoubles()));
+    return kind;
+}
+
+QString Style(const Variant& Entity)
+{
+    return QStringList{Entity.Get(u"Layer").ToString(), QString::number(Entity.Get(u"Color").ToInt()),
+                       Entity.Get(u"Linetype").ToString(), Num(Entity.Get(u"LinetypeScale").ToDouble()),
+                       QString::number(Entity.Get(u"Lineweight").ToInt())}
+        .join(u' ');
+}
+
+QStringList Drawn(const std::vector<Variant>& Entities)
+{
+    QStringList out;
+    for (const Variant& e : Entities)
+        out << Geometry(e);
+    return out;
+}
+
+QStringList DrawnKinds(const std::vector<Variant>& Entities)
+{
+    QStringList out;
+    for (const Variant& e : Entities)
+        out << Geometry(e).section(u' ', 0, 0);
+    return out;
+}
+
+bool HasLayer(const Variant& Document, const QString& Name)
+{
+    const Variant layers = Document.Get(u"Layers");
+    for (int i = 0; i < layers.Get(u"Count").ToInt(); ++i)
+        if (layers.Call(u"Item", i).Get(u"Name").ToString().compare(Name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace testsupport
