@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -43,6 +44,13 @@ void TCommandForm::SetCommandButtons(QPushButton* Ok, QPushButton* Cancel, QPush
     // Opens the settings dialog on VeldorOpt once that dialog is part of the library.
     Settings->setEnabled(false);
     SetHelpButton(Help);
+}
+
+QLabel* Caption(const char* Name, const QString& Text, QWidget* Buddy)
+{
+    auto* label = Named(new QLabel(Text), Name);
+    label->setBuddy(Buddy);
+    return label;
 }
 
 QHBoxLayout* TCommandForm::MakeCommandButtons(QPushButton*& Ok, QPushButton*& Cancel, QPushButton*& Settings,

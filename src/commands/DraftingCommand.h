@@ -8,6 +8,7 @@
 
 #include "automation/Automation.h"
 #include "core/CommandResult.h"
+#include "core/VeldorCommon.h"
 #include "forms/Forms.h"
 
 #include <memory>
@@ -15,9 +16,20 @@
 class QAbstractButton;
 class QComboBox;
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QToolButton;
+class QWidget;
 class TVeldorOpt;
+
+// A control under its component name, so that scripts and tests find it.
+template <class T> T* Named(T* Control, const char* Name)
+{
+    Control->setObjectName(QLatin1StringView(Name));
+    return Control;
+}
+// A label whose hotkey moves the focus to its control.
+QLabel* Caption(const char* Name, const QString& Text, QWidget* Buddy);
 
 class TCommandForm : public forms::Form {
 public:
@@ -80,6 +92,30 @@ template <class Prepare, class Drawing> CommandResult PrepareAndDraw(Prepare&& P
         return cr::DrawFailed;
     }
     return cr::Done;
+}
+
+// A drawing routine that repeats until the user stops. NextInput asks for the next item and gives false
+// when the user stops, the normal end: the completion message and 3. Before the first item is drawn,
+// Prepare resolves the layers and styles (anything raised: 11, nothing drawn); each item is drawn in a
+// guard of its own (anything raised: 4, the items and the part drawn before stay).
+template <class Input, class Prepare, class Drawing>
+CommandResult RepeatAndDraw(Input&& NextInput, Prepare&& PrepareLayers, Drawing&& DrawItem)
+{
+    for (bool first = true;; first = false) {
+        if (!NextInput())
+            return ReportDone(cr::Cancelled);
+        try {
+            if (first)
+                PrepareLayers();
+        } catch (...) {
+            return cr::PrepareFailed;
+        }
+        try {
+            DrawItem();
+        } catch (...) {
+            return cr::DrawFailed;
+        }
+    }
 }
 
 // The point arithmetic of the drafting commands, asked from the active document's Utility:

@@ -65,19 +65,6 @@ QStringList CommaText(const char* Text)
     return out;
 }
 
-template <class T> T* Named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1StringView(name));
-    return w;
-}
-
-QLabel* Caption(const char* name, const QString& text, QWidget* buddy)
-{
-    auto* label = Named(new QLabel(text), name);
-    label->setBuddy(buddy);
-    return label;
-}
-
 // A kind button's picture: a leader with its arrow running up to the sign.
 QPixmap SignPicture(TLabelingKind Kind, int Size)
 {

@@ -29,20 +29,6 @@ namespace {
 
 constexpr int kHelpContext = 1040;
 
-template <class T> T* Named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1StringView(name));
-    return w;
-}
-
-// A label whose hotkey moves to its control.
-QLabel* Caption(const char* name, const QString& text, QWidget* buddy)
-{
-    auto* label = Named(new QLabel(text), name);
-    label->setBuddy(buddy);
-    return label;
-}
-
 } // namespace
 
 CommandResult RunDrawLeader()

@@ -1,6 +1,7 @@
 #include "core/MainImpl.h"
 
 #include "commands/ArcToCircle.h"
+#include "commands/UfrmAxes.h"
 #include "commands/UfrmHatchScale.h"
 #include "commands/UfrmLabeling.h"
 #include "commands/UfrmLeaders.h"
@@ -27,7 +28,7 @@ struct RunnerEntry {
     Runner run;
 };
 constexpr RunnerEntry Runners[] = {
-    {202, nullptr}, // DrawAxes
+    {202, RunDrawAxes},
     {203, nullptr}, // DrawHoles
     {204, nullptr}, // DrawBreakLine
     {205, RunLineScale},    {206, RunHatchScale}, {207, RunArc2Circle},

@@ -294,6 +294,8 @@ void TulxNumericEdit::focusOutEvent(QFocusEvent* event)
     if (text().isEmpty()) {
         setText(FormatValue(FBlankValue));
         QLineEdit::focusOutEvent(event);
+        if (OnExit)
+            OnExit(this);
         return;
     }
     try {
@@ -314,6 +316,8 @@ void TulxNumericEdit::focusOutEvent(QFocusEvent* event)
         setText(FormatValue(FMin));
     }
     QLineEdit::focusOutEvent(event);
+    if (OnExit)
+        OnExit(this);
 }
 
 void TulxNumericEdit::contextMenuEvent(QContextMenuEvent* event)

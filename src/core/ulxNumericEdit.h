@@ -46,6 +46,9 @@ public:
     bool Modified() const { return FModified; }
 
     TulxRangeErrorEvent OnRangeError;
+    // Called when the focus has left the control, after the range check and the reformatting; not
+    // when a refused value keeps the focus.
+    std::function<void(TulxNumericEdit* Sender)> OnExit;
 
     // Pastes the clipboard's text with the typed keys' separator mapping (unless read-only); Ctrl+V,
     // Shift+Insert and the context menu's paste come here.

@@ -243,6 +243,39 @@ TEST_F(FocusTest, RangeErrorWithoutCorrectionKeepsTheFocus)
     EXPECT_TRUE(edit->Modified());
 }
 
+TEST_F(FocusTest, ExitComesAfterTheRangeCheckAndOnlyWhenTheLeaveCompletes)
+{
+    edit->SetFloatSettings(10, 0.5, 5, 3);
+    edit->SetCheckRange(true);
+    QStringList seen; // the text each exit found
+    edit->OnExit = [&](TulxNumericEdit* sender) {
+        EXPECT_EQ(sender, edit);
+        seen << sender->text();
+    };
+    bool correct = false;
+    edit->OnRangeError = [&](TulxNumericEdit*, double, double, bool& autoCorrect) { autoCorrect = correct; };
+    Enter();
+    edit->setText(QStringLiteral("20"));
+    Leave();
+    // A refused 20 keeps the focus: no exit until the value is taken.
+    EXPECT_EQ(seen, QStringList());
+    EXPECT_TRUE(edit->hasFocus());
+    correct = true;
+    Leave();
+    EXPECT_EQ(seen, QStringList{QStringLiteral("10,0")});
+    for (const char* typed : {"", "7,25"}) {
+        Enter();
+        edit->setText(QString::fromUtf8(typed));
+        Leave();
+    }
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("10,0"), QStringLiteral("5,0"), QStringLiteral("7,3")}));
+    // Focus that goes to a popup does not leave the control.
+    Enter();
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(edit, &popup);
+    EXPECT_EQ(seen.size(), 3);
+}
+
 TEST_F(FocusTest, PasteMapsTheSeparatorAsTyping)
 {
     edit->SetDisplayFormat(QStringLiteral("0.0##"));

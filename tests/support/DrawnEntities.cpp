@@ -17,9 +17,12 @@ QString Num(double Value)
 
 namespace {
 
-QString XY(const std::vector<double>& xyz, std::size_t at = 0)
+QString XY(const std::vector<double>& xyz, bool withZ, std::size_t at = 0)
 {
-    return Num(xyz.at(at)) + u',' + Num(xyz.at(at + 1));
+    QString s = Num(xyz.at(at)) + u',' + Num(xyz.at(at + 1));
+    if (withZ)
+        s += u',' + Num(xyz.at(at + 2));
+    return s;
 }
 
 double Degrees(double Radians)
@@ -29,29 +32,36 @@ double Degrees(double Radians)
 
 } // namespace
 
-QString Geometry(const Variant& Entity)
+QString Geometry(const Variant& Entity, bool WithZ)
 {
     const QString kind = Entity.Get(u"ObjectName").ToString();
+    auto point = [&](const char16_t* name) { return XY(Entity.Get(name).ToDoubles(), WithZ); };
     if (kind == u"AcDbLine")
-        return QStringLiteral("LINE %1 %2")
-            .arg(XY(Entity.Get(u"StartPoint").ToDoubles()), XY(Entity.Get(u"EndPoint").ToDoubles()));
+        return QStringLiteral("LINE %1 %2").arg(point(u"StartPoint"), point(u"EndPoint"));
     if (kind == u"AcDbArc")
         return QStringLiteral("ARC %1 r=%2 %3..%4")
-            .arg(XY(Entity.Get(u"Center").ToDoubles()), Num(Entity.Get(u"Radius").ToDouble()),
+            .arg(point(u"Center"), Num(Entity.Get(u"Radius").ToDouble()),
                  Num(Degrees(Entity.Get(u"StartAngle").ToDouble())), Num(Degrees(Entity.Get(u"EndAngle").ToDouble())));
     if (kind == u"AcDbCircle")
-        return QStringLiteral("CIRCLE %1 r=%2")
-            .arg(XY(Entity.Get(u"Center").ToDoubles()), Num(Entity.Get(u"Radius").ToDouble()));
+        return QStringLiteral("CIRCLE %1 r=%2").arg(point(u"Center"), Num(Entity.Get(u"Radius").ToDouble()));
     if (kind == u"AcDbLeader") {
         const std::vector<double> xyz = Entity.Get(u"Coordinates").ToDoubles();
         QString s = QStringLiteral("LEADER");
         for (std::size_t i = 0; i + 2 < xyz.size(); i += 3)
-            s += u' ' + XY(xyz, i);
+            s += u' ' + XY(xyz, WithZ, i);
         return s;
     }
     if (kind == u"AcDbText")
-        return QStringLiteral("TEXT '%1' %2")
-            .arg(Entity.Get(u"TextString").ToString(), XY(Entity.Get(u"TextAlignmentPoint").ToDoubles()));
+        return QStringLiteral("TEXT '%1' %2").arg(Entity.Get(u"TextString").ToString(), point(u"TextAlignmentPoint"));
+    if (kind == u"AcDbHatch") {
+        QString s = QStringLiteral("HATCH %1 loops=%2 area=%3")
+                        .arg(Entity.Get(u"PatternName").ToString())
+                        .arg(Entity.Get(u"NumberOfLoops").ToInt())
+                        .arg(Num(Entity.Get(u"Area").ToDouble()));
+        if (Entity.Get(u"AssociativeHatch").ToBool())
+            s += QStringLiteral(" assoc");
+        return s;
+    }
     return kind;
 }
 
