@@ -126,7 +126,7 @@ TEST(CommandMethods, WithoutTheirRunnerFailAndLeaveOutAlone)
 {
     Ptr<TMain> main = MakePtr<TMain>();
     std::int32_t out = 99;
-    EXPECT_EQ(main->DrawAxes(&out), E_NOTIMPL);
+    EXPECT_EQ(main->TextScale(&out), E_NOTIMPL);
     EXPECT_EQ(out, 99);
     ASSERT_TRUE(GetErrorInfo().has_value());
 
@@ -241,7 +241,7 @@ TEST(InProcessServer, IsCreatedByProgIdThroughTheRegistry)
         EXPECT_EQ(main.Call(u"SetOwner", 3).ToInt(), 2);
         EXPECT_EQ(main.Call(u"SetOwner", Variant(MakePtr<NoMembers>())).ToInt(), 7);
         try {
-            main.Call(u"DrawAxes");
+            main.Call(u"TextScale");
             FAIL() << "a method without its runner fails";
         } catch (const EOleException& e) {
             EXPECT_EQ(e.ErrorCode(), E_NOTIMPL);
