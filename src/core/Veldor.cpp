@@ -8,6 +8,7 @@
 #include "core/ulxAcadIntf.h"
 #include "core/ulxShxFont.h"
 #include "core/ulxTtfUtils.h"
+#include "sheets/ulxAcMtextRender.h"
 
 #include <QFileInfo>
 
@@ -47,6 +48,7 @@ constexpr Module Modules[] = {
     {"VeldorOptions", VeldorOptions_Start, VeldorOptions_Stop},
     {"VeldorCommon", VeldorCommon_Start, VeldorCommon_Stop},
     {"MainImpl", MainImpl_Start, MainImpl_Stop},
+    {"ulxAcMtextRender", ulxAcMtextRender_Start, ulxAcMtextRender_Stop},
 };
 
 enum class State { Loaded, Started, Stopped };
