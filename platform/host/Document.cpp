@@ -6,10 +6,12 @@
 #include "host/SelectionSet.h"
 #include "host/Utility.h"
 
+#include "automation/TextFiles.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -31,18 +33,6 @@ void CheckSymbolName(const QString& name, bool allowAnonymous)
     for (qsizetype i = 0; i < name.size(); ++i)
         if (InvalidNameChars.contains(name[i]) && !(allowAnonymous && i == 0 && name[i] == u'*'))
             Raise(ErrInvalidInput, QStringLiteral("Invalid input: the name \"%1\" has invalid characters").arg(name));
-}
-
-QString DecodeText(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder cp1251("windows-1251");
-    if (cp1251.isValid())
-        return cp1251.decode(bytes);
-    return QString::fromLatin1(bytes);
 }
 
 // A collection of objects without a table of its own: SummaryInfo, Preferences, Files, Documents.
@@ -471,28 +461,6 @@ void Table::Erase(Record* record)
 
 namespace {
 
-// One line type of a LIN file: "*NAME,description" then "A,dash,gap,...".
-bool ReadLinetype(const QString& text, const QString& wanted, std::vector<std::pair<QString, QStringList>>& found)
-{
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString line = lines[i].trimmed();
-        if (!line.startsWith(u'*'))
-            continue;
-        const qsizetype comma = line.indexOf(u',');
-        const QString name = (comma < 0 ? line.mid(1) : line.mid(1, comma - 1)).trimmed();
-        if (wanted != u"*" && !SameName(name, wanted))
-            continue;
-        QStringList def{comma < 0 ? QString() : line.mid(comma + 1).trimmed()};
-        if (i + 1 < lines.size())
-            def << lines[i + 1].trimmed();
-        found.push_back({name, def});
-        if (wanted != u"*")
-            return true;
-    }
-    return !found.empty();
-}
-
 QString FindSupportFile(const QString& file, const QString& supportPath)
 {
     if (QFileInfo(file).isAbsolute() || QFileInfo::exists(file))
@@ -549,23 +517,30 @@ Variant Table::InvokeMember(DISPID id, std::uint16_t, const Args& args)
         QFile f(path);
         if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
             Raise(ErrFile, QStringLiteral("File not found: %1").arg(file));
-        std::vector<std::pair<QString, QStringList>> found;
-        if (!ReadLinetype(DecodeText(f.readAll()), name, found))
+        // The library reads the same files through the same decoding.
+        const auto read = textfiles::ReadLin(f.readAll());
+        std::vector<textfiles::LinDefinition> found;
+        for (const textfiles::LinDefinition& d : read.value_or(std::vector<textfiles::LinDefinition>{}))
+            if (name == u"*" || SameName(d.name, name))
+                found.push_back(d);
+        if (found.empty())
             Raise(ErrInvalidInput, QStringLiteral("Invalid argument LinetypeName in Load: %1").arg(name));
-        if (name != u"*" && Find(found.front().first))
+        if (name != u"*" && Find(found.front().name))
             Raise(ErrDuplicateKey, QStringLiteral("Duplicate record name: %1").arg(name));
-        for (const auto& [ltName, def] : found) {
-            if (Find(ltName))
+        for (const textfiles::LinDefinition& d : found) {
+            if (Find(d.name))
                 continue;
-            auto* lt = static_cast<host::Linetype*>(Ensure(ltName));
-            lt->description = def.value(0);
-            const QStringList parts = def.value(1).split(u',');
+            auto* lt = static_cast<host::Linetype*>(Ensure(d.name));
+            lt->description = d.description;
+            const QStringList parts = d.pattern.split(u',');
             for (qsizetype k = 1; k < parts.size(); ++k) {
                 bool ok = false;
                 const double v = parts[k].trimmed().toDouble(&ok);
                 if (ok)
                     lt->pattern.push_back(v);
             }
+            if (name != u"*")
+                break;
         }
         return {};
     }
@@ -1122,5 +1097,12 @@ Variant Application::InvokeMember(DISPID id, std::uint16_t flags, const Args& ar
 }
 
 Ptr<IDispatch> CreateApplication() { return MakePtr<Application>(); }
+
+QString DefaultSupportPath()
+{
+    if (!QCoreApplication::instance())
+        return {};
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("support"));
+}
 
 } // namespace host

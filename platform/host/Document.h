@@ -244,7 +244,7 @@ public:
     // Opens a drawing file (DXF, or what an opener below reads); raises ErrFile with the reason.
     Document* Open(const QString& path, bool readOnly);
     void CloseDocument(Document* doc);
-    QString supportPath;
+    QString supportPath = DefaultSupportPath();
     std::int32_t localeId = 1049;
     std::intptr_t hwnd = 0x10001;
 

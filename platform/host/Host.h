@@ -44,6 +44,11 @@ inline constexpr double PickAperture = 3.0;
 // transcript and the faults are the process's (one host per process, as a real one).
 automation::Ptr<automation::IDispatch> CreateApplication();
 
+// The support path a new application starts with: the "support" folder beside the running program,
+// where the build puts the host's own LIN files ("acad.lin" in inches, "acadiso.lin" in millimetres),
+// as a real host ships them in its support folder.
+QString DefaultSupportPath();
+
 // ---- Scripted input ----------------------------------------------------------------------------
 struct Answer {
     enum Kind { Point, Angle, Real, Keyword, String, Enter, Esc, Pick, SelectPoints, SelectWindow, SelectAll };

@@ -725,20 +725,11 @@ bool ReadLinFile(const QString& FileName, std::vector<std::pair<QString, QString
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
-    // Decoded first: a UTF-16 file is full of NUL bytes and still text.
-    const QString text = DecodeText(bytes);
-    if (text.contains(QChar(0)))
+    const auto read = textfiles::ReadLin(bytes);
+    if (!read)
         return false;
-    // CR, LF and CR LF all end a line; the empty pieces between CR and LF are skipped below.
-    for (QStringView row : QStringTokenizer(text, u'\n'))
-        for (QStringView line : QStringTokenizer(row, u'\r')) {
-            if (!line.startsWith(u'*'))
-                continue;
-            const qsizetype comma = line.indexOf(u',');
-            if (comma < 0)
-                continue;
-            Definitions.emplace_back(line.mid(1, comma - 1).toString(), line.mid(comma + 1).toString());
-        }
+    for (const textfiles::LinDefinition& d : *read)
+        Definitions.emplace_back(d.name, d.description);
     return true;
 }
 

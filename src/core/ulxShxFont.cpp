@@ -2,6 +2,8 @@
 
 #include "core/ulxShxCanvas.h"
 
+#include "automation/TextFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -39,46 +41,9 @@ constexpr double DirY[16] = {0, 0.5, 1, 1, 1, 1, 1, 0.5, 0, -0.5, -1, -1, -1, -1
 
 constexpr double DegToRad = std::numbers::pi / 180.0;
 
-// Windows-1251, the Cyrillic ANSI code page the fonts' names and shape-font character numbers use.
-constexpr char16_t Cp1251High[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
-    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
-    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
-    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
-    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
-
-QString FromAnsi(QByteArrayView Bytes)
-{
-    QString s(Bytes.size(), Qt::Uninitialized);
-    QChar* out = s.data();
-    for (char c : Bytes) {
-        const auto b = std::uint8_t(c);
-        *out++ = b < 0x80 ? QChar(b) : b < 0xC0 ? QChar(Cp1251High[b - 0x80]) : QChar(char16_t(0x0410 + b - 0xC0));
-    }
-    return s;
-}
-
-// The ANSI code of a character, '?' for one the code page lacks.
-std::uint8_t ToAnsi(QChar C)
-{
-    const char16_t u = C.unicode();
-    if (u < 0x80)
-        return std::uint8_t(u);
-    if (u >= 0x0410 && u <= 0x044F)
-        return std::uint8_t(0xC0 + u - 0x0410);
-    for (int i = 0; i < 64; ++i)
-        if (Cp1251High[i] == u)
-            return std::uint8_t(0x80 + i);
-    return '?';
-}
-
-QByteArray ToAnsi(const QString& S)
-{
-    QByteArray out(S.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < S.size(); ++i)
-        out[i] = char(ToAnsi(S[i]));
-    return out;
-}
+// The fonts' names and shape-font character numbers are in the Cyrillic ANSI code page.
+using textfiles::FromCp1251;
+using textfiles::ToCp1251;
 
 QByteArrayView HeaderText(QByteArrayView Bytes)
 {
@@ -354,14 +319,14 @@ QString TShxShape::Name() const
 {
     if (!FFont || qsizetype(FNameOff) + FNameLen > FFont->FData.size())
         return {};
-    return FromAnsi(QByteArrayView(FFont->FData.constData() + FNameOff, FNameLen));
+    return FromCp1251(QByteArrayView(FFont->FData.constData() + FNameOff, FNameLen));
 }
 
 void TShxShape::SetName(const QString& AName)
 {
     if (!FFont)
         return;
-    const QByteArray bytes = ToAnsi(AName).left(0xFFFF);
+    const QByteArray bytes = ToCp1251(AName).left(0xFFFF);
     FNameOff = FFont->Append(bytes);
     FNameLen = std::uint16_t(bytes.size());
 }
@@ -1227,7 +1192,7 @@ void TShxFont::DrawChar(TShxCanvas* ACanvas, std::uint16_t ACharCode, double AX,
 
 std::uint16_t TShxFont::CharCode(QChar C) const
 {
-    return FFontKind == fkUniFont ? C.unicode() : ToAnsi(C);
+    return FFontKind == fkUniFont ? C.unicode() : std::uint8_t(ToCp1251(C));
 }
 
 void TShxFont::RunText(TShxCanvas* ACanvas, const QString& AText, double AX, double AY)
@@ -1374,7 +1339,7 @@ void TShxFont::ExportToShpFile(const QString& AFileName)
         lines << shape.GetGlyphDefinition(FMaxStrLen);
     }
     QFile file(AFileName);
-    const QByteArray text = ToAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    const QByteArray text = ToCp1251(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
     lines.clear();
     if (!written)

@@ -59,39 +59,6 @@ QString ByteToBinStr(std::uint8_t B)
     return s;
 }
 
-QString FromCp1251(const QByteArray& Bytes)
-{
-    // 0x80..0xBF; 0xC0..0xFF are А..я in order. 0x98 is unassigned and kept as the C1 control.
-    static constexpr char16_t High[64] = {
-        0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
-        0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
-        0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
-        0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
-        0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
-    QString s(Bytes.size(), Qt::Uninitialized);
-    QChar* out = s.data();
-    for (char ch : Bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        *out++ = QChar(b < 0x80 ? char16_t(b) : b < 0xC0 ? High[b - 0x80] : char16_t(0x0410 + (b - 0xC0)));
-    }
-    return s;
-}
-
-QString DecodeText(const QByteArray& Bytes)
-{
-    // A byte-order mark decides; UTF-16 ones come from editors that save "Unicode" text.
-    const QByteArrayView data(Bytes);
-    if (data.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(data.sliced(3));
-    if (data.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringDecoder::Utf16LE).decode(data.sliced(2));
-    if (data.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringDecoder::Utf16BE).decode(data.sliced(2));
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(data);
-    return utf8.hasError() ? FromCp1251(Bytes) : text;
-}
-
 bool TextLess(const QString& A, const QString& B)
 {
     const int c = A.compare(B, Qt::CaseInsensitive);

@@ -1,6 +1,8 @@
 #pragma once
 // Small string and bit helpers shared by the whole system.
 
+#include "automation/TextFiles.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,11 +27,9 @@ inline void ClearBit(std::uint32_t& Value, int N) { Value &= ~(1u << (N & 31)); 
 // Eight characters "0" or "1", bit 7 first.
 QString ByteToBinStr(std::uint8_t B);
 
-// Text files written on the original platform are in the Windows Cyrillic code page; ours are UTF-8.
-// A byte-order mark decides; otherwise UTF-8 when the bytes are valid UTF-8, CP1251 when not.
-QString DecodeText(const QByteArray& Bytes);
-// The Windows Cyrillic code page, for text that is known to be in it.
-QString FromCp1251(const QByteArray& Bytes);
+// The text decoding the host shares: a byte-order mark, else UTF-8, else the Windows Cyrillic code page.
+using textfiles::DecodeText;
+using textfiles::FromCp1251;
 
 // The names of the visible normal files of Folder whose extension is Ext (".lin"), in any case, as
 // the original platform matches them; sorted without regard to case (ties by code) so that every

@@ -4,6 +4,7 @@
 #include "core/MainImpl.h"
 #include "core/Veldor.h"
 #include "core/VeldorCommon.h"
+#include "core/VeldorOptions.h"
 #include "core/ulxAcadIntf.h"
 #include "host/Host.h"
 #include "support/ShxFontBuilder.h"
@@ -21,7 +22,10 @@ using namespace automation;
 
 namespace {
 
-QString S(const char16_t* s) { return QString::fromUtf16(s); }
+QString S(const char16_t* s)
+{
+    return QString::fromUtf16(s);
+}
 
 // Two support folders of fonts of every kind and LIN files, the first named without its "/".
 struct SupportFolders {
@@ -64,6 +68,7 @@ TEST(SetOwnerSetUp, FillsSupportPathsFontsAndLineTypes)
     AcadApp = Variant();
 
     const Variant app(host::CreateApplication());
+    app.Get(u"Preferences").Get(u"Files").Put(u"SupportPath", QString());
     EXPECT_EQ(SetOwner(app), 7) << "no support folder: the line-type step fails";
     EXPECT_TRUE(AcadApp.IsClear());
     EXPECT_EQ(AcLineTypes->Map().List().size(), 31) << "the map was loaded before the failure";
@@ -81,7 +86,8 @@ TEST(SetOwnerSetUp, FillsSupportPathsFontsAndLineTypes)
         if (f.Folder < 0) {
             EXPECT_TRUE(trueTypeRun) << "TrueType entries come first";
             EXPECT_FALSE(f.Name.startsWith(u'@'));
-            EXPECT_LT(previous.compare(f.Name, Qt::CaseInsensitive), 0) << "sorted, each once: " << f.Name.toStdString();
+            EXPECT_LT(previous.compare(f.Name, Qt::CaseInsensitive), 0)
+                << "sorted, each once: " << f.Name.toStdString();
             previous = f.Name;
         } else {
             trueTypeRun = false;
@@ -117,6 +123,36 @@ TEST(SetOwnerSetUp, FillsSupportPathsFontsAndLineTypes)
     EXPECT_EQ(AcLineTypes->Count(), 0);
 }
 
+// A host as it starts, with its own support folder: the layer table's axis layer gets its DASHED line
+// type on a new drawing.
+TEST(SetOwnerSetUp, TheHostsOwnSupportFolderHasTheUsualLineTypes)
+{
+    host::ResetSession();
+    AcadApp = Variant();
+    const Variant app(host::CreateApplication());
+    ASSERT_EQ(app.Get(u"Preferences").Get(u"Files").Get(u"SupportPath").ToString(), host::DefaultSupportPath());
+    ASSERT_EQ(SetOwner(app), 0);
+    QString file;
+    for (const char16_t* name : {u"CENTER", u"DASHED", u"HIDDEN2", u"PHANTOMX2", u"DASHDOT", u"DIVIDE", u"DOT",
+                                 u"BORDER", u"ACAD_ISO02W100", u"ACAD_ISO15W100"}) {
+        EXPECT_EQ(AcLineTypes->GetLineTypeName(S(name), file), S(name));
+        EXPECT_EQ(file, S(u"acadiso.lin")) << "a metric drawing";
+    }
+
+    QTemporaryDir dir;
+    VeldorOpt = new TVeldorOpt(dir.filePath(QStringLiteral("Veldor.ini")));
+    Variant layer;
+    QString lt;
+    TLineOpt axes(QStringLiteral("ОСИ"));
+    ResolveLineOpt(layer, axes, lt);
+    EXPECT_EQ(layer.Get(u"Name").ToString(), S(u"ОСИ"));
+    EXPECT_EQ(layer.Get(u"Linetype").ToString().toUpper(), S(u"DASHED"));
+    delete VeldorOpt;
+    VeldorOpt = nullptr;
+    AcadApp = Variant();
+    host::ResetSession();
+}
+
 // Registry stores in a temporary folder, as the library's registration writes them.
 class Sandbox {
 public:
@@ -148,7 +184,8 @@ TEST(SetOwnerSetUp, TheMapRoundTripsThroughTheOptionsFileAtUnload)
     ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Veldor.so"), library));
     const QString ini = sandbox.dir.filePath(QStringLiteral("Veldor.ini"));
     ASSERT_TRUE(ShxFontBuilder::Write(ini, QStringLiteral("[LineTypes]\r\ncenter=осевая\r\n"
-                                                          "[Leader]\r\nShelf=1\r\n").toUtf8()));
+                                                          "[Leader]\r\nShelf=1\r\n")
+                                               .toUtf8()));
     {
         void* handle = dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle, nullptr) << dlerror();

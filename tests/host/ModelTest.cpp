@@ -1,9 +1,11 @@
 // The drawing model: new drawings, collections, records, common entity properties, text members.
 
 #include "HostFixture.h"
+#include "host/Document.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 
 #include <limits>
@@ -33,7 +35,7 @@ TEST_F(HostTest, SystemVariablesHaveTheHostsTypes)
         const char16_t* name;
         std::uint16_t type;
         double value;
-    } cases[] = {{u"MEASUREMENT", VT_I2, 1}, {u"ORTHOMODE", VT_I2, 0}, {u"LUNITS", VT_I2, 2},
+    } cases[] = {{u"MEASUREMENT", VT_I2, 1}, {u"ORTHOMODE", VT_I2, 0},  {u"LUNITS", VT_I2, 2},
                  {u"LUPREC", VT_I2, 4},      {u"TEXTSIZE", VT_R8, 2.5}, {u"dimscale", VT_R8, 1}};
     for (const Case& c : cases) {
         const Variant v = doc.Call(u"GetVariable", c.name);
@@ -117,7 +119,8 @@ TEST_F(HostTest, EntityKindsAnswerTheirTypeNumbers)
     EXPECT_EQ(space.Call(u"AddCircle", Pt(0, 0), 5.0).Get(u"EntityType").ToInt(), 8);
     EXPECT_EQ(space.Call(u"AddArc", Pt(0, 0), 5.0, 0.0, 1.0).Get(u"EntityType").ToInt(), 4);
     EXPECT_EQ(space.Call(u"AddText", u"A", Pt(0, 0), 2.5).Get(u"EntityType").ToInt(), 32);
-    EXPECT_EQ(space.Call(u"AddLeader", Variant::Doubles({0, 0, 0, 5, 5, 0}), Variant(), 2).Get(u"EntityType").ToInt(), 18);
+    EXPECT_EQ(space.Call(u"AddLeader", Variant::Doubles({0, 0, 0, 5, 5, 0}), Variant(), 2).Get(u"EntityType").ToInt(),
+              18);
     EXPECT_EQ(space.Call(u"AddHatch", 1, u"SOLID", false).Get(u"EntityType").ToInt(), 17);
     EXPECT_EQ(space.Get(u"Count").ToInt(), 5);
 }
@@ -130,7 +133,10 @@ TEST_F(HostTest, CreationRefusesWhatTheHostRefuses)
     EXPECT_EQ(ErrorOf([&] { space.Call(u"AddText", u"A", Pt(0, 0), 0.0); }), host::ErrInvalidInput);
     EXPECT_EQ(ErrorOf([&] { space.Call(u"AddLine", Pt(0, 0), Pt(inf, 0)); }), host::ErrInvalidInput);
     EXPECT_EQ(ErrorOf([&] { space.Call(u"AddLine", Pt(0, 0), Variant::Doubles({1})); }), host::ErrInvalidInput);
-    EXPECT_EQ(ErrorOf([&] { space.Call(u"AddLeader", Variant::Doubles({0, 0, 0}), Variant(), 2); }), host::ErrInvalidInput);
+    EXPECT_EQ(ErrorOf([&] {
+                  space.Call(u"AddLeader", Variant::Doubles({0, 0, 0}), Variant(), 2);
+              }),
+              host::ErrInvalidInput);
     EXPECT_EQ(space.Get(u"Count").ToInt(), 0);
 }
 
@@ -172,6 +178,39 @@ TEST_F(HostTest, TextBoundingBoxFollowsTheExtentRule)
     EXPECT_DOUBLE_EQ(host::TextAdvance(QString(), 5, 1), 0.0);
     EXPECT_EQ(ErrorOf([&] { text.Put(u"StyleName", u"NOSTYLE"); }), host::ErrKeyNotFound);
     EXPECT_EQ(ErrorOf([&] { text.Put(u"ObliqueAngle", 1.6); }), host::ErrInvalidInput);
+}
+
+// The support folder the host ships: the usual line types in inches and in millimetres, each with its
+// pattern, the inch ones 25 times shorter.
+TEST_F(HostTest, NewApplicationHasItsOwnLineTypes)
+{
+    const QString path = app.Get(u"Preferences").Get(u"Files").Get(u"SupportPath").ToString();
+    ASSERT_EQ(path, host::DefaultSupportPath());
+    ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("/acad.lin")));
+    Variant inchDoc = app.Get(u"Documents").Call(u"Add");
+    host::Document& metric = *host::HostCast<host::Document>(doc);
+    host::Document& inch = *host::HostCast<host::Document>(inchDoc);
+    for (const char* base : {"BORDER", "CENTER", "DASHDOT", "DASHED", "DIVIDE", "DOT", "HIDDEN", "PHANTOM"})
+        for (const char* suffix : {"", "2", "X2"}) {
+            const QString name = QLatin1StringView(base) + QLatin1StringView(suffix);
+            doc.Get(u"Linetypes").Call(u"Load", name, u"acadiso.lin");
+            inchDoc.Get(u"Linetypes").Call(u"Load", name, u"acad.lin");
+            const auto* mm = metric.Linetypes().FindAs<host::Linetype>(name);
+            const auto* in = inch.Linetypes().FindAs<host::Linetype>(name);
+            ASSERT_TRUE(mm && in) << name.toStdString();
+            EXPECT_FALSE(mm->description.isEmpty());
+            ASSERT_GE(mm->pattern.size(), 2u) << name.toStdString();
+            ASSERT_EQ(in->pattern.size(), mm->pattern.size());
+            for (std::size_t i = 0; i < mm->pattern.size(); ++i)
+                EXPECT_NEAR(in->pattern[i] * 25, mm->pattern[i], 1e-9) << name.toStdString();
+        }
+    doc.Get(u"Linetypes").Call(u"Load", u"*", u"acadiso.lin");
+    for (int i = 2; i <= 15; ++i) {
+        const auto* iso =
+            metric.Linetypes().FindAs<host::Linetype>(QStringLiteral("ACAD_ISO%1W100").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(iso) << i;
+        EXPECT_GE(iso->pattern.size(), 2u) << i;
+    }
 }
 
 TEST_F(HostTest, LinetypesLoadFromTheSupportPath)

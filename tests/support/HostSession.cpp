@@ -28,7 +28,8 @@ void HostSession::SetUp()
     }
     iniFile = dir.filePath(QStringLiteral("Veldor.ini"));
     app = Variant(host::CreateApplication());
-    app.Get(u"Preferences").Get(u"Files").Put(u"SupportPath", supportDir);
+    // The session's own LIN files first, then the host's support folder with the usual line types.
+    app.Get(u"Preferences").Get(u"Files").Put(u"SupportPath", supportDir + u';' + host::DefaultSupportPath());
     AcadApp = Variant();
     std::int32_t out = -1;
     automation::Ptr<TMain> main = automation::MakePtr<TMain>();

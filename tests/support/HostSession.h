@@ -1,6 +1,7 @@
 #pragma once
 // A connected session for command tests: a stand-in host application whose support folder holds a
-// small LIN file, connected through SetOwner, and a root options object over a temporary options file.
+// small LIN file (before the host's own support folder), connected through SetOwner, and a root options object over a
+// temporary options file.
 
 #include "automation/Automation.h"
 #include "host/Host.h"

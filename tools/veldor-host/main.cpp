@@ -108,8 +108,8 @@ int main(int argc, char** argv)
     const int code = [&] {
         int failures = 0;
         ScriptRunner runner(Print);
-        runner.Application().Get(u"Preferences").Get(u"Files").Put(u"SupportPath",
-                                                                     parser.isSet(support) ? parser.value(support) : bin);
+        if (parser.isSet(support))
+            runner.Application().Get(u"Preferences").Get(u"Files").Put(u"SupportPath", parser.value(support));
         if (parser.isSet(open) && !runner.Step(QStringLiteral("open ") + parser.value(open)))
             return 2;
         if (!runner.Connect())
