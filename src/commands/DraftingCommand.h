@@ -36,6 +36,8 @@ public:
     // After OK: EarlyCode without a message while the host is not connected; otherwise the controls
     // go into the options and the drawing routine's code is returned.
     CommandResult Execute();
+    // Called after the settings dialog closes, for a form that shows a value the dialog edits.
+    virtual void SettingsClosed() {}
 
 protected:
     TCommandForm(int HelpContext, CommandResult EarlyCode);

@@ -6,6 +6,7 @@
 #include "commands/UfrmLabeling.h"
 #include "commands/UfrmLeaders.h"
 #include "commands/UfrmLineScale.h"
+#include "commands/UfrmSection.h"
 #include "core/ComServ.h"
 #include "core/CommandResult.h"
 #include "core/Veldor.h"
@@ -32,7 +33,7 @@ constexpr RunnerEntry Runners[] = {
     {203, nullptr}, // DrawHoles
     {204, nullptr}, // DrawBreakLine
     {205, RunLineScale},    {206, RunHatchScale}, {207, RunArc2Circle},
-    {208, RunDrawLeader},   {209, nullptr}, // DrawSection
+    {208, RunDrawLeader},   {209, RunDrawSection},
     {210, nullptr},                         // DrawPositions
     {211, RunDrawLabeling}, {212, nullptr}, // DrawRoughness
     {213, nullptr},                         // EditTitle

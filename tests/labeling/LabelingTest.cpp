@@ -67,12 +67,6 @@ protected:
         return code;
     }
     QStringList Drawn() const { return testsupport::Drawn(Entities()); }
-    void NewDrawing()
-    {
-        doc = app.Get(u"Documents").Call(u"Add");
-        space = doc.Get(u"ModelSpace");
-        host::ClearTranscript();
-    }
     // The rotation of the last text, in degrees within 0..360.
     double LastTextRotation() const
     {

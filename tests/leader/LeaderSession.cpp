@@ -68,14 +68,6 @@ QStringList LeaderSession::DrawnKinds() const
     return testsupport::DrawnKinds(Entities());
 }
 
-void LeaderSession::NewDrawing()
-{
-    doc = app.Get(u"Documents").Call(u"Add");
-    space = doc.Get(u"ModelSpace");
-    utility = doc.Get(u"Utility");
-    host::ClearTranscript();
-}
-
 bool LeaderSession::HasLayer(const QString& Name) const
 {
     return testsupport::HasLayer(doc, Name);

@@ -42,8 +42,6 @@ protected:
     QStringList Drawn() const;
     QStringList DrawnKinds() const;
     bool HasLayer(const QString& Name) const;
-    // A new, empty drawing becomes the active one; the command line starts empty.
-    void NewDrawing();
 };
 
 using testsupport::Num;

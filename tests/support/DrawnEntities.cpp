@@ -51,8 +51,12 @@ QString Geometry(const Variant& Entity, bool WithZ)
             s += u' ' + XY(xyz, WithZ, i);
         return s;
     }
-    if (kind == u"AcDbText")
-        return QStringLiteral("TEXT '%1' %2").arg(Entity.Get(u"TextString").ToString(), point(u"TextAlignmentPoint"));
+    if (kind == u"AcDbText") {
+        // A left-aligned text has no alignment point: its insertion point places it.
+        const bool left = Entity.Get(u"Alignment").ToInt() == 0;
+        return QStringLiteral("TEXT '%1' %2")
+            .arg(Entity.Get(u"TextString").ToString(), point(left ? u"InsertionPoint" : u"TextAlignmentPoint"));
+    }
     if (kind == u"AcDbHatch") {
         QString s = QStringLiteral("HATCH %1 loops=%2 area=%3")
                         .arg(Entity.Get(u"PatternName").ToString())

@@ -20,8 +20,9 @@ namespace testsupport {
 // A number as the entity texts show it: nine decimals at most, no negative zero.
 QString Num(double Value);
 // "LINE x,y x,y", "ARC x,y r=R a..b" (degrees), "CIRCLE x,y r=R", "LEADER x,y x,y ...",
-// "TEXT 'text' x,y" (its alignment point), "HATCH pattern loops=N area=A" (with " assoc" when
-// associative) or the object name of other kinds. WithZ adds each point's z (x,y,z).
+// "TEXT 'text' x,y" (its alignment point; a left-aligned one's insertion point), "HATCH pattern loops=N
+// area=A" (with " assoc" when associative) or the object name of other kinds. WithZ adds each point's z
+// (x,y,z).
 QString Geometry(const automation::Variant& Entity, bool WithZ = false);
 // "layer colour line-type scale weight".
 QString Style(const automation::Variant& Entity);

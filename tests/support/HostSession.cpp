@@ -72,4 +72,12 @@ void HostSession::CreateOptions()
     VeldorOpt = new TVeldorOpt(iniFile);
 }
 
+void HostSession::NewDrawing()
+{
+    doc = app.Get(u"Documents").Call(u"Add");
+    space = doc.Get(u"ModelSpace");
+    utility = doc.Get(u"Utility");
+    host::ClearTranscript();
+}
+
 } // namespace testsupport

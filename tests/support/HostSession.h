@@ -32,6 +32,8 @@ protected:
     std::vector<Variant> Entities() const;
     // Creates the global options object over the session's options file (a command form does this).
     void CreateOptions();
+    // A new, empty drawing becomes the active one; the command line starts empty.
+    void NewDrawing();
 
     QTemporaryDir dir;
     QString supportDir;
