@@ -45,20 +45,6 @@ double Rad(double Degrees)
     return Degrees * pi / 180;
 }
 
-template <class T> T* Named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1StringView(name));
-    return w;
-}
-
-// A label whose hotkey moves to its control.
-QLabel* Caption(const char* name, const QString& text, QWidget* buddy)
-{
-    auto* label = Named(new QLabel(text), name);
-    label->setBuddy(buddy);
-    return label;
-}
-
 QComboBox* EditableCombo(const char* name)
 {
     auto* combo = Named(new QComboBox, name);

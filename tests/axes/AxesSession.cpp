@@ -88,14 +88,6 @@ bool AxesSession::HasTempSelectionSet() const
     return false;
 }
 
-void AxesSession::NewDrawing()
-{
-    doc = app.Get(u"Documents").Call(u"Add");
-    space = doc.Get(u"ModelSpace");
-    utility = doc.Get(u"Utility");
-    host::ClearTranscript();
-}
-
 Variant AxesSession::Circle(double x, double y, double r, double z) const
 {
     return space.Call(u"AddCircle", Pt(x, y, z), r);

@@ -44,8 +44,6 @@ protected:
     QStringList Styles() const;
     bool HasLayer(const QString& Name) const;
     bool HasTempSelectionSet() const;
-    // A new, empty drawing becomes the active one; the command line starts empty.
-    void NewDrawing();
     Variant Circle(double x, double y, double r, double z = 0) const;
     Variant Arc(double x, double y, double r, double startDeg, double endDeg) const;
 };
