@@ -3,6 +3,7 @@
 #include "commands/ArcToCircle.h"
 #include "commands/UfrmAxes.h"
 #include "commands/UfrmHatchScale.h"
+#include "commands/UfrmHoles.h"
 #include "commands/UfrmLabeling.h"
 #include "commands/UfrmLeaders.h"
 #include "commands/UfrmLineScale.h"
@@ -30,7 +31,7 @@ struct RunnerEntry {
 };
 constexpr RunnerEntry Runners[] = {
     {202, RunDrawAxes},
-    {203, nullptr}, // DrawHoles
+    {203, RunDrawHoles},
     {204, nullptr}, // DrawBreakLine
     {205, RunLineScale},    {206, RunHatchScale}, {207, RunArc2Circle},
     {208, RunDrawLeader},   {209, RunDrawSection},

@@ -1,6 +1,7 @@
 #include "AxesSession.h"
 
 #include "commands/UfrmAxes.h"
+#include "commands/UfrmHoles.h"
 #include "core/VeldorCommon.h"
 #include "forms/Forms.h"
 #include "host/Host.h"
@@ -51,6 +52,11 @@ int AxesSession::Run(int (*Runner)(), const DialogValues& Values, std::initializ
 int AxesSession::Axes(const DialogValues& Values, std::initializer_list<const char*> Input, const QString& Button)
 {
     return Run(RunDrawAxes, Values, Input, Button);
+}
+
+int AxesSession::Holes(const DialogValues& Values, std::initializer_list<const char*> Input, const QString& Button)
+{
+    return Run(RunDrawHoles, Values, Input, Button);
 }
 
 QStringList AxesSession::Drawn(bool WithZ) const

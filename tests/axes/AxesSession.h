@@ -39,6 +39,9 @@ protected:
     int Axes(const DialogValues& Values, std::initializer_list<const char*> Input,
              const QString& Button = QStringLiteral("btnOk"));
 
+    int Holes(const DialogValues& Values, std::initializer_list<const char*> Input,
+              const QString& Button = QStringLiteral("btnOk"));
+
     QStringList Drawn(bool WithZ = false) const;
     QStringList DrawnKinds() const;
     QStringList Styles() const;
