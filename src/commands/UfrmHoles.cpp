@@ -34,7 +34,8 @@ QToolButton* HoleButton(const char* name, const QString& caption, THolePicture p
     auto* b = Named(new QToolButton, name);
     b->setCheckable(true);
     b->setAutoRaise(true);
-    b->setFixedSize(72, 38);
+    b->setMinimumWidth(72);
+    b->setFixedHeight(38);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setIconSize(QSize(34, 18));
     b->setIcon(QIcon(HolePicture(picture, 34, 18)));
