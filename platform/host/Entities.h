@@ -168,6 +168,7 @@ public:
     std::int32_t patternType = 1; // 0 user defined, 1 predefined, 2 custom
     QString patternName = QStringLiteral("SOLID");
     double patternScale = 1, patternAngle = 0;
+    double elevation = 0; // the plane of its boundary, as the first loop brings it
     bool associative = false;
     bool evaluated = false;
     std::vector<HatchLoop> loops;

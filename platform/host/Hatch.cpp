@@ -20,6 +20,7 @@ enum : DISPID {
     mEvaluate,
     mArea,
     mSetPattern,
+    mElevation,
 };
 constexpr double DegPerRad = 180 / std::numbers::pi;
 } // namespace
@@ -38,6 +39,7 @@ const MemberTable& Hatch::Members() const
         {"Evaluate", mEvaluate},
         {"Area", mArea},
         {"SetPattern", mSetPattern},
+        {"Elevation", mElevation},
     });
     return table;
 }
@@ -78,6 +80,11 @@ Variant Hatch::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
             return Variant(associative);
         associative = PutValue(args).ToBool();
         return {};
+    case mElevation:
+        if (!put)
+            return Variant(elevation);
+        elevation = ToFinite(PutValue(args));
+        return {};
     case mNumberOfLoops:
         return Variant(static_cast<std::int32_t>(loops.size()));
     case mAppendOuterLoop:
@@ -98,7 +105,7 @@ Variant Hatch::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
 void Hatch::WriteDxf(DxfWriter& out) const
 {
     out.Group(100, "AcDbHatch");
-    out.Point(10, {});
+    out.Point(10, {0, 0, elevation});
     out.Point(210, {0, 0, 1});
     out.Group(2, patternName);
     out.Int(70, IsSolid() ? 1 : 0);
@@ -173,6 +180,13 @@ void Hatch::EndReadDxf()
         const std::string* s = next(code);
         return s ? DxfGroup{code, *s}.Double() : 0.0;
     };
+    // The elevation point (10, 20, 30) comes before the boundary.
+    for (const auto& [code, value] : pending_) {
+        if (code == 91)
+            break;
+        if (code == 30)
+            elevation = DxfGroup{code, value}.Double();
+    }
     const std::string* count = next(91);
     const int loopCount = count ? DxfGroup{91, *count}.Int() : 0;
     // Counts come from the file: the groups that are there bound them.
@@ -215,6 +229,7 @@ void Hatch::Transform(const Affine& m)
             e.startAngle = NormalizeAngle(e.startAngle + m.rotation);
             e.endAngle = e.startAngle + span;
         }
+    elevation = m.Apply({0, 0, elevation}).z;
     patternScale *= m.scale;
     patternAngle = NormalizeAngle(patternAngle + m.rotation);
 }
@@ -261,11 +276,11 @@ void Hatch::Extents(Point3& lo, Point3& hi) const
                 hi = b;
                 first = false;
             }
-            lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), 0};
-            hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), 0};
+            lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), elevation};
+            hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), elevation};
         }
     if (first)
-        lo = hi = {};
+        lo = hi = {0, 0, elevation};
 }
 
 } // namespace host

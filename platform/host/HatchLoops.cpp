@@ -74,11 +74,17 @@ void AppendHatchLoop(Hatch& hatch, const Variant& objects, bool outer)
         RaiseInvalid("Invalid argument: an array of boundary objects is required");
     // The edges are copied: the boundary objects may be deleted afterwards.
     std::vector<geom::Curve> edges;
+    double z = 0;
     for (std::int32_t i = list.LowBound(); i <= list.HighBound(); ++i) {
         auto* e = HostCast<Entity>(list.Element(i));
         if (!e || e->Erased())
             RaiseInvalid("Invalid argument: the boundary holds something that is not a drawing object");
         edges.push_back(CurveOfBoundary(*e));
+        if (i == list.LowBound()) {
+            Point3 lo, hi;
+            e->Extents(lo, hi);
+            z = lo.z;
+        }
     }
     auto loop = geom::CloseLoop(std::move(edges));
     if (!loop)
@@ -87,6 +93,9 @@ void AppendHatchLoop(Hatch& hatch, const Variant& objects, bool outer)
     h.outer = outer;
     for (std::size_t i = 0; i < loop->edges.size(); ++i)
         h.edges.push_back(EdgeOf(loop->edges[i], loop->reversed[i]));
+    // The first boundary sets the hatch's plane, as the host's hatch takes its boundary's elevation.
+    if (hatch.loops.empty())
+        hatch.elevation = z;
     hatch.loops.push_back(std::move(h));
     hatch.evaluated = false;
 }

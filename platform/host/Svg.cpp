@@ -123,8 +123,11 @@ void AppendEntity(QString& svg, Document& doc, const Entity& e, std::int32_t byB
                                   edge.counterClockwise ? QStringLiteral("1") : QStringLiteral("0"), N(t.x), N(t.y));
             }
         if (!d.isEmpty())
-            svg += QStringLiteral("<path d=\"%1Z\" fill=\"%2\" fill-opacity=\"%3\" stroke=\"%2\"/>\n")
-                       .arg(d, color, hatch->IsSolid() ? QStringLiteral("1") : QStringLiteral("0.2"));
+            // The picture is a plan view: an elevation is kept as an attribute of the fill.
+            svg += QStringLiteral("<path d=\"%1Z\" fill=\"%2\" fill-opacity=\"%3\" stroke=\"%2\"%4/>\n")
+                       .arg(d, color, hatch->IsSolid() ? QStringLiteral("1") : QStringLiteral("0.2"),
+                            hatch->elevation != 0 ? QStringLiteral(" data-elevation=\"%1\"").arg(N(hatch->elevation))
+                                                  : QString());
     } else if (auto* sp = dynamic_cast<const Spline*>(&e)) {
         QString d = QStringLiteral("M %1 %2").arg(N(sp->curve.StartPoint().x), N(sp->curve.StartPoint().y));
         for (const geom::Bezier& b : sp->curve.Pieces())

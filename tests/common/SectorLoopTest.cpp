@@ -2,6 +2,8 @@
 #include "core/VeldorOptions.h"
 #include "support/HostSession.h"
 
+#include <QFile>
+
 #include <cmath>
 
 using automation::Variant;
@@ -43,7 +45,30 @@ TEST_F(SectorLoop, SectorLoopsFillTheirPartOfTheCircle)
         EXPECT_NEAR(a[1], 3 + c.y0, 1e-9) << c.sector;
         EXPECT_NEAR(b[0], 2 + c.x1, 1e-9) << c.sector;
         EXPECT_NEAR(b[1], 3 + c.y1, 1e-9) << c.sector;
+        EXPECT_EQ(a[2], 4) << "the fill lies in the circle's plane, sector " << c.sector;
+        EXPECT_EQ(b[2], 4) << c.sector;
+        EXPECT_EQ(hatch.Get(u"Elevation").ToDouble(), 4) << c.sector;
     }
+
+    // The elevation moves with the fill and is what the drawing file and the picture keep.
+    const Variant moved = space.Call(u"Item", space.Get(u"Count").ToInt() - 1);
+    moved.Call(u"Move", Pt(0, 0, 0), Pt(1, 1, 2));
+    EXPECT_EQ(moved.Get(u"Elevation").ToDouble(), 6);
+    const QString dxf = dir.filePath(QStringLiteral("sectors.dxf")), svg = dir.filePath(QStringLiteral("sectors.svg"));
+    QString error;
+    ASSERT_TRUE(host::SaveDxf(doc.ToDispatch(), dxf, &error)) << error.toStdString();
+    ASSERT_TRUE(host::SaveSvg(doc.ToDispatch(), svg, &error)) << error.toStdString();
+    QFile file(dxf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split(u'\n');
+    QList<double> elevations; // group 30 of each hatch's elevation point
+    for (qsizetype i = 0; i + 5 < lines.size(); ++i)
+        if (lines[i].trimmed() == u"AcDbHatch" && lines[i + 5].trimmed() == u"30")
+            elevations << lines[i + 6].trimmed().toDouble();
+    EXPECT_EQ(elevations, (QList<double>{4, 4, 4, 4, 4, 4, 4, 6}));
+    QFile picture(svg);
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(picture.readAll().count("data-elevation=\"4\""), 7);
 }
 
 TEST_F(SectorLoop, SectorLoopLeavesNoConstructionWhenTheHostRefuses)

@@ -44,6 +44,7 @@ protected:
         // A hatch with a square and a round boundary, set up as its loops hold them.
         Variant hatch = space.Call(u"AddHatch", 1, u"ANSI31", false);
         hatch.Put(u"PatternScale", 2.0);
+        hatch.Put(u"Elevation", 1.5);
         auto& h = *host::HostCast<host::Hatch>(hatch);
         host::HatchLoop square;
         const host::Point3 c[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
@@ -95,6 +96,7 @@ TEST_F(DxfTest, WrittenDrawingReadsBackTheSame)
     EXPECT_EQ(hatch.Get(u"PatternName").ToString(), u"ANSI31");
     EXPECT_EQ(hatch.Get(u"PatternScale").ToDouble(), 2.0);
     EXPECT_EQ(hatch.Get(u"NumberOfLoops").ToInt(), 2);
+    EXPECT_EQ(hatch.Get(u"Elevation").ToDouble(), 1.5);
 }
 
 TEST_F(DxfTest, EzdxfAuditsTheWrittenFileClean)
