@@ -23,9 +23,54 @@ QString ColorOf(std::int32_t aci)
     return QStringLiteral("#404040");
 }
 
-QString N(double v) { return QString::number(v, 'g', 10); }
+QString N(double v)
+{
+    return QString::number(v, 'g', 10);
+}
 
-QString XmlEscaped(const QString& s) { return s.toHtmlEscaped(); }
+QString XmlEscaped(const QString& s)
+{
+    return s.toHtmlEscaped();
+}
+
+// A text as the host shows it: %%d, %%c and %%p are the degree, diameter and plus-minus signs, %%% a per
+// cent sign; the other control codes (underline and overline switches) show nothing.
+QString ShownText(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'%' || i + 2 >= text.size() || text[i + 1] != u'%') {
+            out += text[i];
+            continue;
+        }
+        switch (text[i + 2].toLower().unicode()) {
+        case u'd':
+            out += QChar(0x00B0);
+            break;
+        case u'c':
+            out += QChar(0x2300);
+            break;
+        case u'p':
+            out += QChar(0x00B1);
+            break;
+        case u'%':
+            out += u'%';
+            break;
+        default:
+            break;
+        }
+        i += 2;
+    }
+    return out;
+}
+
+qsizetype GlyphCount(const QString& text)
+{
+    qsizetype n = 0;
+    for (const QChar c : text)
+        n += c.isLowSurrogate() ? 0 : 1;
+    return n;
+}
 
 // One entity; ByBlock colours take the colour of the block reference drawn around it.
 void AppendEntity(QString& svg, Document& doc, const Entity& e, std::int32_t byBlock, int depth)
@@ -46,17 +91,22 @@ void AppendEntity(QString& svg, Document& doc, const Entity& e, std::int32_t byB
     } else if (auto* a = dynamic_cast<const Arc*>(&e)) {
         const Point3 s = a->StartPoint(), t = a->EndPoint();
         svg += QStringLiteral("<path d=\"M %1 %2 A %3 %3 0 %4 1 %5 %6\" stroke=\"%7\"/>\n")
-                   .arg(N(s.x), N(s.y), N(a->radius), a->TotalAngle() > std::numbers::pi ? QStringLiteral("1") : QStringLiteral("0"),
-                        N(t.x), N(t.y), color);
+                   .arg(N(s.x), N(s.y), N(a->radius),
+                        a->TotalAngle() > std::numbers::pi ? QStringLiteral("1") : QStringLiteral("0"), N(t.x), N(t.y),
+                        color);
     } else if (auto* t = dynamic_cast<const Text*>(&e)) {
         const Point3& p = t->insertionPoint;
-        // The glyphs are stretched to the width of the extent rule, so the picture shows the measured box.
+        const QString shown = ShownText(t->textString);
+        // Monospace glyphs advance 0.6 em; scaling them across to the width of the extent rule shows the
+        // measured box in every viewer (not all of them honour textLength).
+        const double fontSize = t->height * 1.4;
+        const double natural = GlyphCount(shown) * 0.6 * fontSize;
         const double width = t->Width();
-        const QString length = width > 0 ? QStringLiteral(" textLength=\"%1\" lengthAdjust=\"spacingAndGlyphs\"").arg(N(width)) : QString();
-        svg += QStringLiteral("<text transform=\"translate(%1,%2) rotate(%3) scale(1,-1)\" font-size=\"%4\"%5 "
+        const double across = width > 0 && natural > 0 ? width / natural : 1;
+        svg += QStringLiteral("<text transform=\"translate(%1,%2) rotate(%3) scale(%4,-1)\" font-size=\"%5\" "
                               "font-family=\"monospace\" fill=\"%6\" stroke=\"none\">%7</text>\n")
-                   .arg(N(p.x), N(p.y), N(t->rotation * 180 / std::numbers::pi), N(t->height * 1.4), length, color,
-                        XmlEscaped(t->textString));
+                   .arg(N(p.x), N(p.y), N(t->rotation * 180 / std::numbers::pi), N(across), N(fontSize), color,
+                        XmlEscaped(shown));
     } else if (auto* ld = dynamic_cast<const Leader*>(&e)) {
         QStringList pts;
         for (const Point3& p : ld->vertices)
@@ -75,14 +125,17 @@ void AppendEntity(QString& svg, Document& doc, const Entity& e, std::int32_t byB
         const std::vector<Point3> points = k->Positions();
         if (k->EntityType() == acMtext && !points.empty()) {
             const Point3 d = k->Direction();
-            svg += QStringLiteral("<text transform=\"translate(%1,%2) rotate(%3) scale(1,-1)\" font-size=\"%4\" "
-                                  "font-family=\"monospace\" fill=\"%5\" stroke=\"none\" dominant-baseline=\"hanging\">%6</text>\n")
-                       .arg(N(points[0].x), N(points[0].y), N(std::atan2(d.y, d.x) * 180 / std::numbers::pi),
-                            N(k->Value(40, 2.5) * 1.4), color, XmlEscaped(k->PlainText()));
+            svg +=
+                QStringLiteral(
+                    "<text transform=\"translate(%1,%2) rotate(%3) scale(1,-1)\" font-size=\"%4\" "
+                    "font-family=\"monospace\" fill=\"%5\" stroke=\"none\" dominant-baseline=\"hanging\">%6</text>\n")
+                    .arg(N(points[0].x), N(points[0].y), N(std::atan2(d.y, d.x) * 180 / std::numbers::pi),
+                         N(k->Value(40, 2.5) * 1.4), color, XmlEscaped(k->PlainText()));
         } else if (k->EntityType() == 16 && !points.empty()) { // an ellipse, drawn whole
             const Point3 d = k->Direction();
             const double rx = std::hypot(d.x, d.y);
-            svg += QStringLiteral("<ellipse cx=\"0\" cy=\"0\" rx=\"%1\" ry=\"%2\" transform=\"translate(%3,%4) rotate(%5)\" stroke=\"%6\"/>\n")
+            svg += QStringLiteral("<ellipse cx=\"0\" cy=\"0\" rx=\"%1\" ry=\"%2\" transform=\"translate(%3,%4) "
+                                  "rotate(%5)\" stroke=\"%6\"/>\n")
                        .arg(N(rx), N(rx * k->Value(40, 1)), N(points[0].x), N(points[0].y),
                             N(std::atan2(d.y, d.x) * 180 / std::numbers::pi), color);
         } else if (points.size() == 1) {
@@ -119,8 +172,10 @@ void AppendEntity(QString& svg, Document& doc, const Entity& e, std::int32_t byB
                              .arg(N(edge.radius), edge.counterClockwise ? QStringLiteral("1") : QStringLiteral("0"),
                                   N(2 * edge.center.x - s.x), N(2 * edge.center.y - s.y));
                 d += QStringLiteral("A %1 %1 0 %2 %3 %4 %5 ")
-                             .arg(N(edge.radius), NormalizeAngle(edge.endAngle - edge.startAngle) > std::numbers::pi ? QStringLiteral("1") : QStringLiteral("0"),
-                                  edge.counterClockwise ? QStringLiteral("1") : QStringLiteral("0"), N(t.x), N(t.y));
+                         .arg(N(edge.radius),
+                              NormalizeAngle(edge.endAngle - edge.startAngle) > std::numbers::pi ? QStringLiteral("1")
+                                                                                                 : QStringLiteral("0"),
+                              edge.counterClockwise ? QStringLiteral("1") : QStringLiteral("0"), N(t.x), N(t.y));
             }
         if (!d.isEmpty())
             // The picture is a plan view: an elevation is kept as an attribute of the fill.
@@ -177,7 +232,8 @@ QString SvgOf(Document& doc)
     svg += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
                           "viewBox=\"%1 %2 %3 %4\" width=\"%5mm\" height=\"%6mm\">\n")
                .arg(N(lo.x - margin), N(-hi.y - margin), N(w), N(h), N(w), N(h));
-    svg += QStringLiteral("<g transform=\"scale(1,-1)\" fill=\"none\" stroke-width=\"%1\">\n").arg(N(std::max(w, h) / 500));
+    svg += QStringLiteral("<g transform=\"scale(1,-1)\" fill=\"none\" stroke-width=\"%1\">\n")
+               .arg(N(std::max(w, h) / 500));
     for (const Ptr<Entity>& e : doc.ModelSpace().Entities())
         AppendEntity(svg, doc, *e, 7, 0);
     svg += QStringLiteral("</g>\n</svg>\n");
