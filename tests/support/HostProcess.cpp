@@ -31,6 +31,10 @@ HostProcess::HostProcess() : hostBin(dir.filePath(QStringLiteral("bin"))), env(Q
     for (const char* file : {"veldor-host", "Veldor.so"})
         EXPECT_TRUE(QFile::copy(BinDir() + u'/' + QLatin1StringView(file), hostBin + u'/' + QLatin1StringView(file)))
             << file;
+    // The host's own support folder, with its LIN files, lies beside it.
+    if (QDir(BinDir() + QStringLiteral("/support")).exists()) {
+        EXPECT_TRUE(QFile::link(BinDir() + QStringLiteral("/support"), hostBin + QStringLiteral("/support")));
+    }
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("VELDOR_REGISTRY_DIR"), dir.filePath(QStringLiteral("registry")));
