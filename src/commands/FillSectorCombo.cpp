@@ -1,6 +1,7 @@
 #include "commands/FillSectorCombo.h"
 
 #include "commands/CenterMarks.h"
+#include "core/ulxNumericEdit.h"
 
 #include <QPainter>
 #include <QScopeGuard>
@@ -33,6 +34,21 @@ private:
 };
 
 } // namespace
+
+TulxNumericEdit* NewThreadStepEdit()
+{
+    auto* edit = new TulxNumericEdit;
+    edit->setObjectName(QStringLiteral("edThreadStep"));
+    edit->SetIntegersOnly(false);
+    edit->SetDisplayFormat(QStringLiteral("0.0##"));
+    SetThreadStep(edit, 1.0);
+    return edit;
+}
+
+void SetThreadStep(TulxNumericEdit* Edit, double Step)
+{
+    Edit->SetFloatSettings(10, 0.01, 1.0, Step);
+}
 
 void TImageList::Draw(QPainter& Painter, int X, int Y, int Index) const
 {

@@ -1,12 +1,20 @@
 #pragma once
-// The sector box of the axes and holes dialogs: an owner-drawn list of the eleven fill sectors, each
-// item shown by its picture from the dialog's image list, its item index being the sector.
+// The controls the axes and holes dialogs share: the thread pitch edit and the sector box, an
+// owner-drawn list of the eleven fill sectors, each item shown by its picture from the dialog's image
+// list, its item index being the sector.
 
 #include <QComboBox>
 #include <QObject>
 #include <QPixmap>
 
 #include <vector>
+
+class TulxNumericEdit;
+
+// The thread pitch edit "edThreadStep" of both dialogs: fractional, no range check, 1 until the options
+// fill it; SetThreadStep fills it with the bounds the dialogs give it.
+TulxNumericEdit* NewThreadStepEdit();
+void SetThreadStep(TulxNumericEdit* Edit, double Step);
 
 // A list of same-sized pictures owned by a form.
 class TImageList : public QObject {

@@ -72,10 +72,7 @@ void TfrmAxes::BuildControls()
     modeRow->addWidget(btnLines);
 
     chbThread = Named(new QCheckBox(QStringLiteral("Рез&ьба")), "chbThread");
-    edThreadStep = Named(new TulxNumericEdit, "edThreadStep");
-    edThreadStep->SetIntegersOnly(false);
-    edThreadStep->SetDisplayFormat(QStringLiteral("0.0##"));
-    edThreadStep->SetFloatSettings(10, 0.01, 1.0, 1.0);
+    edThreadStep = NewThreadStepEdit();
     lblThreadStep = Caption("lblThreadStep", QStringLiteral("Ша&г:"), edThreadStep);
     chbFill = Named(new QCheckBox(QStringLiteral("Зали&вка")), "chbFill");
     imlFillSector = NewFillSectorImages(this);
@@ -117,7 +114,7 @@ void TfrmAxes::OptionsToControls()
     btnLines->setChecked(!btnCircles->isChecked());
     chbThread->setChecked(O.UseThread);
     chbFill->setChecked(O.UseFill);
-    edThreadStep->SetFloatSettings(10, 0.01, 1.0, O.Thread.Step);
+    SetThreadStep(edThreadStep, O.Thread.Step);
     cbFillSector->Fill(O.Fill.Sector);
 }
 

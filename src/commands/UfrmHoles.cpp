@@ -161,10 +161,7 @@ void TfrmHoles::BuildControls()
 
     // The second page: thread, fill and axes.
     chbThread = Named(new QCheckBox(QStringLiteral("Рез&ьба")), "chbThread");
-    edThreadStep = Named(new TulxNumericEdit, "edThreadStep");
-    edThreadStep->SetIntegersOnly(false);
-    edThreadStep->SetDisplayFormat(QStringLiteral("0.0##"));
-    edThreadStep->SetFloatSettings(10, 0.01, 1.0, 1.0);
+    edThreadStep = NewThreadStepEdit();
     lblThreadStep = Caption("lblThreadStep", QStringLiteral("Ша&г:"), edThreadStep);
     chbFill = Named(new QCheckBox(QStringLiteral("Зали&вка")), "chbFill");
     chbFill->setEnabled(false);
@@ -262,7 +259,7 @@ void TfrmHoles::OptionsToControls()
         edit->SetBlankValue(values.first);
         edit->SetValue(Shown(edit, values.second));
     }
-    edThreadStep->SetFloatSettings(10, 0.01, 1.0, O.Thread.Step);
+    SetThreadStep(edThreadStep, O.Thread.Step);
     cbFillSector->Fill(O.Fill.Sector);
 }
 
