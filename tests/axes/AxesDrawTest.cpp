@@ -121,6 +121,11 @@ TEST_F(AxesDraw, ACircleAtAnElevationKeepsItsZ)
     ASSERT_EQ(Axes(CirclesFull, {"select 10,0"}), cr::Done);
     EXPECT_EQ(Drawn(true).mid(1, 3),
               (QStringList{"LINE 0,-12,7.5 0,12,7.5", "LINE -12,0,7.5 12,0,7.5", "ARC 0,0,7.5 r=11 60..345"}));
+    // The fill lies in the circle's plane too.
+    Variant lo, hi;
+    Entities().back().Call(u"GetBoundingBox", Variant::ByRef(&lo), Variant::ByRef(&hi));
+    EXPECT_EQ(lo.ToDoubles().at(2), 7.5);
+    EXPECT_EQ(hi.ToDoubles().at(2), 7.5);
 }
 
 TEST_F(AxesDraw, SectorFillOutsideItsTypeOrRefusedLeavesNoHatch)
