@@ -97,6 +97,10 @@ bool HasDialogAnswer()
 {
     return !S().answers.empty();
 }
+const DialogAnswer& NextDialogAnswer()
+{
+    return S().answers.front();
+}
 DialogAnswer TakeDialogAnswer()
 {
     DialogAnswer a = std::move(S().answers.front());

@@ -1,29 +1,56 @@
-#include "forms/Forms.h"
+#include "forms/Controls.h"
+#include "forms/Messages.h"
 
 #include "automation/Automation.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMetaProperty>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 namespace forms {
 
+namespace detail {
+
+bool ToBool(const QString& v, bool* ok)
+{
+    const QString s = v.trimmed().toLower();
+    *ok = true;
+    if (s == u"1" || s == u"true" || s == u"on" || s == u"yes" || s == u"checked")
+        return true;
+    if (s == u"0" || s == u"false" || s == u"off" || s == u"no" || s == u"unchecked")
+        return false;
+    *ok = false;
+    return false;
+}
+
+} // namespace detail
+
 namespace {
+
+using detail::ToBool;
 
 const char* const ResultProperty = "modalResult";
 
@@ -53,18 +80,6 @@ QString Plain(QString caption) // a caption without its hotkey marks
     throw automation::Exception(QStringLiteral("dialog %1: %2").arg(name, what));
 }
 
-bool ToBool(const QString& v, bool* ok)
-{
-    const QString s = v.trimmed().toLower();
-    *ok = true;
-    if (s == u"1" || s == u"true" || s == u"on" || s == u"yes" || s == u"checked")
-        return true;
-    if (s == u"0" || s == u"false" || s == u"off" || s == u"no" || s == u"unchecked")
-        return false;
-    *ok = false;
-    return false;
-}
-
 bool ToDouble(QString v, double* out)
 {
     bool ok = false;
@@ -72,8 +87,10 @@ bool ToDouble(QString v, double* out)
     return ok;
 }
 
-// Types into a line edit as the user would: focus in, the text replaced key by key, focus out. False
-// when the edit refused a key (key filter, validator, length limit).
+// Types into a line edit as the user would: focus in, the text replaced, focus out. False when the edit
+// refused the text (key filter, validator, length limit). A plain QLineEdit takes the whole text as one
+// key event (its validator and length limit still judge it; a long value would cost a relayout per
+// key); an edit class of our own may filter keys, so it gets them one by one.
 bool TypeInto(QLineEdit* edit, const QString& value)
 {
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
@@ -86,11 +103,17 @@ bool TypeInto(QLineEdit* edit, const QString& value)
                                        : edit->text();
     };
     bool taken = true;
-    for (const char32_t c : value.toUcs4()) {
-        const QString before = typed();
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(&c, 1));
+    if (typeid(*edit) == typeid(QLineEdit) && !value.isEmpty()) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, value);
         QCoreApplication::sendEvent(edit, &press);
-        taken = taken && typed() != before;
+        taken = typed() == value;
+    } else {
+        for (const char32_t c : value.toUcs4()) {
+            const QString before = typed();
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(&c, 1));
+            QCoreApplication::sendEvent(edit, &press);
+            taken = taken && typed() != before;
+        }
     }
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(edit, &out);
@@ -180,33 +203,424 @@ bool Put(QWidget* w, const QString& value)
         return index >= 0;
     }
     if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
-        text->setPlainText(value);
+        if (!text->isReadOnly())
+            text->setPlainText(value);
         return !text->isReadOnly();
     }
     if (auto* text = qobject_cast<QTextEdit*>(w)) {
-        text->setPlainText(value);
+        if (!text->isReadOnly())
+            text->setPlainText(value);
         return !text->isReadOnly();
+    }
+    if (auto* picker = qobject_cast<QColorDialog*>(w)) {
+        const QColor color = detail::ReadColor(value);
+        if (color.isValid())
+            picker->setCurrentColor(color);
+        return color.isValid();
     }
     const QMetaProperty user = w->metaObject()->userProperty();
     return user.isValid() && user.isWritable() && user.write(w, value);
 }
 
-QAbstractButton* FindButton(QWidget* form, const QString& name)
+// A control, button or action of one window, not of the forms it owns.
+template <class T> T* InWindow(QWidget* window, const QString& name)
 {
-    if (auto* b = form->findChild<QAbstractButton*>(name))
+    for (T* c : window->findChildren<T*>(name))
+        if constexpr (std::is_base_of_v<QWidget, T>) {
+            if (c->window() == window)
+                return c;
+        } else {
+            return c;
+        }
+    return nullptr;
+}
+
+QAbstractButton* FindButton(QWidget* window, const QString& name)
+{
+    if (auto* b = InWindow<QAbstractButton>(window, name))
         return b;
-    for (auto* b : form->findChildren<QAbstractButton*>())
-        if (!b->text().isEmpty() && Plain(b->text()) == Plain(name))
+    for (auto* b : window->findChildren<QAbstractButton*>())
+        if (b->window() == window && !b->text().isEmpty() && Plain(b->text()) == Plain(name))
             return b;
     return nullptr;
 }
 
+// An action of a menu (its submenus included) or of a window, by object name, else by caption.
+QAction* FindAction(const QList<QAction*>& actions, const QString& name)
+{
+    for (QAction* a : actions)
+        if (a->objectName() == name)
+            return a;
+    for (QAction* a : actions)
+        if (!a->isSeparator() && !a->text().isEmpty() && Plain(a->text()) == Plain(name))
+            return a;
+    return nullptr;
+}
+
+QList<QAction*> MenuActions(QMenu* menu)
+{
+    QList<QAction*> all;
+    for (QAction* a : menu->actions()) {
+        all << a;
+        if (a->menu() && a->menu() != menu)
+            all << MenuActions(a->menu());
+    }
+    return all;
+}
+
+QStringList ActionNames(const QList<QAction*>& actions)
+{
+    QStringList names;
+    for (QAction* a : actions)
+        if (!a->isSeparator())
+            names << (a->objectName().isEmpty() ? Plain(a->text()) : a->objectName());
+    return names;
+}
+
+// Hands the windows' stored label texts to Qt as plain text instead of letting it guess rich text.
+void PlainLabels(QWidget* window)
+{
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->textFormat() == Qt::AutoText)
+            label->setTextFormat(Qt::PlainText);
+}
+
+// Hints of form controls are stored text too: shown as plain text.
+class PlainHints : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!dynamic_cast<Form*>(w->window()) || !Qt::mightBeRichText(w->toolTip()))
+            return false;
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), Qt::convertFromPlainText(w->toolTip()), w);
+        return true;
+    }
+};
+
+void SendClick(QWidget* w, QPoint at, bool twice)
+{
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+        w = area->viewport();
+    const QPointF local(at), global(w->mapToGlobal(at));
+    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    if (twice) {
+        send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+    }
+}
+
+int& ScriptedDepth()
+{
+    static int depth = 0;
+    return depth;
+}
+
 } // namespace
+
+namespace detail {
+
+bool PutValue(QWidget* control, const QString& value)
+{
+    return Put(control, value);
+}
+
+} // namespace detail
+
+bool InScriptedRun()
+{
+    return ScriptedDepth() > 0;
+}
+
+// A scripted run of a form, and the answer's verbs (a friend of Form).
+struct Scripted {
+    explicit Scripted(Form* form) : form_(form)
+    {
+        form_->scripted_ = true;
+        ++ScriptedDepth();
+    }
+    ~Scripted()
+    {
+        form_->scripted_ = false;
+        --ScriptedDepth();
+    }
+    Scripted(const Scripted&) = delete;
+    Scripted& operator=(const Scripted&) = delete;
+
+    // The running form, then every modeless form on screen (the find dialog of a modal owner).
+    std::vector<QWidget*> Windows() const
+    {
+        std::vector<QWidget*> windows{form_};
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != form_ && w->isVisible() && !w->isModal() && dynamic_cast<Form*>(w))
+                windows.push_back(w);
+        return windows;
+    }
+
+    QStringList ControlNames() const
+    {
+        QStringList names;
+        for (QWidget* window : Windows())
+            for (QWidget* w : window->findChildren<QWidget*>())
+                if (w->window() == window && !w->objectName().isEmpty() && !w->objectName().startsWith(u"qt_"))
+                    names << w->objectName();
+        return names;
+    }
+
+    QList<QAction*> Actions() const
+    {
+        QList<QAction*> actions;
+        for (QWidget* window : Windows())
+            actions << window->findChildren<QAction*>();
+        return actions;
+    }
+
+    [[noreturn]] void Fail(const QString& what) const { forms::Fail(form_, what); }
+
+    QWidget* Control(const QString& name) const
+    {
+        for (QWidget* window : Windows())
+            if (QWidget* w = InWindow<QWidget>(window, name)) {
+                if (!w->isEnabled())
+                    Fail(QStringLiteral("control %1 is disabled").arg(name));
+                return w;
+            }
+        Fail(QStringLiteral("no control %1; the form has: %2").arg(name, detail::NameList(ControlNames())));
+    }
+
+    ItemControl* Items(const QString& name) const
+    {
+        ItemControl* items = ItemsOf(Control(name));
+        if (!items)
+            Fail(QStringLiteral("control %1 has no items").arg(name));
+        return items;
+    }
+
+    void Check(ItemResult result, const detail::Address& a, ItemControl* items, const QString& refusal) const
+    {
+        switch (result) {
+        case ItemResult::Done:
+            return;
+        case ItemResult::NoItem:
+            Fail(QStringLiteral("no item %1 in %2; it has: %3")
+                     .arg(a.item, a.control, detail::NameList(items->ItemNames())));
+        case ItemResult::Disabled:
+            Fail(QStringLiteral("item %1 of %2 is disabled").arg(a.item, a.control));
+        case ItemResult::Refused:
+            Fail(QStringLiteral("item %1 of %2 %3").arg(a.item, a.control, refusal));
+        }
+    }
+
+    void Values(const DialogAnswer& answer) const
+    {
+        for (const auto& [name, value] : answer.values) {
+            const detail::Address a = detail::ParseAddress(name);
+            if (a.hasItem) {
+                ItemControl* items = Items(a.control);
+                Check(items->SetItemValue(a.item, value), a, items,
+                      QStringLiteral("does not take the value \"%1\"").arg(value));
+            } else if (!Put(Control(a.control), value)) {
+                Fail(QStringLiteral("control %1 does not take the value \"%2\"").arg(a.control, value));
+            }
+        }
+    }
+
+    void CloseMenu() const
+    {
+        if (QMenu* menu = form_->openMenu_)
+            menu->hide();
+        form_->openMenu_ = nullptr;
+    }
+
+    // Chooses an item of a shown menu as the keyboard would, so that a running exec returns it.
+    void Choose(QMenu* menu, QAction* action) const
+    {
+        if (!action->isEnabled())
+            Fail(QStringLiteral("menu item %1 is disabled").arg(action->objectName()));
+        if (menu->actions().contains(action)) {
+            menu->setActiveAction(action);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &enter);
+        } else {
+            action->trigger(); // in a submenu
+        }
+        if (menu->isVisible())
+            menu->hide();
+    }
+
+    void Press(const QString& name) const
+    {
+        if (name.isEmpty()) {
+            QAbstractButton* button = form_->defaultButton_;
+            if (!button)
+                Fail(QStringLiteral("no default button"));
+            Click(button);
+            return;
+        }
+        if (QMenu* menu = form_->openMenu_; menu && menu->isVisible())
+            if (QAction* action = FindAction(MenuActions(menu), name)) {
+                form_->openMenu_ = nullptr;
+                Choose(menu, action);
+                return;
+            }
+        CloseMenu();
+        if (const detail::Address a = detail::ParseAddress(name); a.hasItem) {
+            ItemControl* items = Items(a.control);
+            Check(items->PressItem(a.item), a, items, QStringLiteral("has no button"));
+            return;
+        }
+        for (QWidget* window : Windows())
+            if (QAbstractButton* button = FindButton(window, name)) {
+                Click(button);
+                return;
+            }
+        if (QAction* action = FindAction(Actions(), name)) {
+            if (!action->isEnabled())
+                Fail(QStringLiteral("menu item %1 is disabled").arg(name));
+            action->trigger();
+            return;
+        }
+        QStringList buttons;
+        for (QWidget* window : Windows())
+            for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+                if (b->window() == window)
+                    buttons << (b->objectName().isEmpty() ? Plain(b->text()) : b->objectName());
+        Fail(QStringLiteral("no button %1; the form has buttons: %2; menu items: %3")
+                 .arg(name, detail::NameList(buttons), detail::NameList(ActionNames(Actions()))));
+    }
+
+    void Click(QAbstractButton* button) const
+    {
+        if (!button->isEnabled())
+            Fail(QStringLiteral("button %1 is disabled").arg(button->objectName()));
+        button->click();
+    }
+
+    void ClickAt(const DialogAnswer& answer) const
+    {
+        const bool twice = answer.verb == DialogAnswer::DoubleClick;
+        const detail::Address a = detail::ParseAddress(answer.button);
+        if (a.hasItem) {
+            ItemControl* items = Items(a.control);
+            Check(items->ClickItem(a.item, twice), a, items, QStringLiteral("takes no click"));
+            return;
+        }
+        QWidget* w = Control(a.control);
+        SendClick(w, answer.at.value_or(w->rect().center()), twice);
+    }
+
+    // Opens the control's context menu as the keyboard's menu key would: its about-to-show handlers
+    // run. A menu that runs its own loop (exec) takes the next answer when it is one of its items.
+    void OpenMenu(const QString& name) const
+    {
+        QWidget* w = Control(name);
+        struct Watch : QObject {
+            QPointer<QMenu> menu;
+            std::shared_ptr<bool> sending = std::make_shared<bool>(true);
+            const Scripted* run = nullptr;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                auto* shown = qobject_cast<QMenu*>(watched);
+                if (event->type() != QEvent::Show || !shown || menu)
+                    return false;
+                menu = shown;
+                QTimer::singleShot(0, shown, [shown, sending = sending, run = run] {
+                    if (*sending && shown->isVisible())
+                        run->ChooseInLoop(shown);
+                });
+                return false;
+            }
+        } watch;
+        watch.run = this;
+        qApp->installEventFilter(&watch);
+        const QPoint centre = w->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, centre, w->mapToGlobal(centre));
+        QCoreApplication::sendEvent(w, &event);
+        *watch.sending = false;
+        qApp->removeEventFilter(&watch);
+        if (!watch.menu)
+            Fail(QStringLiteral("control %1 opened no menu").arg(name));
+        if (watch.menu->isVisible())
+            form_->openMenu_ = watch.menu;
+    }
+
+    void ChooseInLoop(QMenu* menu) const
+    {
+        if (HasDialogAnswer()) {
+            const DialogAnswer& next = NextDialogAnswer();
+            if (next.verb == DialogAnswer::Press && next.values.empty())
+                if (QAction* action = FindAction(MenuActions(menu), next.button)) {
+                    TakeDialogAnswer();
+                    Choose(menu, action);
+                    return;
+                }
+        }
+        menu->hide();
+    }
+
+    void Close(const QString& name) const
+    {
+        if (name.isEmpty() || name == form_->objectName()) {
+            form_->close();
+            return;
+        }
+        QStringList open;
+        for (QWidget* window : Windows()) {
+            if (window->objectName() == name) {
+                window->close();
+                return;
+            }
+            open << window->objectName();
+        }
+        Fail(QStringLiteral("no form %1 to close; open: %2").arg(name, detail::NameList(open)));
+    }
+
+    void Apply(const DialogAnswer& answer) const
+    {
+        if (answer.verb == DialogAnswer::File)
+            Fail(QStringLiteral("the next answer is for a file dialog, but this form is open"));
+        if (answer.verb != DialogAnswer::Press || !answer.values.empty())
+            CloseMenu();
+        Values(answer);
+        switch (answer.verb) {
+        case DialogAnswer::Press:
+            Press(answer.button);
+            break;
+        case DialogAnswer::Click:
+        case DialogAnswer::DoubleClick:
+            ClickAt(answer);
+            break;
+        case DialogAnswer::Menu:
+            OpenMenu(answer.button);
+            break;
+        case DialogAnswer::Close:
+            Close(answer.button);
+            break;
+        case DialogAnswer::File:
+            break;
+        }
+    }
+
+    Form* form_;
+};
 
 Form::Form(QWidget* owner) : QDialog(owner ? owner : OwnerWidget())
 {
     setWindowIcon(Application::Icon());
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    static const bool hints = [] {
+        qApp->installEventFilter(new PlainHints(qApp));
+        return true;
+    }();
+    (void)hints;
 }
 
 void Form::SetModalResult(int result)
@@ -255,6 +669,13 @@ void Form::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+bool Form::event(QEvent* event)
+{
+    if (event->type() == QEvent::Show)
+        PlainLabels(this);
+    return QDialog::event(event);
+}
+
 void Form::reject()
 {
     if (cancelButton_ && cancelButton_->isEnabled())
@@ -266,7 +687,7 @@ void Form::reject()
 void Form::closeEvent(QCloseEvent* event)
 {
     // The close box cancels without pressing the cancel button.
-    if (isVisible() && modalResult_ == mrNone)
+    if ((isVisible() || scripted_) && modalResult_ == mrNone)
         SetModalResult(mrCancel);
     event->accept();
 }
@@ -277,6 +698,8 @@ int Form::ShowModal()
     FormShow();
     if (HasDialogAnswer())
         return RunScripted();
+    if (InScriptedRun() && !Application::CanShowWindows())
+        forms::Fail(this, QStringLiteral("the form opens and no scripted answer is left"));
     if (!Application::CanShowWindows()) {
         qWarning().noquote()
             << QStringLiteral("dialog %1: no display and no scripted answer, cancelled").arg(objectName());
@@ -298,32 +721,23 @@ int Form::ShowModal()
 
 int Form::RunScripted()
 {
+    const Scripted run(this);
+    PlainLabels(this);
+    // Calls the form posted for later (a dialog opened through a queued call) run inside the run.
+    QCoreApplication::sendPostedEvents();
     while (modalResult_ == mrNone) {
         if (!HasDialogAnswer())
-            Fail(this, QStringLiteral("the form is still open and no scripted answer is left"));
-        Apply(TakeDialogAnswer());
+            forms::Fail(this, QStringLiteral("the form is still open and no scripted answer is left"));
+        run.Apply(TakeDialogAnswer());
+        QCoreApplication::sendPostedEvents();
     }
+    run.CloseMenu();
     return modalResult_;
 }
 
 void Form::Apply(const DialogAnswer& answer)
 {
-    for (const auto& [name, value] : answer.values) {
-        QWidget* w = findChild<QWidget*>(name);
-        if (!w)
-            Fail(this, QStringLiteral("no control %1").arg(name));
-        if (!w->isEnabled())
-            Fail(this, QStringLiteral("control %1 is disabled").arg(name));
-        if (!Put(w, value))
-            Fail(this, QStringLiteral("control %1 does not take the value \"%2\"").arg(name, value));
-    }
-    QAbstractButton* button = answer.button.isEmpty() ? defaultButton_ : FindButton(this, answer.button);
-    if (!button)
-        Fail(this, answer.button.isEmpty() ? QStringLiteral("no default button")
-                                           : QStringLiteral("no button %1").arg(answer.button));
-    if (!button->isEnabled())
-        Fail(this, QStringLiteral("button %1 is disabled").arg(button->objectName()));
-    button->click();
+    Scripted(this).Apply(answer);
 }
 
 } // namespace forms

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <optional>
+
 namespace forms {
 
 namespace {
@@ -23,6 +25,43 @@ std::vector<MessageRecord>& Log()
     return log;
 }
 
+MessageListener& Listener()
+{
+    static MessageListener listener;
+    return listener;
+}
+
+// The buttons of a box by their script names.
+std::vector<std::pair<QString, int>> Buttons(unsigned flags)
+{
+    switch (flags & 0xF) {
+    case MB_OKCANCEL:
+        return {{QStringLiteral("OK"), IDOK}, {QStringLiteral("Cancel"), IDCANCEL}};
+    case MB_YESNO:
+        return {{QStringLiteral("Yes"), IDYES}, {QStringLiteral("No"), IDNO}};
+    case MB_YESNOCANCEL:
+        return {{QStringLiteral("Yes"), IDYES}, {QStringLiteral("No"), IDNO}, {QStringLiteral("Cancel"), IDCANCEL}};
+    default:
+        return {{QStringLiteral("OK"), IDOK}};
+    }
+}
+
+// The box's answer when the next scripted answer presses one of its buttons.
+std::optional<int> QueuedAnswer(unsigned flags)
+{
+    if (!HasDialogAnswer())
+        return std::nullopt;
+    const DialogAnswer& next = NextDialogAnswer();
+    if (next.verb != DialogAnswer::Press || !next.values.empty())
+        return std::nullopt;
+    for (const auto& [name, id] : Buttons(flags))
+        if (next.button.compare(name, Qt::CaseInsensitive) == 0) {
+            TakeDialogAnswer();
+            return id;
+        }
+    return std::nullopt;
+}
+
 int FirstButton(unsigned flags)
 {
     switch (flags & 0xF) {
@@ -34,12 +73,9 @@ int FirstButton(unsigned flags)
     }
 }
 
-int ShowBox(const MessageRecord& m)
+void ConfigureBox(QMessageBox& box, unsigned flags)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(m.caption);
-    box.setText(m.text);
-    switch (m.flags & 0xF0) {
+    switch (flags & 0xF0) {
     case MB_ICONERROR:
         box.setIcon(QMessageBox::Critical);
         break;
@@ -53,7 +89,7 @@ int ShowBox(const MessageRecord& m)
         box.setIcon(QMessageBox::Information);
         break;
     }
-    switch (m.flags & 0xF) {
+    switch (flags & 0xF) {
     case MB_OKCANCEL:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         break;
@@ -67,7 +103,11 @@ int ShowBox(const MessageRecord& m)
         box.setStandardButtons(QMessageBox::Ok);
         break;
     }
-    switch (box.exec()) {
+}
+
+int ShowBox(const MessageRecord& m)
+{
+    switch (CreateMessageBoxWidget(m.text, m.caption, m.flags)->exec()) {
     case QMessageBox::Ok:
         return IDOK;
     case QMessageBox::Yes:
@@ -81,14 +121,36 @@ int ShowBox(const MessageRecord& m)
 
 } // namespace
 
+std::unique_ptr<QMessageBox> CreateMessageBoxWidget(const QString& text, const QString& caption, unsigned flags)
+{
+    auto box = std::make_unique<QMessageBox>(QApplication::activeWindow());
+    box->setWindowTitle(caption);
+    box->setTextFormat(Qt::PlainText); // stored text (a format or material name) never renders markup
+    box->setText(text);
+    ConfigureBox(*box, flags);
+    return box;
+}
+
+QString MessageButtonName(unsigned flags, int answer)
+{
+    for (const auto& [name, id] : Buttons(flags))
+        if (id == answer)
+            return name;
+    return answer == IDCANCEL ? QStringLiteral("Cancel") : QString::number(answer);
+}
+
 int MessageBox(const QString& text, const QString& caption, unsigned flags)
 {
     MessageRecord m{text, caption, flags, FirstButton(flags)};
     if (Responder())
         m.answer = Responder()(m);
-    else if (Application::CanShowWindows())
-        m.answer = ShowBox(m);
+    else if (const std::optional<int> queued = QueuedAnswer(flags))
+        m.answer = *queued;
+    else if (Application::CanShowWindows() && !InScriptedRun() && !HasDialogAnswer())
+        m.answer = ShowBox(m); // a scripted run keeps the box's default
     Log().push_back(m);
+    if (Listener())
+        Listener()(m);
     return m.answer;
 }
 
@@ -114,6 +176,11 @@ void ShowException(std::exception_ptr error)
     if (!text.isEmpty() && text.back() > u'.')
         text += u'.';
     ShowMessage(text, MB_OK | MB_ICONERROR);
+}
+
+void SetMessageListener(MessageListener listener)
+{
+    Listener() = std::move(listener);
 }
 
 void SetMessageResponder(MessageResponder responder)

@@ -33,7 +33,9 @@ struct MessageRecord {
 };
 
 // Shows a box owned by the application's window; the result is the button pressed (IDOK ...).
-// Without a responder and without a display the first button's answer is taken.
+// Without a responder: a queued scripted answer that presses one of its buttons (Yes, No, OK, Cancel)
+// is taken; otherwise during a scripted run or without a display the first button's answer is taken.
+// The text is shown as plain text.
 int MessageBox(const QString& text, const QString& caption, unsigned flags);
 // A box with the application title as caption.
 int ShowMessage(const QString& text, unsigned flags = MB_OK);
@@ -57,6 +59,11 @@ template <class F> auto Guarded(F handler)
 using MessageResponder = std::function<int(const MessageRecord&)>;
 void SetMessageResponder(MessageResponder responder); // empty: show boxes again
 const std::vector<MessageRecord>& MessageLog();
+// Told of every box after its answer (a script's transcript); empty: nobody.
+using MessageListener = std::function<void(const MessageRecord&)>;
+void SetMessageListener(MessageListener listener);
+// The script name of an answer: "OK", "Cancel", "Yes", "No".
+QString MessageButtonName(unsigned flags, int answer);
 void ClearMessageLog();
 
 } // namespace forms

@@ -1,7 +1,10 @@
 #include "ScriptRunner.h"
 
+#include "ScriptReader.h"
+
 #include "automation/Registry.h"
 #include "forms/Forms.h"
+#include "forms/Messages.h"
 #include "host/Host.h"
 
 #include <QDir>
@@ -13,22 +16,12 @@ using automation::Variant;
 
 namespace {
 
-bool IsAnswer(const QString& verb)
-{
-    static const QStringList verbs = {QStringLiteral("point"),   QStringLiteral("angle"),  QStringLiteral("real"),
-                                      QStringLiteral("keyword"), QStringLiteral("string"), QStringLiteral("enter"),
-                                      QStringLiteral("esc"),     QStringLiteral("pick"),   QStringLiteral("select"),
-                                      QStringLiteral("dialog")};
-    return verbs.contains(verb);
-}
-
-QString VerbOf(const QString& line) { return line.section(u' ', 0, 0, QString::SectionSkipEmpty).toLower(); }
-QString RestOf(const QString& line) { return line.section(u' ', 1, -1, QString::SectionSkipEmpty); }
-
 QString ErrorText(const automation::Exception& e)
 {
     if (const auto* sys = dynamic_cast<const automation::EOleSysError*>(&e))
-        return QStringLiteral("%1 (0x%2)").arg(e.Message()).arg(static_cast<std::uint32_t>(sys->ErrorCode()), 8, 16, QLatin1Char('0'));
+        return QStringLiteral("%1 (0x%2)")
+            .arg(e.Message())
+            .arg(static_cast<std::uint32_t>(sys->ErrorCode()), 8, 16, QLatin1Char('0'));
     return e.Message();
 }
 
@@ -73,13 +66,24 @@ ScriptRunner::ScriptRunner(std::function<void(const QString&)> out) : out_(std::
 {
     app_ = Variant(host::CreateApplication());
     host::SetTranscriptListener([this](const QString& text) { Write(text); });
+    // Boxes a command raises go to the transcript with the button taken.
+    forms::SetMessageListener([this](const forms::MessageRecord& m) {
+        QString text = m.text;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        Write(QStringLiteral("message \"%1\": %2 -> %3\n")
+                  .arg(m.caption, text, forms::MessageButtonName(m.flags, m.answer)));
+    });
 }
 
-ScriptRunner::~ScriptRunner() { Release(); }
+ScriptRunner::~ScriptRunner()
+{
+    Release();
+}
 
 void ScriptRunner::Release()
 {
     host::SetTranscriptListener({});
+    forms::SetMessageListener({});
     main_ = Variant();
     app_ = Variant();
 }
@@ -97,79 +101,55 @@ bool ScriptRunner::Connect()
     }
 }
 
-int ScriptRunner::Run(const QStringList& lines)
+bool ScriptRunner::Check(const QStringList& lines)
+{
+    std::vector<ScriptError> errors;
+    steps_ = ReadScript(lines, &errors);
+    for (const ScriptError& e : errors)
+        Write(QStringLiteral("script: line %1: %2\n").arg(e.line).arg(e.text));
+    if (!errors.empty())
+        steps_.clear();
+    return errors.empty();
+}
+
+int ScriptRunner::Run()
 {
     int failures = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        const QString verb = VerbOf(line);
-        QStringList followers;
-        if (!IsAnswer(verb))
-            while (i + 1 < lines.size() && (IsAnswer(VerbOf(lines[i + 1].trimmed())) || lines[i + 1].trimmed().isEmpty() ||
-                                            lines[i + 1].trimmed().startsWith(u'#'))) {
-                const QString next = lines[++i].trimmed();
-                if (!next.isEmpty() && !next.startsWith(u'#'))
-                    followers << next;
-            }
-        if (!Execute(verb, RestOf(line), IsAnswer(verb) ? QStringList{line} : followers))
+    for (const ScriptStep& step : std::exchange(steps_, {}))
+        if (!Execute(step))
             ++failures;
-    }
     return failures;
 }
 
 bool ScriptRunner::Step(const QString& line)
 {
-    const QString trimmed = line.trimmed();
-    if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
-        return true;
-    const QString verb = VerbOf(trimmed);
-    return Execute(verb, RestOf(trimmed), IsAnswer(verb) ? QStringList{trimmed} : QStringList{});
+    std::vector<ScriptError> errors;
+    const std::vector<ScriptStep> steps = ReadScript({line}, &errors);
+    for (const ScriptError& e : errors)
+        Write(QStringLiteral("script: %1\n").arg(e.text));
+    if (!errors.empty())
+        return false;
+    bool ok = true;
+    for (const ScriptStep& step : steps)
+        ok = Execute(step) && ok;
+    return ok;
 }
 
-bool ScriptRunner::Execute(const QString& verb, const QString& rest, const QStringList& followers)
+bool ScriptRunner::Execute(const ScriptStep& step)
 {
-    // The answers and dialog values a step takes, queued before it runs.
-    bool ok = true;
-    std::optional<forms::DialogAnswer> dialog;
-    auto flushDialog = [&] {
-        if (dialog)
-            forms::QueueDialogAnswer(std::move(*dialog));
-        dialog.reset();
-    };
-    for (const QString& f : followers) {
-        if (VerbOf(f) == u"dialog") {
-            const QString args = RestOf(f);
-            if (!dialog)
-                dialog.emplace();
-            if (VerbOf(args) == u"press") {
-                dialog->button = RestOf(args);
-                flushDialog();
-            } else {
-                const qsizetype eq = args.indexOf(u'=');
-                if (eq <= 0) {
-                    Write(QStringLiteral("script: a dialog line is NAME=VALUE or press BUTTON: %1\n").arg(f));
-                    ok = false;
-                    continue;
-                }
-                dialog->values.emplace_back(args.left(eq).trimmed(), args.mid(eq + 1));
-            }
-            continue;
-        }
-        flushDialog();
-        QString error;
-        if (auto a = host::ParseAnswer(f, &error)) {
-            host::QueueAnswer(std::move(*a));
-        } else {
-            Write(QStringLiteral("script: %1: %2\n").arg(f, error));
-            ok = false;
-        }
+    // The answers and dialog answers a step takes, queued before it runs.
+    for (const auto& answer : step.answers) {
+        if (const auto* a = std::get_if<host::Answer>(&answer))
+            host::QueueAnswer(*a);
+        else
+            forms::QueueDialogAnswer(std::get<forms::DialogAnswer>(answer));
     }
-    flushDialog();
-    if (IsAnswer(verb))
-        return ok;
+    if (step.verb.isEmpty())
+        return true;
 
+    const QString& verb = step.verb;
+    const QString& rest = step.rest;
+    bool ok = true;
     try {
         if (verb == u"call") {
             if (main_.IsEmpty()) {
@@ -188,12 +168,10 @@ bool ScriptRunner::Execute(const QString& verb, const QString& rest, const QStri
             app_.Get(u"Documents").Call(u"Open", rest, false);
             Write(QStringLiteral("opened %1\n").arg(rest));
         } else if (verb == u"var") {
-            app_.Get(u"ActiveDocument").Call(u"SetVariable", VerbOf(rest).toUpper(), ValueOf(RestOf(rest)));
+            app_.Get(u"ActiveDocument")
+                .Call(u"SetVariable", rest.section(u' ', 0, 0).toUpper(), ValueOf(rest.section(u' ', 1).trimmed()));
         } else if (verb == u"save") {
             ok = Save(rest);
-        } else {
-            Write(QStringLiteral("script: unknown step: %1 %2\n").arg(verb, rest));
-            ok = false;
         }
     } catch (const automation::Exception& e) {
         Write(QStringLiteral("%1 %2: %3\n").arg(verb, rest, ErrorText(e)));
@@ -218,7 +196,8 @@ bool ScriptRunner::Save(const QString& path)
     QString error;
     QDir().mkpath(info.path());
     const auto doc = app_.Get(u"ActiveDocument").ToDispatch();
-    if (!host::SaveDxf(doc, base + QStringLiteral(".dxf"), &error) || !host::SaveSvg(doc, base + QStringLiteral(".svg"), &error)) {
+    if (!host::SaveDxf(doc, base + QStringLiteral(".dxf"), &error) ||
+        !host::SaveSvg(doc, base + QStringLiteral(".svg"), &error)) {
         Write(QStringLiteral("save %1: %2\n").arg(path, error));
         return false;
     }

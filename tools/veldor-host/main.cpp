@@ -19,6 +19,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -30,24 +31,37 @@ void Print(const QString& text)
     std::fflush(stdout);
 }
 
+// One whole line of the terminal, however long; nullopt at the end of input.
+std::optional<QString> ReadLine()
+{
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    const ssize_t n = getline(&buffer, &size, stdin);
+    std::optional<QString> line;
+    if (n >= 0)
+        line = QString::fromUtf8(buffer, static_cast<qsizetype>(n)).trimmed();
+    std::free(buffer);
+    return line;
+}
+
 // An answer typed at the terminal: the script's words, or a bare point, number or Enter.
 std::optional<host::Answer> ReadAnswer(const QString&, const QString& wanted)
 {
-    char buffer[4096];
-    if (!std::fgets(buffer, sizeof buffer, stdin))
+    const std::optional<QString> typed = ReadLine();
+    if (!typed)
         return host::Answer{host::Answer::Esc, {}, {}};
-    const QString line = QString::fromUtf8(buffer).trimmed();
+    const QString& line = *typed;
     if (line.isEmpty())
         return host::Answer{host::Answer::Enter, {}, {}};
     if (auto a = host::ParseAnswer(line))
         return a;
-    const QString verb = wanted == u"point" ? QStringLiteral("point")
-                         : wanted == u"entity" ? QStringLiteral("pick")
-                         : wanted == u"angle" ? QStringLiteral("angle")
+    const QString verb = wanted == u"point"       ? QStringLiteral("point")
+                         : wanted == u"entity"    ? QStringLiteral("pick")
+                         : wanted == u"angle"     ? QStringLiteral("angle")
                          : wanted == u"selection" ? QStringLiteral("select")
-                         : wanted == u"keyword" ? QStringLiteral("keyword")
-                         : wanted == u"string" ? QStringLiteral("string")
-                                                : QStringLiteral("real");
+                         : wanted == u"keyword"   ? QStringLiteral("keyword")
+                         : wanted == u"string"    ? QStringLiteral("string")
+                                                  : QStringLiteral("real");
     if (auto a = host::ParseAnswer(verb + u' ' + line))
         return a;
     Print(QStringLiteral("(not understood; Esc)\n"));
@@ -89,12 +103,16 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The stand-in CAD host's command line for Veldor.Main."));
     parser.addHelpOption();
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Write BASE.dxf and BASE.svg at the end."), QStringLiteral("BASE"));
-    const QCommandLineOption support(QStringLiteral("support"), QStringLiteral("The host's support path (folders separated by ';')."),
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Write BASE.dxf and BASE.svg at the end."),
+                                 QStringLiteral("BASE"));
+    const QCommandLineOption support(QStringLiteral("support"),
+                                     QStringLiteral("The host's support path (folders separated by ';')."),
                                      QStringLiteral("DIRS"));
-    const QCommandLineOption open(QStringLiteral("open"), QStringLiteral("Open a drawing first."), QStringLiteral("DRAWING"));
+    const QCommandLineOption open(QStringLiteral("open"), QStringLiteral("Open a drawing first."),
+                                  QStringLiteral("DRAWING"));
     parser.addOptions({out, support, open});
-    parser.addPositionalArgument(QStringLiteral("script"), QStringLiteral("Script file; without it the terminal is asked."));
+    parser.addPositionalArgument(QStringLiteral("script"),
+                                 QStringLiteral("Script file; without it the terminal is asked."));
     parser.process(qapp);
 
     const QString bin = QCoreApplication::applicationDirPath();
@@ -110,10 +128,7 @@ int main(int argc, char** argv)
         ScriptRunner runner(Print);
         if (parser.isSet(support))
             runner.Application().Get(u"Preferences").Get(u"Files").Put(u"SupportPath", parser.value(support));
-        if (parser.isSet(open) && !runner.Step(QStringLiteral("open ") + parser.value(open)))
-            return 2;
-        if (!runner.Connect())
-            return 2;
+        // The script is read whole first: a line that is no step stops it before anything runs.
         const QStringList args = parser.positionalArguments();
         if (!args.isEmpty()) {
             QFile file(args.front());
@@ -121,17 +136,25 @@ int main(int argc, char** argv)
                 Print(QStringLiteral("veldor-host: cannot read %1\n").arg(args.front()));
                 return 2;
             }
-            failures = runner.Run(QString::fromUtf8(file.readAll()).split(u'\n'));
+            if (!runner.Check(QString::fromUtf8(file.readAll()).split(u'\n')))
+                return 2;
+        }
+        if (parser.isSet(open) && !runner.Step(QStringLiteral("open ") + parser.value(open)))
+            return 2;
+        if (!runner.Connect())
+            return 2;
+        if (!args.isEmpty()) {
+            failures = runner.Run();
         } else {
             host::SetAnswerSource(ReadAnswer);
             const bool tty = isatty(fileno(stdin));
-            char buffer[4096];
             for (;;) {
                 if (tty)
                     Print(QStringLiteral("veldor> "));
-                if (!std::fgets(buffer, sizeof buffer, stdin))
+                const std::optional<QString> typed = ReadLine();
+                if (!typed)
                     break;
-                const QString line = QString::fromUtf8(buffer).trimmed();
+                const QString& line = *typed;
                 if (line == u"quit" || line == u"exit")
                     break;
                 if (!runner.Step(line))

@@ -1,0 +1,89 @@
+// File dialogs: a queued "file" answer headless, the platform's dialog with a display.
+
+#include "forms/Forms.h"
+
+#include "automation/Automation.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace forms {
+
+namespace {
+
+// "description|mask[;mask]|..." as Qt's "description (mask mask);;...".
+QStringList NameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString masks = parts[i + 1].split(u';', Qt::SkipEmptyParts).join(u' ');
+        const QString text = parts[i].trimmed();
+        filters << (text.endsWith(u')') ? text : QStringLiteral("%1 (%2)").arg(text, masks));
+    }
+    return filters;
+}
+
+[[noreturn]] void Fail(const QString& what)
+{
+    throw automation::Exception(QStringLiteral("file dialog: %1").arg(what));
+}
+
+QStringList Scripted(const FileDialogOptions& o, bool save)
+{
+    if (NextDialogAnswer().verb != DialogAnswer::File)
+        Fail(QStringLiteral("the next scripted answer is not a file answer (dialog file PATH or dialog file cancel)"));
+    const DialogAnswer answer = TakeDialogAnswer();
+    if (answer.files.size() > 1 && (save || !o.multiSelect))
+        Fail(QStringLiteral("one file is chosen here, not %1").arg(answer.files.size()));
+    QStringList files;
+    for (const QString& path : answer.files) {
+        QString file = QFileInfo(path).absoluteFilePath();
+        if (save && !o.defaultExt.isEmpty() && QFileInfo(file).suffix().isEmpty())
+            file += u'.' + o.defaultExt;
+        if (!save && o.mustExist && !QFileInfo(file).isFile())
+            Fail(QStringLiteral("no file %1").arg(file));
+        files << file;
+    }
+    return files;
+}
+
+QStringList Run(const FileDialogOptions& o, QWidget* owner, bool save)
+{
+    if (HasDialogAnswer())
+        return Scripted(o, save);
+    if (!Application::CanShowWindows()) {
+        qWarning().noquote() << QStringLiteral("file dialog: no display and no scripted answer, cancelled");
+        return {};
+    }
+    QFileDialog dialog(owner ? owner : QApplication::activeWindow(), o.title, o.initialDir);
+    const QStringList filters = NameFilters(o.filter);
+    dialog.setNameFilters(filters);
+    if (o.filterIndex >= 1 && o.filterIndex <= filters.size())
+        dialog.selectNameFilter(filters[o.filterIndex - 1]);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save || !o.mustExist ? QFileDialog::AnyFile
+                       : o.multiSelect      ? QFileDialog::ExistingFiles
+                                            : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(o.defaultExt);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !o.overwritePrompt);
+    if (!o.fileName.isEmpty())
+        dialog.selectFile(o.fileName);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
+} // namespace
+
+QStringList OpenFileDialog(const FileDialogOptions& options, QWidget* owner)
+{
+    return Run(options, owner, false);
+}
+
+QString SaveFileDialog(const FileDialogOptions& options, QWidget* owner)
+{
+    const QStringList files = Run(options, owner, true);
+    return files.isEmpty() ? QString() : files.front();
+}
+
+} // namespace forms

@@ -1,0 +1,70 @@
+#include "ScriptReader.h"
+
+namespace {
+
+QString VerbOf(const QString& line)
+{
+    return line.section(u' ', 0, 0, QString::SectionSkipEmpty).toLower();
+}
+QString RestOf(const QString& line)
+{
+    return line.section(u' ', 1, -1, QString::SectionSkipEmpty);
+}
+
+bool IsCommand(const QString& verb)
+{
+    return verb == u"open" || verb == u"var" || verb == u"call" || verb == u"save";
+}
+
+} // namespace
+
+std::vector<ScriptStep> ReadScript(const QStringList& lines, std::vector<ScriptError>* errors)
+{
+    std::vector<ScriptStep> steps;
+    std::optional<forms::DialogAnswer> dialog; // dialog lines gather until a verb ends the answer
+    auto flushDialog = [&] {
+        if (dialog && !steps.empty())
+            steps.back().answers.emplace_back(std::move(*dialog));
+        dialog.reset();
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int number = static_cast<int>(i + 1);
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QString verb = VerbOf(line), rest = RestOf(line);
+        auto refuse = [&](const QString& why) { errors->push_back({number, QStringLiteral("%1: %2").arg(why, line)}); };
+        if (IsCommand(verb)) {
+            flushDialog();
+            if (rest.isEmpty() || (verb == u"var" && RestOf(rest).isEmpty()))
+                refuse(verb == u"var" ? QStringLiteral("var takes NAME VALUE")
+                                      : QStringLiteral("%1 takes an argument").arg(verb));
+            steps.push_back({number, verb, rest, {}});
+            continue;
+        }
+        // Answers: for the command before them (or, at the start, for the next one).
+        if (steps.empty())
+            steps.push_back({number, QString(), QString(), {}});
+        if (verb == u"dialog") {
+            if (!dialog)
+                dialog.emplace();
+            bool finished = false;
+            QString error;
+            if (!forms::ReadDialogLine(rest, *dialog, &finished, &error)) {
+                refuse(error);
+                dialog.reset();
+            } else if (finished) {
+                flushDialog();
+            }
+            continue;
+        }
+        flushDialog();
+        QString error;
+        if (auto answer = host::ParseAnswer(line, &error))
+            steps.back().answers.emplace_back(std::move(*answer));
+        else
+            refuse(error.startsWith(QStringLiteral("not an answer")) ? QStringLiteral("unknown step") : error);
+    }
+    flushDialog();
+    return steps;
+}
