@@ -609,6 +609,14 @@ const VarRule* RuleOf(QStringView name)
 
 } // namespace
 
+QStringList SystemVariableNames()
+{
+    QStringList names;
+    for (const VarRule& r : VarRules)
+        names << QString::fromLatin1(r.name);
+    return names;
+}
+
 Document::Document(Application* app, QString docName) : name(std::move(docName)), app_(app)
 {
     layers_ = MakePtr<Table>(this, TableKind::Layers);

@@ -80,6 +80,12 @@ void SetTranscriptListener(std::function<void(const QString&)> listener);
 // with the code (an automation exception with the host's source).
 void FailCall(const QString& member, int nth, HRESULT code);
 void ClearFaults();
+// While on, every call on a host object is recorded by its member name, in order, so that a test can
+// count a command's calls and fail each of them in turn. Switching clears the record.
+void RecordCalls(bool on);
+QStringList RecordedCalls();
+// The names of every system variable the host knows (GetVariable / SetVariable).
+QStringList SystemVariableNames();
 
 // ---- Text extents ------------------------------------------------------------------------------
 // TextExtentRule: every character (a "%%" code such as %%c, %%d, %%p counts as one) advances
@@ -97,7 +103,7 @@ bool SaveDxf(const automation::Ptr<automation::IDispatch>& document, const QStri
 // A picture of the model space for people to look at.
 bool SaveSvg(const automation::Ptr<automation::IDispatch>& document, const QString& path, QString* error);
 
-// Clears input, transcript and faults (tests call it between cases).
+// Clears input, transcript, faults and the call record (tests call it between cases).
 void ResetSession();
 
 } // namespace host

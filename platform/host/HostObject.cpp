@@ -14,15 +14,29 @@ struct Fault {
     HRESULT code;
 };
 std::vector<Fault> faults;
+bool recording = false;
+QStringList recorded;
 
 } // namespace
 
 void FailCall(const QString& member, int nth, HRESULT code) { faults.push_back({member, nth - 1, code}); }
 void ClearFaults() { faults.clear(); }
 
+void RecordCalls(bool on)
+{
+    recording = on;
+    recorded.clear();
+}
+
+QStringList RecordedCalls() { return recorded; }
+
 HRESULT HostObject::Invoke(DISPID id, std::uint16_t flags, std::span<const Variant> args, Variant* result,
                            ExcepInfo* excep)
 {
+    if (recording) [[unlikely]] {
+        const char* name = Members().NameOf(id);
+        recorded.append(name ? QString::fromLatin1(name) : QStringLiteral("#%1").arg(id));
+    }
     if (!faults.empty()) [[unlikely]] {
         const char* name = Members().NameOf(id);
         for (auto it = faults.begin(); name && it != faults.end(); ++it) {

@@ -66,6 +66,7 @@ void ResetSession()
     ClearAnswers();
     ClearTranscript();
     ClearFaults();
+    RecordCalls(false);
     session().lastInput.clear();
 }
 

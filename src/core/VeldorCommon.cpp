@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 using automation::Variant;
 
@@ -24,16 +25,35 @@ Variant ActiveDocument() { return AcadApp.Get(u"ActiveDocument"); }
 
 } // namespace
 
+namespace {
+
+// The held ORTHOMODE back; a refused write is tried once more, so the user's setting is not lost to
+// one refusal of a busy host.
+void RestoreOrthoMode(std::int32_t Held)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            ActiveDocument().Call(u"SetVariable", u"ORTHOMODE", Held);
+            return;
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+} // namespace
+
 bool GetTwoPoints(const QString& Prompt1, const QString& Prompt2, std::uint8_t OrthoMode, Variant& P1, Variant& P2)
 {
     bool result = false;
-    std::int32_t held = 0;
-    if (OrthoMode != 2) {
-        const Variant doc = ActiveDocument();
-        held = doc.Call(u"GetVariable", u"ORTHOMODE").ToInt();
-        doc.Call(u"SetVariable", u"ORTHOMODE", static_cast<std::int32_t>(OrthoMode));
-    }
+    std::optional<std::int32_t> held;
+    // A refused ORTHOMODE read or write ends the request like Esc, inside the guard, so the command
+    // still ends with its own code and the variable goes back.
     try {
+        if (OrthoMode != 2) {
+            const Variant doc = ActiveDocument();
+            held = doc.Call(u"GetVariable", u"ORTHOMODE").ToInt();
+            doc.Call(u"SetVariable", u"ORTHOMODE", static_cast<std::int32_t>(OrthoMode));
+        }
         const Variant utility = ActiveDocument().Get(u"Utility");
         P1 = utility.Call(u"GetPoint", Variant::Omitted(), Prompt1);
         const Variant base = utility.Call(u"TranslateCoordinates", P1, 0, 1, false, Variant::Doubles({0, 0, 0}));
@@ -42,8 +62,8 @@ bool GetTwoPoints(const QString& Prompt1, const QString& Prompt2, std::uint8_t O
         result = true;
     } catch (const std::exception&) {
     }
-    if (OrthoMode != 2)
-        ActiveDocument().Call(u"SetVariable", u"ORTHOMODE", held);
+    if (held)
+        RestoreOrthoMode(*held);
     return result;
 }
 
@@ -204,7 +224,7 @@ void AppendSectorLoop(const Variant& Hatch, std::uint8_t Sector, double Radius, 
         throw;
     }
     for (const Variant& e : made)
-        e.Call(u"Delete");
+        DeleteTemporary(e);
 }
 
 int ReportMessage(int Code, const QString& Msg)

@@ -29,7 +29,8 @@ automation::Variant NewTempSelectionSet();
 void SelectOnScreen(const automation::Variant& Set, const char16_t* EntityType);
 
 // Asks for two points; true when both were given. OrthoMode 2 leaves ORTHOMODE alone, any other
-// value is set for the two requests and the user's value restored afterwards.
+// value is set for the two requests and the user's value restored afterwards. Nothing raises: a
+// refused ORTHOMODE read or write ends the request with false, as Esc does.
 bool GetTwoPoints(const QString& Prompt1, const QString& Prompt2, std::uint8_t OrthoMode, automation::Variant& P1,
                   automation::Variant& P2);
 

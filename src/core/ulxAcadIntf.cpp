@@ -249,6 +249,15 @@ bool HasXData(const Variant& Entity, const QString& AppName)
     return filled(types) && filled(values);
 }
 
+void DeleteTemporary(const Variant& Object)
+{
+    try {
+        Object.Call(u"Delete");
+    } catch (...) {
+        Object.Call(u"Delete");
+    }
+}
+
 double MeasureTextWidth(const QString& Text, const QString& StyleName, double WidthFactor, double Height,
                         double ObliqueDeg)
 {
@@ -266,12 +275,12 @@ double MeasureTextWidth(const QString& Text, const QString& StyleName, double Wi
     } catch (...) {
         // The measuring text never stays in the drawing; the first error is the one reported.
         try {
-            text.Call(u"Delete");
+            DeleteTemporary(text);
         } catch (...) {
         }
         throw;
     }
-    text.Call(u"Delete");
+    DeleteTemporary(text);
     return width;
 }
 

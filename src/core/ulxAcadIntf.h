@@ -55,6 +55,9 @@ bool IsDimension(const automation::Variant& Entity);
 // Asks the user for a dimension; empty when the pick is cancelled or is no dimension.
 automation::Variant PickDimension();
 bool HasXData(const automation::Variant& Entity, const QString& AppName);
+// Deletes an object the routine added for its own use. A refused delete is tried once more, as the
+// host may refuse a call while busy; the second refusal passes.
+void DeleteTemporary(const automation::Variant& Object);
 // The width of the text as the host draws it, measured on a temporary text entity.
 double MeasureTextWidth(const QString& Text, const QString& StyleName, double WidthFactor, double Height,
                         double ObliqueDeg);

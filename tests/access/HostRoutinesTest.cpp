@@ -127,6 +127,17 @@ TEST_F(HostRoutines, MeasuredTextsLeaveNothingBehind)
     EXPECT_EQ(MeasureTextWidth(QString(), S(u"Standard"), 1, 2.5, 0), 0);
     EXPECT_THROW(MeasureTextWidth(S(u"ABC"), S(u"no such style"), 1, 2.5, 0), EOleException);
     EXPECT_EQ(space_.Get(u"Count").ToInt(), 0);
+    // A delete the host refuses once is tried again, on the way out of a failure too.
+    host::FailCall(QStringLiteral("Delete"), 1, host::ErrInvalidInput);
+    EXPECT_DOUBLE_EQ(MeasureTextWidth(S(u"ABC"), S(u"Standard"), 1.0, 2.5, 0), 4.5);
+    host::FailCall(QStringLiteral("Delete"), 1, host::ErrInvalidInput);
+    EXPECT_THROW(MeasureTextWidth(S(u"ABC"), S(u"no such style"), 1, 2.5, 0), EOleException);
+    EXPECT_EQ(space_.Get(u"Count").ToInt(), 0);
+    // Refused for good: the error passes.
+    host::FailCall(QStringLiteral("Delete"), 1, host::ErrInvalidInput);
+    host::FailCall(QStringLiteral("Delete"), 1, host::ErrInvalidInput);
+    EXPECT_THROW(MeasureTextWidth(S(u"ABC"), S(u"Standard"), 1.0, 2.5, 0), EOleException);
+    host::ClearFaults();
 }
 
 TEST_F(HostRoutines, PickDimensionGivesNothingButADimension)

@@ -83,9 +83,35 @@ TEST_F(Helpers, TwoPointsWithOrthoModeTwoNeverTouchTheVariable)
     Answer({"point 0,0", "point 5,5"});
     Variant p1, p2;
     EXPECT_TRUE(GetTwoPoints(QStringLiteral("A"), QStringLiteral("B"), 2, p1, p2));
-    host::ClearFaults();
-    host::FailCall(QStringLiteral("GetVariable"), 1, host::ErrInvalidInput);
-    EXPECT_THROW(GetTwoPoints(QStringLiteral("A"), QStringLiteral("B"), 0, p1, p2), automation::EOleException);
+}
+
+TEST_F(Helpers, TwoPointsKeepARefusedOrthoModeInsideTheirGuard)
+{
+    struct Case {
+        const char* member;
+        int nth;
+        bool result; // the points are still asked only when ORTHOMODE was switched
+    };
+    const Case cases[] = {
+        {"GetVariable", 1, false},
+        {"SetVariable", 1, false},
+        {"SetVariable", 2, true}, // the restore: tried again
+        {"ActiveDocument", 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 #%2").arg(QLatin1StringView(c.member)).arg(c.nth).toStdString());
+        host::ClearAnswers();
+        doc.Call(u"SetVariable", u"ORTHOMODE", 1);
+        host::FailCall(QString::fromLatin1(c.member), c.nth, host::ErrInvalidInput);
+        Answer({"point 0,0", "point 5,5"});
+        Variant p1, p2;
+        bool result = false;
+        EXPECT_NO_THROW(result = GetTwoPoints(QStringLiteral("A"), QStringLiteral("B"), 0, p1, p2));
+        host::ClearFaults();
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(p2.IsArray(), c.result);
+        EXPECT_EQ(OrthoMode(), 1);
+    }
 }
 
 TEST_F(Helpers, MessagesNeverFailTheCommand)

@@ -246,6 +246,24 @@ TEST_F(HostTest, FaultInjectionFailsTheNthCall)
     EXPECT_EQ(ErrorOf([&] { line.Get(u"Color"); }), 0);
 }
 
+TEST_F(HostTest, RecordedCallsNameEveryMemberInOrderUntilSwitchedOff)
+{
+    Variant line = AddLine(0, 0, 1, 0);
+    host::RecordCalls(true);
+    line.Get(u"color");
+    line.Put(u"Layer", u"0");
+    ErrorOf([&] { doc.Call(u"GetVariable", u"NOSUCHVAR"); });
+    EXPECT_EQ(host::RecordedCalls(), (QStringList{"Color", "Layer", "GetVariable"}));
+    host::RecordCalls(false);
+    line.Get(u"Color");
+    EXPECT_TRUE(host::RecordedCalls().isEmpty());
+    // Every variable the host names can be read.
+    const QStringList names = host::SystemVariableNames();
+    EXPECT_TRUE(names.contains(QStringLiteral("ORTHOMODE")));
+    for (const QString& name : names)
+        EXPECT_EQ(ErrorOf([&] { doc.Call(u"GetVariable", name); }), 0) << name.toStdString();
+}
+
 TEST_F(HostTest, DocumentsOpenAndCloseKeepAnActiveDocument)
 {
     Variant second = app.Get(u"Documents").Call(u"Add");

@@ -1,0 +1,243 @@
+#include "support/FaultSweep.h"
+
+#include "core/MainImpl.h"
+#include "core/VeldorOptions.h"
+#include "core/ulxAcadIntf.h"
+#include "forms/Forms.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <map>
+
+namespace testsupport {
+
+using automation::Variant;
+
+namespace {
+
+// What a faulted run must give back: the drawing's entities and block definitions as the host writes
+// them (keyed by handle, so that an entity is the same one in every run), the selection sets and the
+// system variables.
+struct DrawingState {
+    std::vector<std::pair<QString, QString>> items; // handle, the item's groups
+    int selectionSets = 0;
+    std::map<QString, QString> variables;
+    QString error; // the state could not be read
+};
+
+// "TEXT 2A": an item for findings.
+QString ItemName(const QString& Handle, const QString& Groups)
+{
+    return Groups.section(u'\n', 0, 0).section(u' ', 1) + u' ' + Handle;
+}
+
+DrawingState ReadState(const QString& DxfPath)
+{
+    DrawingState state;
+    const Variant doc = AcadApp.Get(u"ActiveDocument");
+    QString error;
+    if (!host::SaveDxf(doc.ToDispatch(), DxfPath, &error)) {
+        state.error = QStringLiteral("the drawing could not be written: ") + error;
+        return state;
+    }
+    QFile file(DxfPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.error = QStringLiteral("the drawing could not be read back");
+        return state;
+    }
+    const QStringList lines = QString::fromLatin1(file.readAll()).split(u'\n');
+    QString section;
+    bool inItems = false;
+    for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
+        const QString code = lines[i].trimmed();
+        const QString value = lines[i + 1].trimmed();
+        if (code == u"2" && section == u"SECTION") {
+            inItems = value == u"BLOCKS" || value == u"ENTITIES";
+            section = value;
+            continue;
+        }
+        if (code == u"0") {
+            section = value == u"SECTION" ? value : section;
+            if (inItems && value != u"ENDSEC")
+                state.items.push_back({QString(), QString()});
+            if (value == u"ENDSEC")
+                inItems = false;
+        }
+        if (!inItems || state.items.empty())
+            continue;
+        auto& [handle, groups] = state.items.back();
+        if (code == u"5" && handle.isEmpty())
+            handle = value;
+        groups += code + u' ' + value + u'\n';
+    }
+    state.selectionSets = doc.Get(u"SelectionSets").Get(u"Count").ToInt();
+    for (const QString& name : host::SystemVariableNames()) {
+        try {
+            state.variables[name] = doc.Call(u"GetVariable", name).ToString();
+        } catch (const std::exception& e) {
+            state.variables[name] = QStringLiteral("(not read: ") + QString::fromUtf8(e.what()) + u')';
+        }
+    }
+    return state;
+}
+
+// The rules' breaches of one faulted run; Kept holds the handles a clean run leaves in the drawing.
+QStringList Compare(const DrawingState& Before, const DrawingState& After, bool KeepsDrawn,
+                    const std::set<QString>& Kept)
+{
+    QStringList problems;
+    if (!After.error.isEmpty())
+        return {After.error};
+    const std::map<QString, QString> before(Before.items.begin(), Before.items.end());
+    const std::map<QString, QString> after(After.items.begin(), After.items.end());
+    for (const auto& [handle, groups] : before) {
+        const auto it = after.find(handle);
+        if (it == after.end())
+            problems << QStringLiteral("removed ") + ItemName(handle, groups);
+        else if (it->second != groups)
+            problems << QStringLiteral("changed ") + ItemName(handle, groups);
+    }
+    for (const auto& [handle, groups] : after) {
+        if (before.contains(handle))
+            continue;
+        if (!KeepsDrawn)
+            problems << QStringLiteral("left ") + ItemName(handle, groups);
+        else if (!Kept.contains(handle))
+            problems << QStringLiteral("left a provisional ") + ItemName(handle, groups);
+    }
+    if (After.selectionSets != Before.selectionSets)
+        problems
+            << QStringLiteral("selection sets %1 instead of %2").arg(After.selectionSets).arg(Before.selectionSets);
+    for (const auto& [name, value] : Before.variables) {
+        const QString now = After.variables.at(name);
+        if (now != value)
+            problems << QStringLiteral("%1 is %2 instead of %3").arg(name, now, value);
+    }
+    return problems;
+}
+
+struct Run {
+    int code = -1;
+    QString failure; // the method failed or raised
+};
+
+Run RunCommand(const Sweep& S, const Variant& Main)
+{
+    Run run;
+    try {
+        run.code = Main.Call(S.method).ToInt();
+    } catch (const automation::EOleSysError& e) {
+        run.failure = QStringLiteral("failed with HRESULT 0x%1 (%2)")
+                          .arg(static_cast<uint>(e.ErrorCode()), 8, 16, QChar(u'0'))
+                          .arg(e.Message());
+    } catch (const std::exception& e) {
+        run.failure = QStringLiteral("raised ") + QString::fromUtf8(e.what());
+    }
+    return run;
+}
+
+// Everything a run may leave queued or set.
+void ClearRun()
+{
+    host::ClearFaults();
+    host::ClearAnswers();
+    forms::ClearDialogAnswers();
+    if (VeldorOpt) {
+        delete VeldorOpt;
+        VeldorOpt = nullptr;
+    }
+}
+
+} // namespace
+
+void PrintTo(const SweepFinding& Finding, std::ostream* Out)
+{
+    *Out << "call " << Finding.call << " (" << Finding.member.toStdString() << " #" << Finding.nth
+         << "): " << Finding.problem.toStdString();
+}
+
+SweepResult FaultSweep(const Sweep& S)
+{
+    SweepResult result;
+    QTemporaryDir dir;
+    const QString dxf = dir.filePath(QStringLiteral("state.dxf"));
+    const Variant main(automation::MakePtr<TMain>());
+
+    auto prepare = [&] {
+        ClearRun();
+        S.setup();
+        for (const QString& line : S.input) {
+            const auto answer = host::ParseAnswer(line);
+            if (answer)
+                host::QueueAnswer(*answer);
+        }
+        return ReadState(dxf);
+    };
+
+    // The clean run: its calls and what it keeps.
+    const DrawingState start = prepare();
+    host::RecordCalls(true);
+    const Run clean = RunCommand(S, main);
+    result.calls = host::RecordedCalls();
+    host::RecordCalls(false);
+    result.cleanCode = clean.code;
+    const bool cleanOptionsLeft = VeldorOpt != nullptr;
+    ClearRun();
+    const DrawingState finish = ReadState(dxf);
+    std::set<QString> kept;
+    for (const auto& item : finish.items)
+        kept.insert(item.first);
+    for (const auto& item : start.items)
+        kept.erase(item.first);
+    // The clean run itself answers to the same rules (call 0).
+    auto cleanFinding = [&](const QString& problem) { result.findings.push_back({0, QString(), 0, problem}); };
+    if (!clean.failure.isEmpty())
+        cleanFinding(clean.failure);
+    if (cleanOptionsLeft)
+        cleanFinding(QStringLiteral("the options object was not freed"));
+    for (const QString& problem : Compare(start, finish, true, kept))
+        cleanFinding(problem);
+
+    std::map<QString, int> seen;
+    for (int call = 1; call <= result.calls.size(); ++call) {
+        const QString& member = result.calls[call - 1];
+        const int nth = ++seen[member];
+        auto finding = [&](const QString& problem) { result.findings.push_back({call, member, nth, problem}); };
+
+        const DrawingState before = prepare();
+        host::FailCall(member, nth, S.fault);
+        host::RecordCalls(true);
+        const Run run = RunCommand(S, main);
+        const QStringList made = host::RecordedCalls();
+        host::RecordCalls(false);
+        const bool optionsLeft = VeldorOpt != nullptr;
+        ClearRun();
+
+        if (made.count(member) < nth)
+            finding(QStringLiteral("the failed call was not made: the runs differ before it"));
+        if (!run.failure.isEmpty())
+            finding(run.failure);
+        else if (!S.codes.contains(run.code))
+            finding(QStringLiteral("returned %1").arg(run.code));
+        if (optionsLeft)
+            finding(QStringLiteral("the options object was not freed"));
+        const DrawingState after = ReadState(dxf);
+        QStringList problems;
+        if (run.failure.isEmpty() && run.code == result.cleanCode) {
+            // Done despite the fault: the same drawing as the clean run's.
+            DrawingState expected = before;
+            expected.items = finish.items;
+            problems = Compare(expected, after, false, {});
+        } else {
+            const bool keeps = run.failure.isEmpty() && S.keepsDrawn.contains(run.code);
+            problems = Compare(before, after, keeps, kept);
+        }
+        for (const QString& problem : problems)
+            finding(problem);
+    }
+    host::ClearFaults();
+    return result;
+}
+
+} // namespace testsupport

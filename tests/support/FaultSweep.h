@@ -1,0 +1,67 @@
+#pragma once
+// The host fault sweep: a command run once without faults to count its host calls, then once more for
+// each call with that one call failed. Every faulted run must
+// - return one of the command's codes through its IMain method (a failed HRESULT is a finding),
+// - leave the drawing as it found it: the entities and block definitions of the drawing compared as
+//   the host writes them; only after a code that keeps what was drawn (4 by default) may entities
+//   stay, and only entities that the clean run keeps too (a measuring text or a construction line
+//   that a clean run deletes again must go on every path); a run that ends with the clean run's
+//   code despite the fault must leave exactly the clean run's drawing,
+// - leave no selection set behind and every system variable as it was,
+// - free the options object (VeldorOpt).
+//
+// Use it from a test whose fixture has connected the host (testsupport::HostSession):
+//
+//     testsupport::Sweep sweep;
+//     sweep.method = QStringLiteral("DrawLeader");
+//     sweep.setup = [&] { NewDrawing(); forms::QueueDialogAnswer({values, QStringLiteral("btnOk")}); };
+//     sweep.input = {"point 0,0", "point 10,10"};
+//     sweep.codes = {cr::Done, cr::Cancelled, cr::DrawFailed, cr::PrepareFailed};
+//     const testsupport::SweepResult result = testsupport::FaultSweep(sweep);
+//     EXPECT_GT(result.calls, 0);
+//     EXPECT_THAT(result.findings, testing::IsEmpty());
+//
+// setup runs before every run and must bring back the same starting point each time (a new, empty
+// drawing or the same fixture drawing, the dialog answers queued, the options file as before), so
+// that the runs make the same calls up to the failed one.
+
+#include "host/Host.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <ostream>
+#include <set>
+#include <vector>
+
+namespace testsupport {
+
+struct Sweep {
+    QString method;                              // the IMain method, e.g. "DrawLeader"
+    std::function<void()> setup;                 // before every run: drawing, dialog answers, files
+    QStringList input;                           // answer lines queued after setup ("point 1,2", "esc" ...)
+    std::set<int> codes;                         // every code a faulted run may return
+    std::set<int> keepsDrawn = {4};              // codes after which entities drawn before the failure may stay
+    host::HRESULT fault = host::ErrInvalidInput; // what the failed call raises
+};
+
+// One faulted run that broke a rule.
+struct SweepFinding {
+    int call = 0;   // 1-based, in the clean run's order
+    QString member; // the failed member and which of its calls it was
+    int nth = 0;
+    QString problem; // what went wrong, in words
+};
+void PrintTo(const SweepFinding& Finding, std::ostream* Out);
+
+struct SweepResult {
+    int cleanCode = -1; // the code of the run without faults
+    QStringList calls;  // the member names of the clean run's host calls, in order
+    std::vector<SweepFinding> findings;
+};
+
+// Runs the sweep; the host's faults and the call record are cleared afterwards.
+SweepResult FaultSweep(const Sweep& S);
+
+} // namespace testsupport
