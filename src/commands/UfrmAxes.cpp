@@ -149,6 +149,13 @@ CommandResult TfrmAxes::Draw()
 CommandResult TfrmAxes::DrawCircleAxes()
 {
     Variant set;
+    // The set goes on every path; a refused delete is tried once more and a second refusal swallowed.
+    auto dropSet = [&set] {
+        try {
+            DeleteTemporary(set);
+        } catch (...) {
+        }
+    };
     int count = 0;
     try {
         set = NewTempSelectionSet();
@@ -158,11 +165,11 @@ CommandResult TfrmAxes::DrawCircleAxes()
         set.Call(u"SelectOnScreen", types, data);
         count = set.Get(u"Count").ToInt();
     } catch (...) {
-        DeleteEntity(set);
+        dropSet();
         return cr::SelectFailed;
     }
     if (count < 1) {
-        DeleteEntity(set);
+        dropSet();
         return ReportDone(cr::Cancelled);
     }
     const CommandResult result = PrepareAndDraw([this] { PrepareLayers(); },
@@ -170,7 +177,7 @@ CommandResult TfrmAxes::DrawCircleAxes()
                                                     for (int i = 0; i < count; ++i)
                                                         AddCircleAxes(set.Call(u"Item", i));
                                                 });
-    DeleteEntity(set);
+    dropSet();
     return result;
 }
 

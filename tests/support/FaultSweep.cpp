@@ -224,13 +224,14 @@ SweepResult FaultSweep(const Sweep& S)
             finding(QStringLiteral("the options object was not freed"));
         const DrawingState after = ReadState(dxf);
         QStringList problems;
-        if (run.failure.isEmpty() && run.code == result.cleanCode) {
+        if (run.failure.isEmpty() && run.code == result.cleanCode && !S.repeats) {
             // Done despite the fault: the same drawing as the clean run's.
             DrawingState expected = before;
             expected.items = finish.items;
             problems = Compare(expected, after, false, {});
         } else {
-            const bool keeps = run.failure.isEmpty() && S.keepsDrawn.contains(run.code);
+            const bool keeps = run.failure.isEmpty() &&
+                               (S.keepsDrawn.contains(run.code) || (S.repeats && run.code == result.cleanCode));
             problems = Compare(before, after, keeps, kept);
         }
         for (const QString& problem : problems)
