@@ -38,15 +38,15 @@
 namespace testsupport {
 
 struct Sweep {
-    QString method;                 // the IMain method, e.g. "DrawLeader"
-    std::function<void()> setup;    // before every run: drawing, dialog answers, files
-    QStringList input;              // answer lines queued after setup ("point 1,2", "esc" ...)
-    std::set<int> codes;            // every code a faulted run may return
-    std::set<int> keepsDrawn = {4}; // codes after which entities drawn before the failure may stay
+    QString method;                              // the IMain method, e.g. "DrawLeader"
+    std::function<void()> setup;                 // before every run: drawing, dialog answers, files
+    QStringList input;                           // answer lines queued after setup ("point 1,2", "esc" ...)
+    std::set<int> codes;                         // every code a faulted run may return
+    std::set<int> keepsDrawn = {4};              // codes after which entities drawn before the failure may stay
+    host::HRESULT fault = host::ErrInvalidInput; // what the failed call raises
     // A command that repeats until the user stops ends with its clean code also when a failed prompt
     // stops it early: what it drew before may then stay, as after a code of keepsDrawn.
     bool repeats = false;
-    host::HRESULT fault = host::ErrInvalidInput; // what the failed call raises
 };
 
 // One faulted run that broke a rule.
