@@ -3,10 +3,13 @@
 #include "core/Veldor.h"
 #include "core/VeldorCommon.h"
 #include "core/VeldorOptions.h"
+#include "core/ulxAcArrowheadCombo.h"
 #include "core/ulxAcadIntf.h"
+#include "core/ulxNumericEdit.h"
 #include "core/ulxUtils.h"
 
 #include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -85,6 +88,34 @@ void FillNumberedItems(QComboBox* Combo, const QString& Prefix, const QString& T
     // Set after the entries, since the first entry added to an empty list would replace the text.
     Combo->setCurrentIndex(-1);
     Combo->setEditText(Text);
+}
+
+void MakeArrowControls(QWidget* Holder, QLabel*& lblArrowSize, TulxNumericEdit*& edArrowSize, QLabel*& lblArrowhead,
+                       TulxAcArrowheadCombo*& cbArrowhead)
+{
+    edArrowSize = Named(new TulxNumericEdit, "edArrowSize");
+    edArrowSize->SetIntegersOnly(false);
+    edArrowSize->SetDisplayFormat(QStringLiteral("0.0##"));
+    edArrowSize->SetCheckRange(true);
+    edArrowSize->SetFloatSettings(10, 0.5, 5, 5);
+    lblArrowSize = Caption("lblArrowSize", QStringLiteral("&Размер:"), edArrowSize);
+    cbArrowhead = Named(new TulxAcArrowheadCombo, "cbArrowhead");
+    lblArrowhead = Caption("lblArrowhead", QStringLiteral("&Вид:"), cbArrowhead);
+    auto* arrow = new QFormLayout(Holder);
+    arrow->addRow(lblArrowSize, edArrowSize);
+    arrow->addRow(lblArrowhead, cbArrowhead);
+}
+
+void ArrowToControls(const TLeaderOpt& Leader, TulxNumericEdit* edArrowSize, TulxAcArrowheadCombo* cbArrowhead)
+{
+    cbArrowhead->SetAcArrowhead(Leader.ArrowHead);
+    edArrowSize->SetFloatSettings(10, 0.5, 5, Leader.ArrowSize);
+}
+
+void ControlsToArrow(TLeaderOpt& Leader, TulxNumericEdit* edArrowSize, const TulxAcArrowheadCombo* cbArrowhead)
+{
+    Leader.ArrowHead = cbArrowhead->AcArrowhead();
+    Leader.ArrowSize = edArrowSize->Value();
 }
 
 CommandResult TCommandForm::Execute()

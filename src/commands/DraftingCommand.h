@@ -20,7 +20,10 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class QWidget;
+class TLeaderOpt;
 class TVeldorOpt;
+class TulxAcArrowheadCombo;
+class TulxNumericEdit;
 
 // A control under its component name, so that scripts and tests find it.
 template <class T> T* Named(T* Control, const char* Name)
@@ -67,6 +70,14 @@ private:
 // The numbered entries of an item list: the prefix as plain text (never a format pattern) followed by 1
 // to 20; the edit text is set to Text afterwards.
 void FillNumberedItems(QComboBox* Combo, const QString& Prefix, const QString& Text);
+
+// The arrow controls of a dialog whose command draws leaders, laid out in a form on Holder: the arrowhead
+// size (0.5 to 10, blank value 5) and the arrowhead kind.
+void MakeArrowControls(QWidget* Holder, QLabel*& lblArrowSize, TulxNumericEdit*& edArrowSize, QLabel*& lblArrowhead,
+                       TulxAcArrowheadCombo*& cbArrowhead);
+// The arrowhead of the leader options into those controls, and back.
+void ArrowToControls(const TLeaderOpt& Leader, TulxNumericEdit* edArrowSize, TulxAcArrowheadCombo* cbArrowhead);
+void ControlsToArrow(TLeaderOpt& Leader, TulxNumericEdit* edArrowSize, const TulxAcArrowheadCombo* cbArrowhead);
 
 // The runner: 14 unless the form closes with OK; the form is freed on every path.
 template <class TForm> CommandResult RunCommandForm()

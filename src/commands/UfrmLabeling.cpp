@@ -153,18 +153,8 @@ void TfrmLabeling::BuildControls()
     lblItem = Caption("lblItem", QStringLiteral("Пу&нкт ТТ:"), cbItem);
     FillContentList();
 
-    edArrowSize = Named(new TulxNumericEdit, "edArrowSize");
-    edArrowSize->SetIntegersOnly(false);
-    edArrowSize->SetDisplayFormat(QStringLiteral("0.0##"));
-    edArrowSize->SetCheckRange(true);
-    edArrowSize->SetFloatSettings(10, 0.5, 5, 5);
-    lblArrowSize = Caption("lblArrowSize", QStringLiteral("&Размер:"), edArrowSize);
-    cbArrowhead = Named(new TulxAcArrowheadCombo, "cbArrowhead");
-    lblArrowhead = Caption("lblArrowhead", QStringLiteral("&Вид:"), cbArrowhead);
     gbArrow = Named(new QGroupBox(QStringLiteral(" Стрелка ")), "gbArrow");
-    auto* arrow = new QFormLayout(gbArrow);
-    arrow->addRow(lblArrowSize, edArrowSize);
-    arrow->addRow(lblArrowhead, cbArrowhead);
+    MakeArrowControls(gbArrow, lblArrowSize, edArrowSize, lblArrowhead, cbArrowhead);
 
     auto* fields = new QFormLayout;
     fields->addRow(lblContent, cbContent);
@@ -216,8 +206,7 @@ void TfrmLabeling::OptionsToControls()
     cbMethod->addItems(CommaText(Methods));
     cbMethod->setCurrentIndex(-1);
     cbMethod->setEditText(method);
-    cbArrowhead->SetAcArrowhead(O.Leader.ArrowHead);
-    edArrowSize->SetFloatSettings(10, 0.5, 5, O.Leader.ArrowSize);
+    ArrowToControls(O.Leader, edArrowSize, cbArrowhead);
 }
 
 void TfrmLabeling::ControlsToOptions()
@@ -227,8 +216,7 @@ void TfrmLabeling::ControlsToOptions()
         O.LabelingKind = lkLabeling;
     if (btnStamping->isChecked())
         O.LabelingKind = lkStamping;
-    O.Leader.ArrowHead = cbArrowhead->AcArrowhead();
-    O.Leader.ArrowSize = edArrowSize->Value();
+    ControlsToArrow(O.Leader, edArrowSize, cbArrowhead);
     O.Content = QStringList{cbContent->currentText()};
     O.Method = cbMethod->currentText();
     O.Item = cbItem->currentText();

@@ -3,14 +3,11 @@
 #include "commands/LeaderSymbols.h"
 #include "core/VeldorCommon.h"
 #include "core/VeldorOptions.h"
-#include "core/ulxAcArrowheadCombo.h"
 #include "core/ulxAcadIntf.h"
-#include "core/ulxNumericEdit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,18 +98,8 @@ void TfrmLeaders::BuildControls()
     params->addStretch();
 
     // The arrow page.
-    edArrowSize = Named(new TulxNumericEdit, "edArrowSize");
-    edArrowSize->SetIntegersOnly(false);
-    edArrowSize->SetDisplayFormat(QStringLiteral("0.0##"));
-    edArrowSize->SetCheckRange(true);
-    edArrowSize->SetFloatSettings(10, 0.5, 5, 5);
-    lblArrowSize = Caption("lblArrowSize", QStringLiteral("&Размер:"), edArrowSize);
-    cbArrowhead = Named(new TulxAcArrowheadCombo, "cbArrowhead");
-    lblArrowhead = Caption("lblArrowhead", QStringLiteral("&Вид:"), cbArrowhead);
     tshArrow = Named(new QWidget, "tshArrow");
-    auto* arrow = new QFormLayout(tshArrow);
-    arrow->addRow(lblArrowSize, edArrowSize);
-    arrow->addRow(lblArrowhead, cbArrowhead);
+    MakeArrowControls(tshArrow, lblArrowSize, edArrowSize, lblArrowhead, cbArrowhead);
 
     pcMain = Named(new QTabWidget, "pcMain");
     pcMain->addTab(tshParams, QStringLiteral("Пара&метры"));
@@ -137,8 +124,7 @@ void TfrmLeaders::OptionsToControls()
     FillNumberedItems(cbItem1, O.ItemsPrefix, O.Item1);
     edItem2->setText(O.Item2);
     chbAround->setChecked(O.Around);
-    cbArrowhead->SetAcArrowhead(O.Leader.ArrowHead);
-    edArrowSize->SetFloatSettings(10, 0.5, 5, O.Leader.ArrowSize);
+    ArrowToControls(O.Leader, edArrowSize, cbArrowhead);
 }
 
 void TfrmLeaders::ControlsToOptions()
@@ -152,8 +138,7 @@ void TfrmLeaders::ControlsToOptions()
     O.Item1 = cbItem1->currentText();
     O.Item2 = edItem2->text();
     O.Around = chbAround->isChecked();
-    O.Leader.ArrowHead = cbArrowhead->AcArrowhead();
-    O.Leader.ArrowSize = edArrowSize->Value();
+    ControlsToArrow(O.Leader, edArrowSize, cbArrowhead);
 }
 
 namespace {

@@ -3,14 +3,11 @@
 #include "core/FormatFloat.h"
 #include "core/VeldorCommon.h"
 #include "core/VeldorOptions.h"
-#include "core/ulxAcArrowheadCombo.h"
 #include "core/ulxAcadIntf.h"
-#include "core/ulxNumericEdit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -239,18 +236,8 @@ void TfrmSection::BuildControls()
     params->addStretch();
 
     // The arrows page.
-    edArrowSize = Named(new TulxNumericEdit, "edArrowSize");
-    edArrowSize->SetIntegersOnly(false);
-    edArrowSize->SetDisplayFormat(QStringLiteral("0.0##"));
-    edArrowSize->SetCheckRange(true);
-    edArrowSize->SetFloatSettings(10, 0.5, 5, 5);
-    lblArrowSize = Caption("lblArrowSize", QStringLiteral("&Размер:"), edArrowSize);
-    cbArrowhead = Named(new TulxAcArrowheadCombo, "cbArrowhead");
-    lblArrowhead = Caption("lblArrowhead", QStringLiteral("&Вид:"), cbArrowhead);
     tshArrow = Named(new QWidget, "tshArrow");
-    auto* arrow = new QFormLayout(tshArrow);
-    arrow->addRow(lblArrowSize, edArrowSize);
-    arrow->addRow(lblArrowhead, cbArrowhead);
+    MakeArrowControls(tshArrow, lblArrowSize, edArrowSize, lblArrowhead, cbArrowhead);
 
     pcMain = Named(new QTabWidget, "pcMain");
     pcMain->addTab(tshParams, QStringLiteral("Пара&метры"));
@@ -307,8 +294,7 @@ void TfrmSection::OptionsToControls()
     edTurnAngle->setText(O.TurnAngle);
     SetFixedLeaderLenCaption(QStringLiteral("0.0#"));
 
-    cbArrowhead->SetAcArrowhead(O.Leader.ArrowHead);
-    edArrowSize->SetFloatSettings(10, 0.5, 5, O.Leader.ArrowSize);
+    ArrowToControls(O.Leader, edArrowSize, cbArrowhead);
 }
 
 void TfrmSection::ControlsToOptions()
@@ -330,8 +316,7 @@ void TfrmSection::ControlsToOptions()
         O.Symbol.Symbol = ssTurned;
     if (btnSymbolUnfolded->isChecked())
         O.Symbol.Symbol = ssUnfolded;
-    O.Leader.ArrowHead = cbArrowhead->AcArrowhead();
-    O.Leader.ArrowSize = edArrowSize->Value();
+    ControlsToArrow(O.Leader, edArrowSize, cbArrowhead);
 }
 
 CommandResult TfrmSection::Draw()
