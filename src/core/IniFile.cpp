@@ -2,8 +2,11 @@
 
 #include "core/ulxUtils.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
@@ -53,12 +56,73 @@ QString ErrnoText(const char* what)
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
 }
 
+// The file's text, each line decoded on its own: UTF-8 where the line is valid UTF-8, else Windows-1251,
+// so that one stray byte cannot change how every other line reads. CR LF, LF and CR alone all end a
+// line; the lines come back ended by LF.
+QString DecodeLines(QByteArrayView Bytes)
+{
+    if (Bytes.startsWith("\xFF\xFE") || Bytes.startsWith("\xFE\xFF")) {
+        QString text = DecodeText(Bytes);
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(u'\r', u'\n');
+        return text;
+    }
+    if (Bytes.startsWith("\xEF\xBB\xBF"))
+        Bytes = Bytes.sliced(3);
+    QString text;
+    text.reserve(Bytes.size());
+    qsizetype start = 0;
+    auto take = [&](qsizetype end) {
+        const QByteArrayView line = Bytes.sliced(start, end - start);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(line);
+        text += utf8.hasError() ? textfiles::FromCp1251(line) : decoded;
+    };
+    for (qsizetype i = 0; i < Bytes.size(); ++i) {
+        if (Bytes[i] != '\r' && Bytes[i] != '\n')
+            continue;
+        take(i);
+        text += u'\n';
+        if (Bytes[i] == '\r' && i + 1 < Bytes.size() && Bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < Bytes.size())
+        take(Bytes.size());
+    return text;
+}
+
+// Something other than a regular file under the name (a FIFO, a directory, a device): never opened,
+// as reading a FIFO waits for a writer, and never replaced.
+bool IsOtherThanFile(const QString& FileName)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(FileName).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// The temporary copy of a save is the target's name, this and six random characters.
+constexpr char TempSuffix[] = ".~save-";
+
+// Temporary copies of an earlier save that never finished (the process was killed), older than any
+// save still in progress.
+void RemoveStaleCopies(const QString& FileName)
+{
+    const QFileInfo target(FileName);
+    const QDir dir = target.absoluteDir();
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    for (const QFileInfo& f : dir.entryInfoList(
+             {target.fileName() + QLatin1String(TempSuffix) + QStringLiteral("??????")}, QDir::Files | QDir::Hidden)) {
+        if (!f.isSymLink() && f.lastModified().toUTC() < before)
+            QFile::remove(f.absoluteFilePath());
+    }
+}
+
 // A complete temporary copy beside the target, synced, then renamed over it: the old file stays
 // whole until the new one is. (Plain POSIX: a short write must fail the save, not pass unnoticed.)
 QString WriteAtomically(const QString& FileName, const QByteArray& Bytes)
 {
     const QByteArray target = QFile::encodeName(FileName);
-    QByteArray temp = target + ".XXXXXX";
+    QByteArray temp = target + TempSuffix + "XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         return ErrnoText("create");
@@ -91,6 +155,10 @@ TIniFile::TIniFile(QString FileName) : FFileName(std::move(FileName))
     FExists = file.exists();
     if (!FExists)
         return;
+    if (IsOtherThanFile(FFileName)) {
+        FReadError = QStringLiteral("not a regular file");
+        return;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         FReadError = file.errorString();
         return;
@@ -102,7 +170,7 @@ TIniFile::TIniFile(QString FileName) : FFileName(std::move(FileName))
         FReadError = file.errorString();
         return;
     }
-    Parse(DecodeText(bytes));
+    Parse(DecodeLines(bytes));
 }
 
 TIniFile::Entry TIniFile::Entry::FromLine(QString Line)
@@ -404,6 +472,12 @@ bool TIniFile::UpdateFile(QString* Error)
         FModified = false;
         return true;
     }
+    if (IsOtherThanFile(FFileName)) {
+        if (Error)
+            *Error = QStringLiteral("not a regular file");
+        return false;
+    }
+    RemoveStaleCopies(FFileName);
     if (const QString error = WriteAtomically(FFileName, bytes); !error.isEmpty()) {
         if (Error)
             *Error = error;

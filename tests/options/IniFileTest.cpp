@@ -1,12 +1,15 @@
 #include "core/IniFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -203,6 +206,82 @@ TEST_F(IniFileTest, FailedUpdateLeavesTheOldFile)
     elsewhere.WriteInteger(u"A", u"k", 1);
     EXPECT_FALSE(elsewhere.UpdateFile(&missingFolder));
     EXPECT_FALSE(missingFolder.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IniFileTest, HostileFilesKeepTheValuesAsWritten)
+{
+    const QByteArray cp1251Stray("\xC0"); // "А" in Windows-1251, never valid UTF-8 alone
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* key;
+        QString value;
+    };
+    const Case cases[] = {
+        // One stray byte spoils its own line only: the UTF-8 lines stay UTF-8.
+        {"stray byte", "[A]\r\nk1=Оси\r\nk2=" + cp1251Stray + "\r\nk3=Размеры\r\n", "k3", QStringLiteral("Размеры")},
+        {"stray byte's line", "[A]\r\nk1=Оси\r\nk2=" + cp1251Stray + "\r\n", "k2", QStringLiteral("А")},
+        {"CR only", "[A]\rk1=1\rk2=Оси\r", "k2", QStringLiteral("Оси")},
+        {"LF only", "[A]\nk1=1\nk2=Оси\n", "k2", QStringLiteral("Оси")},
+        {"mixed", "[A]\r\nk1=1\rk2=Оси\n", "k2", QStringLiteral("Оси")},
+        {"byte order mark", "\xEF\xBB\xBF[A]\r\nk2=Оси", "k2", QStringLiteral("Оси")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(c.bytes);
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadString(u"A", QString::fromLatin1(c.key), QStringLiteral("default")), c.value);
+        // Written back: every value reads as before and nothing is added.
+        ini.WriteString(u"A", u"k0", QStringLiteral("0"));
+        ASSERT_TRUE(ini.UpdateFile());
+        const TIniFile again(path);
+        EXPECT_EQ(again.ReadString(u"A", QString::fromLatin1(c.key), {}), c.value);
+        EXPECT_EQ(again.ReadSection(u"A").size(), ini.ReadSection(u"A").size());
+    }
+}
+
+TEST_F(IniFileTest, OnlyARegularFileIsReadOrReplaced)
+{
+    const QString fifo = Path();
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    TIniFile ini(fifo); // returns at once: a FIFO is never opened
+    EXPECT_FALSE(ini.ReadError().isEmpty());
+    ini.WriteString(u"A", u"k", QStringLiteral("1"));
+    QString error;
+    EXPECT_FALSE(ini.UpdateFile(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo(fifo).isFile()) << "the FIFO is still there";
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Folder.ini")));
+    TIniFile folder(Path(QStringLiteral("Folder.ini")));
+    EXPECT_FALSE(folder.ReadError().isEmpty());
+    folder.WriteString(u"A", u"k", QStringLiteral("1"));
+    EXPECT_FALSE(folder.UpdateFile());
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("Folder.ini"))).isDir());
+}
+
+TEST_F(IniFileTest, StaleTemporaryCopiesGoAtTheNextSave)
+{
+    const QString path = Write("[A]\r\nk=1\r\n");
+    const QString stale = Write("half", QStringLiteral("Veldor.ini.~save-Ab12Cd"));
+    const QString fresh = Write("in progress", QStringLiteral("Veldor.ini.~save-Zz99Yy"));
+    const QString users = Write("the user's", QStringLiteral("Veldor.ini.backup"));
+    {
+        QFile f(stale);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    TIniFile ini(path);
+    ini.WriteString(u"A", u"k", QStringLiteral("2"));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(fresh)) << "another save may still be writing it";
+    EXPECT_TRUE(QFile::exists(users));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 }
 
 } // namespace
