@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -749,6 +750,27 @@ bool Document::InUse(const Record& record) const
     return used;
 }
 
+void Document::DropUnusedAnonymousBlocks()
+{
+    // A definition used only by another unused one goes in a later round.
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        QSet<QString> used;
+        ForEachEntity([&](const Entity& e) {
+            if (auto* r = dynamic_cast<const BlockReference*>(&e))
+                used.insert(r->name.toCaseFolded());
+        });
+        std::vector<Record*> unused;
+        for (const Ptr<Record>& r : blocks_->Items())
+            if (r->Name().startsWith(QStringLiteral("*U"), Qt::CaseInsensitive) &&
+                !used.contains(r->Name().toCaseFolded()))
+                unused.push_back(r.get());
+        for (Record* r : unused)
+            blocks_->Erase(r);
+        dropped = !unused.empty();
+    }
+}
+
 void Document::CheckLayer(const QString& layerName) const
 {
     if (!layers_->Find(layerName))
@@ -1039,6 +1061,7 @@ Document* Application::Open(const QString& path, bool readOnly)
     } else {
         ReadDxf(*doc, bytes);
     }
+    doc->DropUnusedAnonymousBlocks();
     docs_.push_back(doc);
     active_ = doc.get();
     return active_;

@@ -202,6 +202,9 @@ public:
 
     // The record is used by some entity (layers, line types, text styles, blocks).
     bool InUse(const Record& record) const;
+    // Drops the anonymous "*U" definitions that no reference uses, as the host does when it opens a
+    // drawing.
+    void DropUnusedAnonymousBlocks();
     // Every entity of every block, model space first.
     template <class F> void ForEachEntity(F&& f) const
     {

@@ -89,6 +89,21 @@ template <class TForm> CommandResult RunCommandForm()
     return Result;
 }
 
+// The runner of a dialog that closes with PickResult to let the user pick in the drawing: Pick runs
+// while no dialog is shown, then the dialog shows again. OK gives Execute; anything else 14.
+template <class TForm> CommandResult RunCommandFormWithPick(int PickResult, void (TForm::*Pick)())
+{
+    TForm Form;
+    for (;;) {
+        const int result = Form.ShowModal();
+        if (result == forms::mrOk)
+            return Form.Execute();
+        if (result != PickResult)
+            return cr::DialogCancelled;
+        (Form.*Pick)();
+    }
+}
+
 // The two guards of a drawing routine after its input: Prepare resolves layers, line types and text
 // styles (anything raised: 11, nothing drawn), Draw adds and styles the entities (anything raised: 4,
 // the entities added before stay in the drawing).

@@ -7,6 +7,7 @@
 #include "commands/UfrmLabeling.h"
 #include "commands/UfrmLeaders.h"
 #include "commands/UfrmLineScale.h"
+#include "commands/UfrmPositions.h"
 #include "commands/UfrmSection.h"
 #include "core/ComServ.h"
 #include "core/CommandResult.h"
@@ -29,24 +30,30 @@ struct RunnerEntry {
     DISPID id;
     Runner run;
 };
+// clang-format off: one command a line
 constexpr RunnerEntry Runners[] = {
     {202, RunDrawAxes},
     {203, RunDrawHoles},
     {204, nullptr}, // DrawBreakLine
-    {205, RunLineScale},    {206, RunHatchScale}, {207, RunArc2Circle},
-    {208, RunDrawLeader},   {209, RunDrawSection},
-    {210, nullptr},                         // DrawPositions
-    {211, RunDrawLabeling}, {212, nullptr}, // DrawRoughness
-    {213, nullptr},                         // EditTitle
-    {214, nullptr},                         // InsertFormat
-    {215, nullptr},                         // DimEdit
-    {216, nullptr},                         // DimTxtColor
-    {217, nullptr},                         // DimTxtCopy
-    {218, nullptr},                         // TextCombine
-    {219, nullptr},                         // TextRotate
-    {220, nullptr},                         // TextScale
-    {221, nullptr},                         // DimSum
+    {205, RunLineScale},
+    {206, RunHatchScale},
+    {207, RunArc2Circle},
+    {208, RunDrawLeader},
+    {209, RunDrawSection},
+    {210, RunDrawPositions},
+    {211, RunDrawLabeling},
+    {212, nullptr}, // DrawRoughness
+    {213, nullptr}, // EditTitle
+    {214, nullptr}, // InsertFormat
+    {215, nullptr}, // DimEdit
+    {216, nullptr}, // DimTxtColor
+    {217, nullptr}, // DimTxtCopy
+    {218, nullptr}, // TextCombine
+    {219, nullptr}, // TextRotate
+    {220, nullptr}, // TextScale
+    {221, nullptr}, // DimSum
 };
+// clang-format on
 
 const MemberTable& Members()
 {

@@ -161,6 +161,41 @@ TEST_F(FilesTest, DxfAuditsCleanAndReadsBack)
     Check(app.Get(u"Documents").Call(u"Open", path, true));
 }
 
+TEST_F(FilesTest, OpeningDropsAnonymousBlocksNoReferenceUses)
+{
+    const Variant def = doc.Get(u"Blocks").Call(u"Add", Pt(0, 0), u"ROW");
+    def.Call(u"AddLine", Pt(0, 0), Pt(5, 0));
+    std::vector<Variant> refs;
+    for (int i = 0; i < 3; ++i) {
+        refs.push_back(space.Call(u"InsertBlock", Pt(i * 10, 0), u"ROW", 1.0, 1.0, 1.0, 0.0));
+        refs.back().Call(u"ConvertToAnonymousBlock");
+    }
+    // *U2 left without its reference, *U3 used only inside an unused *U4.
+    const QString second = refs[1].Get(u"Name").ToString();
+    refs[1].Call(u"Delete");
+    const QString third = refs[2].Get(u"Name").ToString();
+    const Variant nest = doc.Get(u"Blocks").Call(u"Add", Pt(0, 0), u"NEST");
+    nest.Call(u"InsertBlock", Pt(0, 0), third, 1.0, 1.0, 1.0, 0.0);
+    const Variant outer = space.Call(u"InsertBlock", Pt(50, 0), u"NEST", 1.0, 1.0, 1.0, 0.0);
+    outer.Call(u"ConvertToAnonymousBlock");
+    const QString fourth = outer.Get(u"Name").ToString();
+    outer.Call(u"Delete");
+    nest.Call(u"Delete");
+    refs[2].Call(u"Delete");
+    const QString path = dir.filePath(QStringLiteral("anonymous.dxf"));
+    QString error;
+    ASSERT_TRUE(host::SaveDxf(doc.ToDispatch(), path, &error)) << error.toStdString();
+    const Variant opened = app.Get(u"Documents").Call(u"Open", path, true);
+    QStringList names;
+    const Variant blocks = opened.Get(u"Blocks");
+    for (int i = 0; i < blocks.Get(u"Count").ToInt(); ++i)
+        names << blocks.Call(u"Item", i).Get(u"Name").ToString();
+    EXPECT_TRUE(names.contains(refs[0].Get(u"Name").ToString()));
+    for (const QString& gone : {second, third, fourth})
+        EXPECT_FALSE(names.contains(gone)) << gone.toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("ROW"))) << "named definitions stay";
+}
+
 TEST_F(FilesTest, PackedDrawingOpensAndInsertsAsABlock)
 {
     Fill(doc);
