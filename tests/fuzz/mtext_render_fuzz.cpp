@@ -15,6 +15,12 @@ std::uint32_t AciToColor(int)
     return 0x808080;
 }
 
+// Qt's font database keeps fontconfig's patterns for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
