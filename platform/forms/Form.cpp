@@ -524,14 +524,16 @@ struct Scripted {
         QWidget* w = Control(name);
         struct Watch : QObject {
             QPointer<QMenu> menu;
+            bool opened = false; // a menu of its own loop is gone when the event returns
             std::shared_ptr<bool> sending = std::make_shared<bool>(true);
             const Scripted* run = nullptr;
             bool eventFilter(QObject* watched, QEvent* event) override
             {
                 auto* shown = qobject_cast<QMenu*>(watched);
-                if (event->type() != QEvent::Show || !shown || menu)
+                if (event->type() != QEvent::Show || !shown || opened)
                     return false;
                 menu = shown;
+                opened = true;
                 QTimer::singleShot(0, shown, [shown, sending = sending, run = run] {
                     if (*sending && shown->isVisible())
                         run->ChooseInLoop(shown);
@@ -546,9 +548,9 @@ struct Scripted {
         QCoreApplication::sendEvent(w, &event);
         *watch.sending = false;
         qApp->removeEventFilter(&watch);
-        if (!watch.menu)
+        if (!watch.opened)
             Fail(QStringLiteral("control %1 opened no menu").arg(name));
-        if (watch.menu->isVisible())
+        if (watch.menu && watch.menu->isVisible())
             form_->openMenu_ = watch.menu;
     }
 

@@ -96,7 +96,7 @@ void ClearHelpLog();
 
 // A scripted answer: values for controls or items, then one verb. In scripts (veldor-host) these are
 // "dialog ..." lines; consecutive value lines and the verb line after them make one answer.
-//   NAME=VALUE, NAME[ITEM]=VALUE    values (Press with an empty target: the default button)
+//   NAME=VALUE, NAME[ITEM]=VALUE    values (then, without a verb line, the default button)
 //   press NAME                       a button (object name or caption), an action or menu item by
 //                                    object name, or a message box's Yes|No|OK|Cancel
 //   press NAME[ITEM]                 an item's own button, or choosing the item
@@ -153,12 +153,14 @@ QString DecodeScriptValue(const QString& text);
 //           SetColorIndex(n); // what a click on the cell does
 //           return forms::ItemResult::Done;
 //       }
-//       forms::ItemResult ClickItem(const QString& item, bool twice) override { ... }
-//       // SetItemValue: the default refuses (a palette cell takes no value).
+//       // ClickItem: the default presses the item; SetItemValue: the default refuses (a palette
+//       // cell takes no value). A cell that cannot be used now answers ItemResult::Disabled.
 //   };
 //
-// Then "dialog press cgColors[7]" or a test's {.button = "cgColors[7]"} chooses cell 7, and an unknown
-// cell fails with the names ItemNames lists.
+// Then "dialog press cgColors[7]", forms::QueueDialogAnswer({.button = "cgColors[7]"}) or
+// forms::ItemsOf(grid)->PressItem("7") chooses cell 7, and an unknown cell fails with the names
+// ItemNames lists. A grid row's value ("dialog ObjectInspector[Leaders.Text.Height]=3.5") arrives in
+// SetItemValue as typed text: the control checks and stores it as its in-place editor would.
 enum class ItemResult {
     Done,
     NoItem,   // no such item
@@ -175,7 +177,7 @@ public:
     virtual ItemResult SetItemValue(const QString& item, const QString& value);
     // Presses the item's own button (a grid row's dialog button) or chooses the item.
     virtual ItemResult PressItem(const QString& item) = 0;
-    // A click (twice: a double click) on the item, running what the mouse would.
+    // A click (twice: a double click) on the item, running what the mouse would (default: PressItem).
     virtual ItemResult ClickItem(const QString& item, bool twice);
 };
 

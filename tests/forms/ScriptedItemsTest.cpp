@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -52,6 +53,23 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* e) override { clickedAt = e->position().toPoint(); }
     void mouseDoubleClickEvent(QMouseEvent*) override { ++doubleClicks; }
+};
+
+// A control whose context menu runs its own loop and acts on the item it returns.
+class ExecMenuBox : public QWidget {
+public:
+    using QWidget::QWidget;
+    QString chosen;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* e) override
+    {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Копировать"))->setObjectName(QStringLiteral("miCopy"));
+        menu.addAction(QStringLiteral("Вставить"))->setObjectName(QStringLiteral("miPaste"));
+        const QAction* a = menu.exec(e->globalPos());
+        chosen = a ? a->objectName() : QStringLiteral("none");
+    }
 };
 
 // A second form, opened from the first.
@@ -122,6 +140,7 @@ public:
         meNote = Add<QPlainTextEdit>(layout, "meNote");
         edLong = Add<QLineEdit>(layout, "edLong");
         palette = Add<Palette>(layout, "cgColors");
+        execBox = Add<ExecMenuBox>(layout, "pnlExec");
         lbHint = Add<QLabel>(layout, "lbHint");
         lbHint->setText(QStringLiteral("<b>Сталь</b> & <i>медь</i>"));
         lbHint->setToolTip(QStringLiteral("<b>жирный</b>"));
@@ -180,6 +199,7 @@ public:
     QPlainTextEdit* meNote;
     QLineEdit* edLong;
     Palette* palette;
+    ExecMenuBox* execBox;
     QLabel* lbHint;
     QAction* miAdd;
     QPushButton *btnOk, *btnCancel;
@@ -287,6 +307,12 @@ TEST_F(ScriptedItems, EachAddressAndVerbReachesItsItem)
         {{"menu lbNames", "press pmiAdd", "press btnOk"},
          [](ItemsForm& f) { return f.lbNames->count() == 4 && !f.pmList->isVisible(); },
          "context menu built when shown, then chosen"},
+        {{"menu pnlExec", "press miPaste", "press btnOk"},
+         [](ItemsForm& f) { return f.execBox->chosen == u"miPaste"; },
+         "a menu that runs its own loop returns the item chosen"},
+        {{"menu pnlExec", "press btnOk"},
+         [](ItemsForm& f) { return f.execBox->chosen == u"none"; },
+         "... and closes when the next answer is not one of its items"},
         {{"meNote=строка 1\\nстрока 2 \\\\ конец", "press btnOk"},
          [](ItemsForm& f) { return f.meNote->toPlainText() == u"строка 1\nстрока 2 \\ конец"; },
          "memo with line breaks"},
