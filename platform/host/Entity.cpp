@@ -170,9 +170,37 @@ void Entity::CheckAlive() const
         Raise(ErrObjectErased, QStringLiteral("Object was erased"));
 }
 
+namespace {
+
+// Whether the call changes the entity: every property write and the members that move, remove or
+// mark it.
+bool Changes(DISPID id, std::uint16_t flags)
+{
+    if (IsPut(flags))
+        return true;
+    switch (id) {
+    case mDelete:
+    case mErase:
+    case mMove:
+    case mRotate:
+    case mScaleEntity:
+    case mSetXData:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 Variant Entity::InvokeMember(DISPID id, std::uint16_t flags, const Args& args)
 {
     CheckAlive();
+    if (Changes(id, flags)) {
+        const auto* layer = Doc()->Layers().FindAs<host::Layer>(layer_);
+        if (layer && layer->locked)
+            Raise(ErrOnLockedLayer, QStringLiteral("On locked layer"));
+    }
     if (id >= KindMemberBase)
         return InvokeKind(id, flags, args);
     const bool put = IsPut(flags);

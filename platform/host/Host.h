@@ -13,6 +13,8 @@
 // - A pick (GetEntity, "select X,Y") takes the entity nearest the point within PickAperture drawing
 //   units of it; nothing that near is a miss (ErrNotPicked).
 // - Text extents follow TextExtentRule below, so measured texts are testable to the last digit.
+// - An entity on a locked layer refuses every change (a property write, Move, Rotate, ScaleEntity,
+//   Delete, Erase, SetXData) with ErrOnLockedLayer; adding entities to a locked layer is allowed.
 
 #include "automation/Automation.h"
 
@@ -37,6 +39,9 @@ inline constexpr HRESULT ErrInvalidInput = automation::MakeHResult(0x80200000); 
 inline constexpr HRESULT ErrObjectErased = automation::MakeHResult(0x80200011); // a deleted object
 inline constexpr HRESULT ErrReferenced = automation::MakeHResult(0x80200012);   // delete of a used record
 inline constexpr HRESULT ErrFile = automation::MakeHResult(0x80200013);         // a file not read or written
+
+// A change to an entity on a locked layer.
+inline constexpr HRESULT ErrOnLockedLayer = automation::MakeHResult(0x80200014);
 
 inline constexpr double PickAperture = 3.0;
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -112,6 +113,49 @@ TEST_F(HostTest, CommonPropertiesCheckTheirValues)
         EXPECT_EQ(ErrorOf([&] { line.Put(b.member, b.value); }), b.code) << QString::fromUtf16(b.member).toStdString();
     line.Put(u"Linetype", u"continuous");
     EXPECT_EQ(line.Get(u"Linetype").ToString(), u"Continuous");
+}
+
+TEST_F(HostTest, EntitiesOnALockedLayerRefuseEveryChange)
+{
+    const Variant layer = doc.Get(u"Layers").Call(u"Add", u"Замок");
+    const Variant line = AddLine(0, 0, 10, 0);
+    line.Put(u"Layer", u"Замок");
+    layer.Put(u"Lock", true);
+    // Adding to a locked layer is allowed, and so is reading.
+    const Variant added = AddLine(0, 5, 10, 5);
+    added.Put(u"Layer", u"Замок");
+    EXPECT_EQ(line.Get(u"StartPoint").ToDoubles(), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(line.Call(u"IntersectWith", added, 2).ToDoubles().size(), 0u);
+    struct Change {
+        const char* what;
+        std::function<void()> call;
+    };
+    const Change changes[] = {
+        {"StartPoint", [&] { line.Put(u"StartPoint", Pt(1, 1)); }},
+        {"EndPoint", [&] { line.Put(u"EndPoint", Pt(1, 1)); }},
+        {"Color", [&] { line.Put(u"Color", Variant::UI4(1)); }},
+        {"Layer", [&] { line.Put(u"Layer", u"0"); }},
+        {"Thickness", [&] { line.Put(u"Thickness", 2.0); }},
+        {"Move", [&] { line.Call(u"Move", Pt(0, 0), Pt(5, 5)); }},
+        {"Rotate", [&] { line.Call(u"Rotate", Pt(0, 0), 1.0); }},
+        {"ScaleEntity", [&] { line.Call(u"ScaleEntity", Pt(0, 0), 2.0); }},
+        {"Delete", [&] { line.Call(u"Delete"); }},
+        {"Erase", [&] { line.Call(u"Erase"); }},
+    };
+    for (const Change& c : changes)
+        EXPECT_EQ(ErrorOf(c.call), host::ErrOnLockedLayer) << c.what;
+    EXPECT_EQ(line.Get(u"StartPoint").ToDoubles(), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(line.Get(u"EndPoint").ToDoubles(), (std::vector<double>{10, 0, 0}));
+    EXPECT_EQ(line.Get(u"Color").ToInt(), 256);
+    EXPECT_EQ(space.Get(u"Count").ToInt(), 2);
+
+    // Unlocked, the same changes go through.
+    layer.Put(u"Lock", false);
+    line.Put(u"EndPoint", Pt(20, 0));
+    line.Call(u"Move", Pt(0, 0), Pt(0, 1));
+    EXPECT_EQ(line.Get(u"EndPoint").ToDoubles(), (std::vector<double>{20, 1, 0}));
+    line.Call(u"Delete");
+    EXPECT_EQ(space.Get(u"Count").ToInt(), 1);
 }
 
 TEST_F(HostTest, EntityKindsAnswerTheirTypeNumbers)
