@@ -2,6 +2,7 @@
 
 #include "commands/ArcToCircle.h"
 #include "commands/UfrmAxes.h"
+#include "commands/UfrmBreakLine.h"
 #include "commands/UfrmHatchScale.h"
 #include "commands/UfrmHoles.h"
 #include "commands/UfrmLabeling.h"
@@ -34,7 +35,7 @@ struct RunnerEntry {
 constexpr RunnerEntry Runners[] = {
     {202, RunDrawAxes},
     {203, RunDrawHoles},
-    {204, nullptr}, // DrawBreakLine
+    {204, RunDrawBreakLine},
     {205, RunLineScale},
     {206, RunHatchScale},
     {207, RunArc2Circle},

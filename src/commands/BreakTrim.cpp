@@ -1,0 +1,171 @@
+#include "commands/BreakTrim.h"
+
+#include "core/ulxAcadIntf.h"
+
+using automation::Variant;
+
+namespace {
+
+// Scales and thicknesses go to the host as doubles passed by reference, enumerations as unsigned values.
+void PutDouble(const Variant& Object, const char16_t* Property, double Value)
+{
+    Variant v(Value);
+    Object.Put(Property, Variant::ByRef(&v));
+}
+
+std::uint32_t EnumValue(const Variant& V)
+{
+    return static_cast<std::uint32_t>(V.ToInt());
+}
+
+} // namespace
+
+TLineEntity LineRecord(const Variant& Line, const Variant& StartPoint, const Variant& EndPoint)
+{
+    return TLineEntity(StartPoint, EndPoint, Line.Get(u"Layer").ToString(), EnumValue(Line.Get(u"Color")),
+                       Line.Get(u"Linetype").ToString(), Line.Get(u"LinetypeScale").ToDouble(),
+                       EnumValue(Line.Get(u"Lineweight")), Line.Get(u"Thickness").ToDouble());
+}
+
+Variant AddLineEntity(const Variant& Space, const TLineEntity& Record)
+{
+    const Variant line = Space.Call(u"AddLine", Record.StartPoint(), Record.EndPoint());
+    try {
+        line.Put(u"Layer", Record.Layer());
+        line.Put(u"Color", Variant::UI4(Record.Color()));
+        line.Put(u"Linetype", Record.Linetype());
+        PutDouble(line, u"LinetypeScale", Record.LinetypeScale());
+        line.Put(u"Lineweight", Variant::UI4(Record.Lineweight()));
+        PutDouble(line, u"Thickness", Record.Thickness());
+    } catch (...) {
+        // A piece that cannot take its properties is not left behind half made.
+        DeleteEntity(line);
+        throw;
+    }
+    return line;
+}
+
+Variant CrossingAt(const Variant& Crossings, int Index)
+{
+    const std::int32_t first = Crossings.LowBound() + 3 * Index;
+    return MakePoint(Crossings.Element(first).ToDouble(), Crossings.Element(first + 1).ToDouble(),
+                     Crossings.Element(first + 2).ToDouble());
+}
+
+int CrossingCount(const Variant& Crossings)
+{
+    return VarArrayLength(Crossings) / 3;
+}
+
+void TTrimPlan::AddPiece(TLineEntity Piece)
+{
+    FPieces.push_back(std::move(Piece));
+}
+
+void TTrimPlan::SetEnd(const Variant& Line, bool Start, const Variant& Old, const Variant& New)
+{
+    FEnds.push_back({Line, Start, Old, New});
+}
+
+void TTrimPlan::SetDisplacement(const Variant& From, const Variant& To)
+{
+    FFrom = From;
+    FTo = To;
+}
+
+void TTrimPlan::MoveObject(const Variant& Object)
+{
+    FMoved.push_back(Object);
+}
+
+void TTrimPlan::DeleteLine(const Variant& Line, TLineEntity Record)
+{
+    FDeletions.push_back({Line, std::move(Record)});
+}
+
+bool TTrimPlan::Empty() const
+{
+    return FPieces.empty() && FEnds.empty() && FMoved.empty() && FDeletions.empty();
+}
+
+void TTrimPlan::Apply(const Variant& Space)
+{
+    // A line on a locked layer cannot be deleted, and its pieces, on that layer too, could not be taken
+    // back: such a cut is refused before anything changes.
+    for (const TDeletion& d : FDeletions) {
+        const Variant layer = FindLayer(d.Record.Layer());
+        if (!layer.IsClear() && layer.Get(u"Lock").ToBool())
+            throw automation::Exception(QStringLiteral("On locked layer: ") + d.Record.Layer());
+    }
+    FSpace = Space;
+    try {
+        for (const TLineEntity& piece : FPieces)
+            FAdded.push_back(AddLineEntity(Space, piece));
+        for (; FEndsDone < FEnds.size(); ++FEndsDone) {
+            const TEndWrite& w = FEnds[FEndsDone];
+            w.Line.Put(w.Start ? u"StartPoint" : u"EndPoint", w.New);
+        }
+        for (; FMovedDone < FMoved.size(); ++FMovedDone)
+            FMoved[FMovedDone].Call(u"Move", FFrom, FTo);
+        for (; FDeletionsDone < FDeletions.size(); ++FDeletionsDone)
+            FDeletions[FDeletionsDone].Line.Call(u"Delete");
+    } catch (...) {
+        Undo();
+        throw;
+    }
+}
+
+void TTrimPlan::Undo() noexcept
+{
+    // Each step on its own: one refusal does not stop the others.
+    auto attempt = [](auto&& Step) {
+        try {
+            Step();
+        } catch (...) {
+        }
+    };
+    while (FDeletionsDone > 0) {
+        const TDeletion& d = FDeletions[--FDeletionsDone];
+        attempt([&] { AddLineEntity(FSpace, d.Record); });
+    }
+    while (FMovedDone > 0) {
+        const Variant& object = FMoved[--FMovedDone];
+        attempt([&] { object.Call(u"Move", FTo, FFrom); });
+    }
+    while (FEndsDone > 0) {
+        const TEndWrite& w = FEnds[--FEndsDone];
+        attempt([&] { w.Line.Put(w.Start ? u"StartPoint" : u"EndPoint", w.Old); });
+    }
+    while (!FAdded.empty()) {
+        DeleteEntity(FAdded.back());
+        FAdded.pop_back();
+    }
+}
+
+TTrimPlan PlanSingleTrim(const Variant& Space, const Variant& S, const Variant& P1, const Variant& P2, bool Side)
+{
+    constexpr int acLine = 19;
+    TTrimPlan plan;
+    const int n = Space.Get(u"Count").ToInt();
+    for (int i = 0; i < n; ++i) {
+        const Variant E = Space.Call(u"Item", i);
+        if (E.Get(u"EntityType").ToInt() != acLine)
+            continue;
+        const Variant X = S.Call(u"IntersectWith", E, 0);
+        if (CrossingCount(X) == 0)
+            continue;
+        const Variant C = CrossingAt(X, 0);
+        // A line the break line starts or ends on is the contour it was drawn from.
+        if (PointsEqual(C, P1) || PointsEqual(C, P2))
+            continue;
+        const Variant start = E.Get(u"StartPoint");
+        if (IsPointLeftOf(P1, P2, start) == Side) {
+            plan.SetEnd(E, true, start, C);
+            continue;
+        }
+        const Variant end = E.Get(u"EndPoint");
+        if (IsPointLeftOf(P1, P2, end) == Side)
+            plan.SetEnd(E, false, end, C);
+    }
+    return plan;
+}

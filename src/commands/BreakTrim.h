@@ -1,0 +1,73 @@
+#pragma once
+// Cutting existing lines around a break line. A trim first reads everything it needs (crossings, end
+// points, the properties of the lines it replaces) and only then changes the drawing, in a fixed order:
+// pieces added, end points written, objects moved, lines deleted. When the host refuses a change part
+// way (a line on a locked layer), what was done is undone in reverse, as far as the host lets it, so
+// the drawing is left as it was.
+
+#include "automation/Automation.h"
+#include "core/VeldorCommon.h"
+
+#include <vector>
+
+class TTrimPlan {
+public:
+    // A new line made from the record, with the properties of the line it came from.
+    void AddPiece(TLineEntity Piece);
+    // Writes the start or the end point of a line; Old is what it held.
+    void SetEnd(const automation::Variant& Line, bool Start, const automation::Variant& Old,
+                const automation::Variant& New);
+    // Every moved object goes by the one displacement From -> To.
+    void SetDisplacement(const automation::Variant& From, const automation::Variant& To);
+    void MoveObject(const automation::Variant& Object);
+    // Deletes a line; Record keeps it whole, so that it can be made again.
+    void DeleteLine(const automation::Variant& Line, TLineEntity Record);
+
+    bool Empty() const;
+    const std::vector<TLineEntity>& Pieces() const { return FPieces; }
+
+    // Makes the changes into Space. When one fails, the changes made are undone and the failure
+    // passes on.
+    void Apply(const automation::Variant& Space);
+    // Takes back the changes Apply made (a later step failed); never raises.
+    void Undo() noexcept;
+
+private:
+    struct TEndWrite {
+        automation::Variant Line;
+        bool Start;
+        automation::Variant Old, New;
+    };
+    struct TDeletion {
+        automation::Variant Line;
+        TLineEntity Record;
+    };
+    std::vector<TLineEntity> FPieces;
+    std::vector<TEndWrite> FEnds;
+    std::vector<automation::Variant> FMoved;
+    automation::Variant FFrom, FTo;
+    std::vector<TDeletion> FDeletions;
+
+    // How far Apply came.
+    automation::Variant FSpace;
+    std::vector<automation::Variant> FAdded;
+    std::size_t FEndsDone = 0, FMovedDone = 0, FDeletionsDone = 0;
+};
+
+// The record of a line with its properties as the host gives them, between the given points.
+TLineEntity LineRecord(const automation::Variant& Line, const automation::Variant& StartPoint,
+                       const automation::Variant& EndPoint);
+// Adds a line from the record to Space: AddLine, then layer, colour, line type, line-type scale, line
+// weight and thickness.
+automation::Variant AddLineEntity(const automation::Variant& Space, const TLineEntity& Record);
+
+// The crossing at Index (0 the first) of a list IntersectWith gave: three values from its lower bound.
+automation::Variant CrossingAt(const automation::Variant& Crossings, int Index);
+// The number of crossings in such a list.
+int CrossingCount(const automation::Variant& Crossings);
+
+// The single break's trim over every line of Space: a line the break spline S crosses loses its
+// part on the side Side of the straight line P1-P2 (its start point first, else its end point moves
+// to the first crossing); a crossing at P1 or P2 leaves it alone.
+TTrimPlan PlanSingleTrim(const automation::Variant& Space, const automation::Variant& S, const automation::Variant& P1,
+                         const automation::Variant& P2, bool Side);
