@@ -123,6 +123,7 @@ void TfrmBreakLine::BuildControls()
     chbTrimming = Named(new QCheckBox(QStringLiteral("Подрезка")), "chbTrimming");
     gbBreakKind = Named(new QGroupBox(QStringLiteral(" Вариант ")), "gbBreakKind");
     auto* kinds = new QHBoxLayout(gbBreakKind);
+    kinds->setContentsMargins(6, 2, 6, 4);
     auto* group = new QButtonGroup(this);
     struct Kind {
         QToolButton*& button;
@@ -172,6 +173,8 @@ void TfrmBreakLine::BuildControls()
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setSpacing(4);
     layout->addLayout(top);
     layout->addLayout(buttons);
     setFixedSize(QSize(338, 122).expandedTo(layout->minimumSize()));

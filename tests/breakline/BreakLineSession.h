@@ -1,0 +1,62 @@
+#pragma once
+// A connected session for the break-line command: the options file lies in the session folder, the
+// dialog is answered by forms::DialogAnswer and the prompts by the host's scripted input. The drawing
+// is read back as short texts, so that cases compare whole drawings at a glance.
+
+#include "core/VeldorOptions.h"
+#include "support/HostSession.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <initializer_list>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& Text, std::ostream* Out)
+{
+    *Out << '"' << Text.toStdString() << '"';
+}
+
+namespace breaklinetest {
+
+using automation::Variant;
+using DialogValues = std::vector<std::pair<QString, QString>>;
+
+class BreakLineSession : public testsupport::HostSession {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Changes the options file before the command opens it.
+    void Preset(const std::function<void(TBreakLineOpt&)>& Edit) const;
+    TBreakKind SavedKind() const;
+    bool SavedTrimming() const;
+    // DrawBreakLine's runner with the dialog answered by Values and Button and the prompts by Input.
+    int Run(const DialogValues& Values, std::initializer_list<const char*> Input,
+            const QString& Button = QStringLiteral("btnOk"));
+    // The dialog values of a kind ("btnSingle" ...) with trimming on or off (the free kind leaves the
+    // box alone).
+    static DialogValues Kind(const char* Button, bool Trimming);
+
+    Variant AddLine(double x1, double y1, double x2, double y2) const;
+    Variant AddCircle(double x, double y, double r) const;
+
+    // "LINE x,y x,y", "CIRCLE x,y r=R" or "SPLINE x,y x,y ..." (its fit points), numbers rounded to
+    // three decimals (to nine with Exact).
+    static QString Geometry(const Variant& Entity, bool Exact = false);
+    // The geometry followed by "layer colour line-type scale weight thickness".
+    static QString Described(const Variant& Entity);
+    QStringList Drawn(bool Exact = false) const;
+    // Every entity described, sorted: the drawing compared regardless of order.
+    QStringList Snapshot() const;
+    QStringList Splines() const;
+    // A new, empty drawing becomes the active one; input, transcript and faults start empty.
+    void NewDrawing();
+};
+
+QString Num(double Value, int Decimals = 3);
+
+} // namespace breaklinetest
