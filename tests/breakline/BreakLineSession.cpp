@@ -60,10 +60,11 @@ bool BreakLineSession::SavedTrimming() const
     return TVeldorOpt(iniFile).BreakLine.Trimming;
 }
 
-int BreakLineSession::Run(const DialogValues& Values, std::initializer_list<const char*> Input, const QString& Button)
+int BreakLineSession::Run(const DialogValues& Values, const std::vector<const char*>& Input, const QString& Button)
 {
     forms::QueueDialogAnswer({Values, Button});
-    Answer(Input);
+    for (const char* line : Input)
+        Answer({line});
     const int code = RunDrawBreakLine();
     EXPECT_EQ(VeldorOpt, nullptr) << "the options live only while the form does";
     EXPECT_FALSE(forms::HasDialogAnswer());

@@ -35,7 +35,7 @@ protected:
     TBreakKind SavedKind() const;
     bool SavedTrimming() const;
     // DrawBreakLine's runner with the dialog answered by Values and Button and the prompts by Input.
-    int Run(const DialogValues& Values, std::initializer_list<const char*> Input,
+    int Run(const DialogValues& Values, const std::vector<const char*>& Input,
             const QString& Button = QStringLiteral("btnOk"));
     // The dialog values of a kind ("btnSingle" ...) with trimming on or off (the free kind leaves the
     // box alone).
