@@ -26,12 +26,6 @@ constexpr int kHelpContext = 1090;
 constexpr int acLine = 19;
 constexpr double kTolerance = 1e-9;
 
-template <class T> T* Named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1StringView(name));
-    return w;
-}
-
 Variant Utility()
 {
     return AcadApp.Get(u"ActiveDocument").Get(u"Utility");
@@ -151,14 +145,7 @@ void TfrmBreakLine::BuildControls()
     }
     btnSingle->setChecked(true);
 
-    btnOk = Named(new QPushButton(QStringLiteral("OK")), "btnOk");
-    btnCancel = Named(new QPushButton(QStringLiteral("Отмена")), "btnCancel");
-    btnSettings = Named(new QPushButton(QStringLiteral("&Настройки...")), "btnSettings");
-    btnHelp = Named(new QToolButton, "btnHelp");
-    btnHelp->setText(QStringLiteral("?"));
-    btnHelp->setToolTip(QStringLiteral("Справка"));
-    btnHelp->setAutoRaise(true);
-    SetCommandButtons(btnOk, btnCancel, btnSettings, btnHelp);
+    QHBoxLayout* buttons = MakeCommandButtons(btnOk, btnCancel, btnSettings, btnHelp);
 
     auto* side = new QVBoxLayout;
     side->addWidget(chbTrimming);
@@ -166,12 +153,6 @@ void TfrmBreakLine::BuildControls()
     auto* top = new QHBoxLayout;
     top->addWidget(gbBreakKind);
     top->addLayout(side);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnHelp);
-    buttons->addWidget(btnSettings);
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(4);

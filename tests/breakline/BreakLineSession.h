@@ -4,21 +4,15 @@
 // is read back as short texts, so that cases compare whole drawings at a glance.
 
 #include "core/VeldorOptions.h"
+#include "support/DrawnEntities.h"
 #include "support/HostSession.h"
 
 #include <QStringList>
 
 #include <functional>
 #include <initializer_list>
-#include <ostream>
 #include <utility>
 #include <vector>
-
-// Texts in failure messages as text.
-inline void PrintTo(const QString& Text, std::ostream* Out)
-{
-    *Out << '"' << Text.toStdString() << '"';
-}
 
 namespace breaklinetest {
 
