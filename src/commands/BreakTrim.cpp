@@ -20,6 +20,14 @@ std::uint32_t EnumValue(const Variant& V)
 
 } // namespace
 
+void Discard(const Variant& Object) noexcept
+{
+    try {
+        DeleteTemporary(Object);
+    } catch (...) {
+    }
+}
+
 TLineEntity LineRecord(const Variant& Line, const Variant& StartPoint, const Variant& EndPoint)
 {
     return TLineEntity(StartPoint, EndPoint, Line.Get(u"Layer").ToString(), EnumValue(Line.Get(u"Color")),
@@ -39,7 +47,7 @@ Variant AddLineEntity(const Variant& Space, const TLineEntity& Record)
         PutDouble(line, u"Thickness", Record.Thickness());
     } catch (...) {
         // A piece that cannot take its properties is not left behind half made.
-        DeleteEntity(line);
+        Discard(line);
         throw;
     }
     return line;
@@ -117,11 +125,14 @@ void TTrimPlan::Apply(const Variant& Space)
 
 void TTrimPlan::Undo() noexcept
 {
-    // Each step on its own: one refusal does not stop the others.
+    // Each step on its own, tried once more when refused: one refusal does not stop the others.
     auto attempt = [](auto&& Step) {
-        try {
-            Step();
-        } catch (...) {
+        for (int tries = 0; tries < 2; ++tries) {
+            try {
+                Step();
+                return;
+            } catch (...) {
+            }
         }
     };
     while (FDeletionsDone > 0) {
@@ -137,7 +148,7 @@ void TTrimPlan::Undo() noexcept
         attempt([&] { w.Line.Put(w.Start ? u"StartPoint" : u"EndPoint", w.Old); });
     }
     while (!FAdded.empty()) {
-        DeleteEntity(FAdded.back());
+        Discard(FAdded.back());
         FAdded.pop_back();
     }
 }

@@ -80,14 +80,14 @@ public:
     ~TProvisional()
     {
         for (const Variant& v : FObjects)
-            DeleteEntity(v);
+            Discard(v);
     }
     void Add(const Variant& V) { FObjects.push_back(V); }
     // Deletes them now.
     void Clear()
     {
         for (const Variant& v : FObjects)
-            DeleteEntity(v);
+            Discard(v);
         FObjects.clear();
     }
 
@@ -256,7 +256,7 @@ CommandResult TfrmBreakLine::DrawSingleBreak()
     try {
         K = PickFrom(P2, QStringLiteral("\rСторона подрезки: "));
     } catch (...) {
-        DeleteEntity(S);
+        Discard(S);
         return ReportDone(cr::Cancelled);
     }
     try {
@@ -265,7 +265,7 @@ CommandResult TfrmBreakLine::DrawSingleBreak()
         PlanSingleTrim(space, S, P1, P2, Side).Apply(space);
     } catch (...) {
         // The lines are as they were; the break line goes with the trim.
-        DeleteEntity(S);
+        Discard(S);
         return cr::DrawFailed;
     }
     return cr::Done;
@@ -289,7 +289,7 @@ CommandResult TfrmBreakLine::DrawDoubleBreak()
     try {
         C = PickFrom(P2, QStringLiteral("\r\nОбласть выреза: "));
     } catch (...) {
-        DeleteEntity(S1);
+        Discard(S1);
         return ReportDone(cr::Cancelled);
     }
 
@@ -304,7 +304,7 @@ CommandResult TfrmBreakLine::DrawDoubleBreak()
             S2 = AddBreakSpline(G.Polar(P1, A, D), G.Polar(P2, A, D));
             return true;
         } catch (...) {
-            DeleteEntity(S1);
+            Discard(S1);
             return false;
         }
     };
@@ -328,11 +328,11 @@ CommandResult TfrmBreakLine::DrawDoubleBreak()
         Utility().Call(u"Prompt", QStringLiteral("\r\nОбъекты подрезки:"));
         SS.Call(u"SelectOnScreen");
         if (SS.Get(u"Count").ToInt() < 1) {
-            DeleteEntity(S1);
+            Discard(S1);
             return ReportDone(cr::Cancelled);
         }
     } catch (...) {
-        DeleteEntity(S1);
+        Discard(S1);
         return ReportDone(cr::SelectFailed);
     }
     if (!addSecond())
@@ -342,8 +342,8 @@ CommandResult TfrmBreakLine::DrawDoubleBreak()
         StyleSpline(S1);
         StyleSpline(S2);
     } catch (...) {
-        DeleteEntity(S2);
-        DeleteEntity(S1);
+        Discard(S2);
+        Discard(S1);
         return cr::DrawFailed;
     }
     return ShortenBetweenSplines(S1, S2, C, SS) ? cr::Done : cr::DrawFailed;
@@ -398,8 +398,8 @@ bool TfrmBreakLine::ShortenBetweenSplines(const Variant& S1, const Variant& S2, 
         plan.Apply(GetActiveSpace());
         return true;
     } catch (...) {
-        DeleteEntity(S2);
-        DeleteEntity(S1);
+        Discard(S2);
+        Discard(S1);
         return false;
     }
 }
@@ -429,16 +429,14 @@ CommandResult TfrmBreakLine::DrawPocketBreak()
     } catch (...) {
         return cr::DrawFailed;
     }
-    TTrimPlan trimmed;
     try {
-        // Styled first: once lines are cut, nothing else may fail.
+        // Styled and shown first: once lines are cut, nothing else may fail.
         ApplyBreakLineProps(S);
-        if (VeldorOpt->BreakLine.Trimming)
-            TrimInsidePocket(S, P1, W, trimmed);
         AcadApp.Get(u"ActiveDocument").Call(u"Regen", 0);
+        if (VeldorOpt->BreakLine.Trimming)
+            TrimInsidePocket(S, P1, W);
     } catch (...) {
-        trimmed.Undo();
-        DeleteEntity(S);
+        Discard(S);
         return cr::DrawFailed;
     }
     return cr::Done;
@@ -450,7 +448,7 @@ void TfrmBreakLine::ApplyBreakLineProps(const Variant& Spline)
     StyleSpline(Spline);
 }
 
-bool TfrmBreakLine::TrimInsidePocket(const Variant& S, const Variant& P1, const Variant& W, TTrimPlan& Done)
+bool TfrmBreakLine::TrimInsidePocket(const Variant& S, const Variant& P1, const Variant& W)
 {
     const Variant space = GetActiveSpace();
     TTrimPlan plan;
@@ -510,7 +508,6 @@ bool TfrmBreakLine::TrimInsidePocket(const Variant& S, const Variant& P1, const 
         plan.DeleteLine(E, whole);
     }
     plan.Apply(space);
-    Done = std::move(plan);
     return true;
 }
 
@@ -518,8 +515,9 @@ CommandResult TfrmBreakLine::DrawFreeBreak()
 {
     std::vector<Variant> Points;
     TProvisional Lines;
-    const Variant space = GetActiveSpace();
+    Variant space;
     try {
+        space = GetActiveSpace();
         Points.push_back(Utility().Call(u"GetPoint", Variant::Omitted(), QStringLiteral("\r\nНачальная точка: ")));
         for (;;) {
             Points.push_back(PickFrom(Points.back(), QStringLiteral("\rСледующая точка: ")));

@@ -15,7 +15,6 @@ class QCheckBox;
 class QGroupBox;
 class QPushButton;
 class QToolButton;
-class TTrimPlan;
 
 // The runner of DrawBreakLine.
 CommandResult RunDrawBreakLine();
@@ -60,10 +59,9 @@ private:
     // failure, both splines deleted and the drawing as it was.
     bool ShortenBetweenSplines(const automation::Variant& S1, const automation::Variant& S2,
                                const automation::Variant& C, const automation::Variant& SS);
-    // Cuts the lines of the active space back to the pocket outline S; Done keeps the changes, so that
-    // a later failure can take them back. Failures pass on, with nothing changed.
-    bool TrimInsidePocket(const automation::Variant& S, const automation::Variant& P1, const automation::Variant& W,
-                          TTrimPlan& Done);
+    // Cuts the lines of the active space back to the pocket outline S. Failures pass on, with nothing
+    // changed.
+    bool TrimInsidePocket(const automation::Variant& S, const automation::Variant& P1, const automation::Variant& W);
 
     // The fit points (a flat x, y, z array of P1, two bend points and P2) and the end tangents of a
     // break line from P1 to P2.
