@@ -7,10 +7,13 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <numbers>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace host {
 
@@ -108,7 +111,7 @@ Placement PlacementOf(const BlockReference& r, const Point3& origin)
     return {origin, r.insertionPoint, r.xScale, r.yScale, r.zScale, std::cos(r.rotation), std::sin(r.rotation)};
 }
 
-std::map<QString, QString> CopyRecords(Document& from, Document& to);
+std::map<QString, QString> CopyRecords(Document& from, Document& to, const QString& skip = {});
 
 // References to blocks that came under new names follow them.
 void Rename(Entity& e, const std::map<QString, QString>& renamed)
@@ -414,7 +417,46 @@ double Scale(const Variant& v)
     return s;
 }
 
+// The name of the definition an entity refers to (a block reference's, a dimension picture's); empty
+// when none.
+QString InnerName(const Entity& e)
+{
+    if (auto* r = dynamic_cast<const BlockReference*>(&e))
+        return r->name;
+    if (auto* d = dynamic_cast<const Dimension*>(&e))
+        return d->blockName;
+    return {};
+}
+
+// The drawing, made the block `name` of `doc`, would contain itself: its model space leads to that
+// name through its own blocks, or through the blocks of `doc` that serve for its named ones.
+bool InsertsItself(Document& source, Document& doc, const QString& name)
+{
+    std::unordered_set<const Block*> seen;
+    std::vector<const Block*> todo{&source.ModelSpace()};
+    while (!todo.empty()) {
+        const Block* b = todo.back();
+        todo.pop_back();
+        const bool ours = b->Doc() == &source;
+        for (const Ptr<Entity>& e : b->Entities()) {
+            const QString inner = InnerName(*e);
+            if (inner.isEmpty())
+                continue;
+            if (SameName(inner, name))
+                return true;
+            // A named block of the file that `doc` has already is not copied: `doc`'s serves for it.
+            const Block* next = doc.Blocks().FindAs<Block>(inner);
+            if (ours && (!next || inner.startsWith(QLatin1Char('*'))))
+                next = source.Blocks().FindAs<Block>(inner);
+            if (next && seen.insert(next).second)
+                todo.push_back(next);
+        }
+    }
+    return false;
+}
+
 // The definition made from a drawing file: named after the file; an existing one is used as it is.
+// A block of the file's own name in the drawing is the new definition itself.
 Block& DefinitionFromFile(Document& doc, const QString& path)
 {
     const QString name = QFileInfo(path).completeBaseName();
@@ -423,25 +465,14 @@ Block& DefinitionFromFile(Document& doc, const QString& path)
     const QByteArray text = drawingfile::ReadText(path);
     const Ptr<Document> source = automation::MakePtr<Document>(doc.App(), name);
     ReadDxf(*source, text);
-    const auto renamed = CopyRecords(*source, doc);
+    if (InsertsItself(*source, doc, name))
+        Raise(ErrInvalidInput,
+              QStringLiteral("Invalid input: the drawing %1 refers to a block of its own name").arg(path));
+    const auto renamed = CopyRecords(*source, doc, name);
     auto& block = static_cast<Block&>(*doc.Blocks().Ensure(name));
     for (const Ptr<Entity>& e : source->ModelSpace().Entities())
         Rename(*AppendCopy(block, *e), renamed);
     return block;
-}
-
-// The definition is the named block or holds a reference to it, at any depth.
-bool Refers(const Block& def, const QString& name, int depth)
-{
-    if (SameName(def.Name(), name))
-        return true;
-    if (depth > 32)
-        return true; // deeper than any drawing nests its blocks: taken as a loop
-    for (const Ptr<Entity>& e : def.Entities())
-        if (auto* r = dynamic_cast<const BlockReference*>(e.get()))
-            if (const Block* inner = r->Definition(); inner && Refers(*inner, name, depth + 1))
-                return true;
-    return false;
 }
 
 bool IsFileName(const QString& name)
@@ -451,15 +482,16 @@ bool IsFileName(const QString& name)
            name.endsWith(QStringLiteral(".dxf"), Qt::CaseInsensitive);
 }
 
-// The layers, line types, styles and blocks of one drawing that another lacks, brought over. An
-// anonymous block whose name the other drawing uses already comes under a new name: the names given.
-std::map<QString, QString> CopyRecords(Document& from, Document& to)
+// The layers, line types, styles and blocks of one drawing that another lacks, brought over (but the
+// block named skip). An anonymous block whose name the other drawing uses already comes under a new
+// name: the names given.
+std::map<QString, QString> CopyRecords(Document& from, Document& to, const QString& skip)
 {
     std::map<QString, QString> renamed;
     std::vector<std::pair<const Block*, Block*>> blocks;
     for (const Ptr<Record>& r : from.Blocks().Items()) {
         const auto& b = static_cast<const Block&>(*r);
-        if (b.IsLayout())
+        if (b.IsLayout() || (!skip.isEmpty() && SameName(b.Name(), skip)))
             continue;
         Block* n = nullptr;
         if (!to.Blocks().Find(b.Name()))
@@ -539,7 +571,7 @@ Ptr<Entity> BlockReference::Create(Block& space, const Args& args)
         def = &DefinitionFromFile(doc, name);
     else if (!(def = doc.Blocks().FindAs<Block>(name)))
         Raise(ErrKeyNotFound, QStringLiteral("Key not found: no block named %1").arg(name));
-    if (def->IsLayout() || Refers(*def, space.Name(), 0))
+    if (def->IsLayout() || Refers(*def, space))
         RaiseInvalid("Invalid input: a block cannot be inserted into itself or be a layout");
     r->name = def->Name();
     r->MakeAttributes(space, *def);
@@ -602,6 +634,8 @@ Variant BlockReference::InvokeKind(DISPID id, std::uint16_t flags, const Args& a
             Block* def = Doc()->Blocks().FindAs<Block>(ToText(PutValue(args)));
             if (!def || def->IsLayout())
                 Raise(ErrKeyNotFound, QStringLiteral("Key not found: no such block"));
+            if (Owner() && Refers(*def, *Owner()))
+                RaiseInvalid("Invalid input: a block cannot be inserted into itself");
             name = def->Name();
         }
         return {};
@@ -798,38 +832,252 @@ double BlockReference::DistanceTo(const Point3& p) const
     return best;
 }
 
-void BlockReference::Extents(Point3& lo, Point3& hi) const
+namespace {
+
+// What a definition's entities cover, in block coordinates: the convex hull of the corners of their
+// boxes and the range of their heights. A reference's box follows from it under any placement.
+struct Outline {
+    std::vector<Point3> hull;
+    double zlo = 0, zhi = 0;
+};
+
+struct ExtentsMemo {
+    std::unordered_map<const Block*, Outline> outlines;
+};
+thread_local ExtentsMemo* memo = nullptr;
+
+double Cross(const Point3& o, const Point3& a, const Point3& b)
 {
-    bool any = false;
-    auto add = [&](const Point3& p) {
-        if (!any) {
-            lo = hi = p;
-            any = true;
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// Andrew's monotone chain; the z of each point is kept apart (zlo, zhi).
+std::vector<Point3> Hull(std::vector<Point3> p)
+{
+    std::ranges::sort(p, [](const Point3& a, const Point3& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    if (p.size() < 3)
+        return p;
+    std::vector<Point3> h(2 * p.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && Cross(h[k - 2], h[k - 1], p[i]) <= 0)
+            --k;
+        h[k++] = p[i];
+    }
+    for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && Cross(h[k - 2], h[k - 1], p[i - 1]) <= 0)
+            --k;
+        h[k++] = p[i - 1];
+    }
+    h.resize(k - 1);
+    return h;
+}
+
+class Box3 {
+public:
+    void Add(const Point3& p)
+    {
+        if (!any_) {
+            lo_ = hi_ = p;
+            any_ = true;
         }
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-    };
-    if (const Block* def = Definition()) {
-        const Placement m = PlacementOf(*this, def->origin);
-        for (const Ptr<Entity>& e : def->Entities()) {
-            if (dynamic_cast<const Attribute*>(e.get()))
-                continue;
-            Point3 a, b;
-            e->Extents(a, b);
-            for (const Point3& corner : {a, b, Point3{a.x, b.y, a.z}, Point3{b.x, a.y, b.z}})
-                add(m.Apply(corner));
+        lo_ = {std::min(lo_.x, p.x), std::min(lo_.y, p.y), std::min(lo_.z, p.z)};
+        hi_ = {std::max(hi_.x, p.x), std::max(hi_.y, p.y), std::max(hi_.z, p.z)};
+    }
+    bool Any() const { return any_; }
+    const Point3& Lo() const { return lo_; }
+    const Point3& Hi() const { return hi_; }
+
+private:
+    bool any_ = false;
+    Point3 lo_, hi_;
+};
+
+// The reference's box from its definition's outline (when known) and its visible attributes.
+Box3 BoxOf(const BlockReference& r, const Block* def, const Outline* outline)
+{
+    Box3 box;
+    if (def && outline && !outline->hull.empty()) {
+        const Placement m = PlacementOf(r, def->origin);
+        for (const Point3& p : outline->hull) {
+            box.Add(m.Apply({p.x, p.y, outline->zlo}));
+            box.Add(m.Apply({p.x, p.y, outline->zhi}));
         }
     }
-    for (const Ptr<AttributeReference>& a : attributes) {
+    for (const Ptr<AttributeReference>& a : r.attributes) {
         if (a->Has(acAttributeModeInvisible))
             continue;
         Point3 x, y;
         a->Extents(x, y);
-        add(x);
-        add(y);
+        box.Add(x);
+        box.Add(y);
     }
-    if (!any)
-        lo = hi = insertionPoint;
+    return box;
+}
+
+// The outline of the definition and of every definition under it not worked out yet, innermost
+// first, without recursion: nesting depth costs no stack. A definition met again on the way down
+// (a ring, which readers refuse) counts as empty.
+const Outline* OutlineOf(const Block* def)
+{
+    std::unordered_map<const Block*, Outline>& done = memo->outlines;
+    if (auto it = done.find(def); it != done.end())
+        return &it->second;
+    std::vector<std::pair<const Block*, bool>> stack{{def, false}};
+    std::unordered_set<const Block*> open;
+    while (!stack.empty()) {
+        auto& [block, expanded] = stack.back();
+        if (done.contains(block)) {
+            stack.pop_back();
+            continue;
+        }
+        if (!expanded) {
+            expanded = true;
+            open.insert(block);
+            const Block* parent = block;
+            for (const Ptr<Entity>& e : parent->Entities())
+                if (auto* r = dynamic_cast<const BlockReference*>(e.get()))
+                    if (const Block* inner = r->Definition(); inner && !done.contains(inner) && !open.contains(inner))
+                        stack.emplace_back(inner, false);
+            continue;
+        }
+        std::vector<Point3> corners;
+        Outline o;
+        bool anyZ = false;
+        for (const Ptr<Entity>& e : block->Entities()) {
+            if (dynamic_cast<const Attribute*>(e.get()))
+                continue;
+            Point3 a, b;
+            if (auto* r = dynamic_cast<const BlockReference*>(e.get())) {
+                const Block* inner = r->Definition();
+                const auto it = inner ? done.find(inner) : done.end();
+                const Box3 box = BoxOf(*r, inner, it == done.end() ? nullptr : &it->second);
+                a = b = r->insertionPoint;
+                if (box.Any()) {
+                    a = box.Lo();
+                    b = box.Hi();
+                }
+            } else {
+                e->Extents(a, b);
+            }
+            for (const Point3& corner : {a, b, Point3{a.x, b.y, a.z}, Point3{b.x, a.y, b.z}})
+                corners.push_back(corner);
+            o.zlo = anyZ ? std::min({o.zlo, a.z, b.z}) : std::min(a.z, b.z);
+            o.zhi = anyZ ? std::max({o.zhi, a.z, b.z}) : std::max(a.z, b.z);
+            anyZ = true;
+        }
+        o.hull = Hull(std::move(corners));
+        open.erase(block);
+        done.emplace(block, std::move(o));
+        stack.pop_back();
+    }
+    return &done.at(def);
+}
+
+} // namespace
+
+ExtentsScope::ExtentsScope() : owner_(memo == nullptr)
+{
+    if (owner_)
+        memo = new ExtentsMemo;
+}
+
+ExtentsScope::~ExtentsScope()
+{
+    if (owner_) {
+        delete memo;
+        memo = nullptr;
+    }
+}
+
+void BlockReference::Extents(Point3& lo, Point3& hi) const
+{
+    const ExtentsScope scope;
+    const Block* def = Definition();
+    const Box3 box = BoxOf(*this, def, def ? OutlineOf(def) : nullptr);
+    lo = hi = insertionPoint;
+    if (box.Any()) {
+        lo = box.Lo();
+        hi = box.Hi();
+    }
+}
+
+namespace {
+
+// The definitions a block's entities refer to: block references' and dimension pictures'.
+template <class F> void ForEachInner(Document& doc, const Block& block, F&& f)
+{
+    for (const Ptr<Entity>& e : block.Entities()) {
+        const Block* inner = nullptr;
+        if (auto* r = dynamic_cast<const BlockReference*>(e.get()))
+            inner = doc.Blocks().FindAs<Block>(r->name);
+        else if (auto* d = dynamic_cast<const Dimension*>(e.get()); d && !d->blockName.isEmpty())
+            inner = doc.Blocks().FindAs<Block>(d->blockName);
+        if (inner)
+            f(*inner);
+    }
+}
+
+} // namespace
+
+QStringList BlockCycle(Document& doc)
+{
+    // Depth first without recursion; a definition met again while it is still open closes a ring.
+    enum State { New, Open, Done };
+    std::unordered_map<const Block*, State> state;
+    for (const Ptr<Record>& r : doc.Blocks().Items()) {
+        const auto* root = static_cast<const Block*>(r.get());
+        if (state[root] != New)
+            continue;
+        std::vector<std::pair<const Block*, std::vector<const Block*>>> stack;
+        auto enter = [&](const Block* b) {
+            state[b] = Open;
+            std::vector<const Block*> inner;
+            ForEachInner(doc, *b, [&](const Block& x) { inner.push_back(&x); });
+            stack.emplace_back(b, std::move(inner));
+        };
+        enter(root);
+        while (!stack.empty()) {
+            auto& [block, inner] = stack.back();
+            if (inner.empty()) {
+                state[block] = Done;
+                stack.pop_back();
+                continue;
+            }
+            const Block* next = inner.back();
+            inner.pop_back();
+            if (state[next] == Open) {
+                QStringList ring{next->Name()};
+                auto it = std::ranges::find_if(stack, [&](const auto& frame) { return frame.first == next; });
+                for (++it; it != stack.end(); ++it)
+                    ring << it->first->Name();
+                ring << next->Name();
+                return ring;
+            }
+            if (state[next] == New)
+                enter(next);
+        }
+    }
+    return {};
+}
+
+bool Refers(const Block& definition, const Block& block)
+{
+    Document* doc = definition.Doc();
+    std::unordered_set<const Block*> seen{&definition};
+    std::vector<const Block*> todo{&definition};
+    while (!todo.empty()) {
+        const Block* b = todo.back();
+        todo.pop_back();
+        if (b == &block)
+            return true;
+        if (doc)
+            ForEachInner(*doc, *b, [&](const Block& x) {
+                if (seen.insert(&x).second)
+                    todo.push_back(&x);
+            });
+    }
+    return false;
 }
 
 } // namespace host

@@ -111,6 +111,27 @@ private:
     std::uint64_t seqend_ = 0; // the handle of the attributes' end marker in a file
 };
 
+// While one lives, the extents of each block definition are worked out once, on its first reference,
+// and kept: the extents of a drawing, its picture or a selection then cost time in proportion to its
+// definitions however deep their references nest. The drawing must not change meanwhile. A reference's
+// Extents outside of one opens its own.
+class ExtentsScope {
+public:
+    ExtentsScope();
+    ~ExtentsScope();
+    ExtentsScope(const ExtentsScope&) = delete;
+    ExtentsScope& operator=(const ExtentsScope&) = delete;
+
+private:
+    bool owner_;
+};
+
+// The definitions that refer to each other in a ring (block references, dimension pictures), as the
+// names along it with the first again at the end ("A", "B", "A"); empty when there is none.
+QStringList BlockCycle(Document& doc);
+// The definition is the block or refers to it at any depth.
+bool Refers(const Block& definition, const Block& block);
+
 // A copy of an entity for another block (or another drawing's block); the copy is not attached.
 Ptr<Entity> CloneEntity(const Entity& e);
 // The copy appended to the block.

@@ -476,6 +476,10 @@ void Dimension::Redraw(Document& drawing)
 {
     Document* doc = &drawing;
     auto* block = blockName.isEmpty() ? nullptr : doc->Blocks().FindAs<Block>(blockName);
+    // Only an anonymous dimension definition ("*D") is the picture's own: a file that names another
+    // block there must not have that block emptied.
+    if (block && !block->Name().startsWith(QStringLiteral("*D"), Qt::CaseInsensitive))
+        block = nullptr;
     if (!block) {
         block = &NewAnonymousBlock(*doc, QLatin1Char('D'));
         blockName = block->Name();

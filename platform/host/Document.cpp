@@ -1,6 +1,7 @@
 #include "host/Document.h"
 
 #include "host/BlockReference.h"
+#include "host/DrawingFile.h"
 #include "host/Dxf.h"
 #include "host/Entities.h"
 #include "host/SelectionSet.h"
@@ -929,10 +930,7 @@ Variant Document::InvokeMember(DISPID id, std::uint16_t flags, const Args& args)
     case dSaveAs: {
         args.Require(1, 3);
         const QString path = ToText(args[0]);
-        QFile f(path);
-        const std::string text = WriteDxf(*this);
-        if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), static_cast<qint64>(text.size())) != qint64(text.size()))
-            Raise(ErrFile, QStringLiteral("Cannot write %1").arg(path));
+        drawingfile::WriteWhole(path, WriteDxf(*this));
         fullName = QFileInfo(path).absoluteFilePath();
         name = QFileInfo(path).fileName();
         return {};

@@ -7,12 +7,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgRenderer>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace host::drawingfile {
 
@@ -235,19 +239,59 @@ std::optional<QImage> Preview(const QByteArray& bytes)
     return std::nullopt;
 }
 
+namespace {
+
+// What a drawing file's bytes hold: our text, or why there is none (damaged tells a file of ours, or
+// one whose own structure runs past its end, from a native drawing we cannot read).
+struct Contents {
+    std::optional<QByteArray> text;
+    bool damaged = false;
+    QString why;
+};
+
+Contents Examine(const QByteArray& bytes)
+{
+    const bool ours = bytes.contains(QByteArray::fromRawData(PayloadMark, 16));
+    const Reader r(bytes);
+    const auto seeker = r.I32(SeekerOffset);
+    if (seeker && r.Equals(*seeker, StartSentinel, 16)) {
+        const auto overall = r.I32(*seeker + 16);
+        if (!overall || *overall < 1 || !r.Has(*seeker + 20, *overall + 16))
+            return {std::nullopt, true,
+                    QStringLiteral("incomplete drawing: the image section runs past the end of the file")};
+    }
+    const auto section = Section(bytes);
+    if (!section || !r.Equals(section->end, EndSentinel, 16) || !r.Equals(section->end + 16, PayloadMark, 16)) {
+        if (ours)
+            return {std::nullopt, true, QStringLiteral("damaged drawing: its image section is broken")};
+        return {std::nullopt, false, QString()};
+    }
+    const qint64 mark = section->end + 16;
+    const auto size = r.I32(mark + 16);
+    if (!size || *size < 0 || !r.Has(mark + 20, *size))
+        return {std::nullopt, true,
+                QStringLiteral("incomplete drawing: the drawing text runs past the end of the file")};
+    return {bytes.mid(mark + 20, *size), false, QString()};
+}
+
+} // namespace
+
 std::optional<QByteArray> Payload(const QByteArray& bytes)
 {
-    const auto section = Section(bytes);
-    if (!section)
-        return std::nullopt;
-    const Reader r(bytes);
-    const qint64 mark = section->end + 16;
-    if (!r.Equals(section->end, EndSentinel, 16) || !r.Equals(mark, PayloadMark, 16))
-        return std::nullopt;
-    const auto size = r.I32(mark + 16);
-    if (!size || !r.Has(mark + 20, *size))
-        return std::nullopt;
-    return bytes.mid(mark + 20, *size);
+    return Examine(bytes).text;
+}
+
+QByteArray TextOf(const QByteArray& bytes, const QString& name)
+{
+    if (!IsNative(bytes))
+        return bytes;
+    Contents c = Examine(bytes);
+    if (c.text)
+        return *std::move(c.text);
+    if (c.damaged)
+        Fail(QStringLiteral("The drawing file %1 is damaged: %2").arg(name, c.why));
+    Fail(QStringLiteral("The drawing file %1 is of the native format (%2), which this host cannot read")
+             .arg(name, QString::fromLatin1(bytes.left(6))));
 }
 
 QByteArray ReadText(const QString& path)
@@ -255,13 +299,7 @@ QByteArray ReadText(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         Fail(QStringLiteral("Cannot open the drawing file %1: %2").arg(path, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    if (!IsNative(bytes))
-        return bytes;
-    if (auto text = Payload(bytes))
-        return *text;
-    Fail(QStringLiteral("The drawing file %1 is of the native format (%2), which this host cannot read")
-             .arg(path, QString::fromLatin1(bytes.left(6))));
+    return TextOf(f.readAll(), path);
 }
 
 bool Open(Document& doc, const QString& path, QString* error)
@@ -271,20 +309,73 @@ bool Open(Document& doc, const QString& path, QString* error)
         *error = f.errorString();
         return false;
     }
-    const auto text = Payload(f.readAll());
-    if (!text) {
-        *error = QStringLiteral("a drawing of the native format, which this host cannot read");
+    const Contents c = Examine(f.readAll());
+    if (!c.text) {
+        *error = c.damaged ? c.why : QStringLiteral("a drawing of the native format, which this host cannot read");
         return false;
     }
-    ReadDxf(doc, *text);
+    ReadDxf(doc, *c.text);
     return true;
+}
+
+void WriteWhole(const QString& path, std::string_view bytes)
+{
+    // A complete temporary copy beside the file, synced, then renamed over it: a failed or killed save
+    // leaves the old file as it was.
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp = target + ".XXXXXX";
+    auto fail = [&](const char* step) {
+        const int code = errno;
+        Fail(QStringLiteral("Cannot write %1: %2 (%3)")
+                 .arg(path, QString::fromLocal8Bit(std::strerror(code)), QLatin1StringView(step)));
+    };
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        fail("create");
+    struct stat old {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (!exists) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        old.st_mode = 0666 & ~mask;
+    }
+    const char* step = nullptr;
+    if (::fchmod(fd, old.st_mode & 07777) != 0)
+        step = "permissions";
+    for (std::size_t done = 0; !step && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += std::size_t(n);
+        else if (n == 0 || errno != EINTR)
+            step = "write";
+    }
+    if (!step && ::fsync(fd) != 0)
+        step = "sync";
+    const int closeErrno = ::close(fd) != 0 ? errno : 0;
+    if (!step && closeErrno) {
+        errno = closeErrno;
+        step = "close";
+    }
+    if (!step && ::rename(temp.constData(), target.constData()) != 0)
+        step = "rename";
+    if (step) {
+        const int code = errno;
+        ::unlink(temp.constData());
+        errno = code;
+        fail(step);
+    }
+    // The rename itself lasts once the folder is synced.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
 }
 
 void Write(const QString& path, const QByteArray& dxf, const QImage& preview)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(Pack(dxf, preview)) < 0 || !f.commit())
-        Fail(QStringLiteral("Cannot write the drawing file %1: %2").arg(path, f.errorString()));
+    const QByteArray bytes = Pack(dxf, preview);
+    WriteWhole(path, std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 QImage PreviewOf(Document& doc)

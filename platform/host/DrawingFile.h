@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 namespace host {
 class Document;
@@ -32,16 +33,24 @@ std::optional<QImage> Preview(const QByteArray& bytes);
 // The DXF text of our file; nullopt for a native drawing without our text or with a damaged one.
 std::optional<QByteArray> Payload(const QByteArray& bytes);
 
+// The DXF text of a drawing file's bytes (named in messages): our file's payload, or the bytes
+// themselves when they are not of the native format. Raises the host's automation error for a native
+// drawing without our text and for a damaged or incomplete file of ours.
+QByteArray TextOf(const QByteArray& bytes, const QString& name);
+
 // The DXF text of a drawing file on disk: our file's payload, or the file itself when it is not of
-// the native format. Raises the host's automation error when the file cannot be read or is a
-// native drawing without our text.
+// the native format. Raises as TextOf does, and when the file cannot be read.
 QByteArray ReadText(const QString& path);
 
 // Reads our file at the path into an empty document (the host's opener of native drawings); false
-// with the reason when it is a native drawing without our text.
+// with the reason when it is a native drawing without our text or a damaged file of ours.
 bool Open(Document& doc, const QString& path, QString* error);
 
-// Writes Pack's bytes; raises the host's automation error when the file cannot be written.
+// Replaces the file at the path by the bytes, whole or not at all: a failed or interrupted write
+// leaves the old file as it was. Raises the host's automation error with the reason.
+void WriteWhole(const QString& path, std::string_view bytes);
+
+// Writes Pack's bytes (WriteWhole).
 void Write(const QString& path, const QByteArray& dxf, const QImage& preview);
 
 // The preview of a drawing: its model space drawn on white, 160 x 120 pixels.

@@ -1,5 +1,7 @@
 #include "host/Dxf.h"
 
+#include "host/BlockReference.h"
+#include "host/DrawingFile.h"
 #include "host/Entities.h"
 #include "host/Utility.h"
 
@@ -461,8 +463,14 @@ std::int32_t DxfGroup::Int() const
         v.remove_prefix(1);
     std::int32_t i = 0;
     const auto r = std::from_chars(v.data(), v.data() + v.size(), i);
-    if (r.ec != std::errc())
-        return static_cast<std::int32_t>(Double());
+    if (r.ec != std::errc()) {
+        // A value written as a real ("1.0") counts by its integral part, when it has one in range.
+        const double d = Double();
+        if (!(d > -2147483649.0 && d < 2147483648.0))
+            Raise(ErrFile,
+                  QStringLiteral("DXF: group %1 holds no integer: %2").arg(code).arg(QLatin1StringView(value)));
+        return static_cast<std::int32_t>(d);
+    }
     return i;
 }
 
@@ -512,6 +520,7 @@ public:
             if (groups_[k].code == 9 && groups_[k].value == "$ACADVER")
                 readUtf8 = groups_[k + 1].value >= "AC1021";
         std::size_t i = 0;
+        bool end = false;
         while (i < groups_.size()) {
             if (groups_[i].code == 0 && groups_[i].value == "SECTION" && i + 1 < groups_.size()) {
                 const std::string_view name = groups_[i + 1].value;
@@ -528,13 +537,24 @@ public:
                     i = Objects(i);
                 else
                     i = SkipTo(i, "ENDSEC");
+                // Every reader stops just past its section's end; past the last group means there was none.
+                if (i > groups_.size())
+                    Incomplete(QStringLiteral("the file ends inside the %1 section").arg(QLatin1StringView(name)));
                 continue;
             }
-            if (groups_[i].code == 0 && groups_[i].value == "EOF")
+            if (groups_[i].code == 0 && groups_[i].value == "EOF") {
+                end = true;
                 break;
+            }
             ++i;
         }
+        // The host discards a drawing whose input stops short rather than open part of it.
+        if (!end)
+            Incomplete(QStringLiteral("the file has no end-of-file mark"));
         Renumber();
+        if (const QStringList ring = BlockCycle(doc_); !ring.isEmpty())
+            Raise(ErrFile, QStringLiteral("DXF: damaged drawing: the block %1 contains itself (%2)")
+                               .arg(ring.front(), ring.join(QStringLiteral(" -> "))));
         if (!skipped_.empty()) {
             QStringList kinds;
             for (const auto& [kind, count] : skipped_)
@@ -585,6 +605,11 @@ public:
     }
 
 private:
+    [[noreturn]] static void Incomplete(const QString& where)
+    {
+        Raise(ErrFile, QStringLiteral("DXF: incomplete drawing: %1").arg(where));
+    }
+
     void Parse()
     {
         std::size_t pos = 0;
@@ -615,7 +640,7 @@ private:
                 Raise(ErrFile, QStringLiteral("DXF: a group code was expected at byte %1").arg(pos));
             auto value = line();
             if (!value)
-                Raise(ErrFile, QStringLiteral("DXF: the file ends inside a group"));
+                Incomplete(QStringLiteral("the file ends inside a group"));
             groups_.push_back({code, *value});
         }
         if (groups_.empty())
@@ -787,6 +812,8 @@ private:
             block->origin = origin;
             block->beginHandle = begin;
             i = Entities(i, block->IsLayout() ? nullptr : block, "ENDBLK");
+            if (i > groups_.size() || groups_[i - 1].value != "ENDBLK")
+                Incomplete(QStringLiteral("the block definition %1 has no end").arg(name));
             if (i - 1 < groups_.size())
                 for (std::size_t k = i; k < groups_.size() && groups_[k].code != 0; ++k)
                     if (groups_[k].code == 5)
@@ -810,6 +837,8 @@ private:
         const auto kinds = EntityKinds();
         Entity* last = nullptr;
         while (i < groups_.size() && !(groups_[i].code == 0 && groups_[i].value == end)) {
+            if (groups_[i].code == 0 && groups_[i].value == "ENDSEC")
+                break; // a block definition's end is missing: its caller says so
             const std::string_view type = groups_[i].value;
             const auto g = Object(i);
             const EntityKind* kind = nullptr;
@@ -933,11 +962,11 @@ bool SaveDxf(const Ptr<IDispatch>& document, const QString& path, QString* error
             *error = QStringLiteral("not a drawing of this host");
         return false;
     }
-    const std::string text = WriteDxf(*doc);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), static_cast<qint64>(text.size())) != qint64(text.size())) {
+    try {
+        drawingfile::WriteWhole(path, WriteDxf(*doc));
+    } catch (const automation::Exception& e) {
         if (error)
-            *error = f.errorString();
+            *error = e.Message();
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "host/SelectionSet.h"
 
+#include "host/BlockReference.h"
 #include "host/Document.h"
 #include "host/Utility.h"
 
@@ -229,6 +230,7 @@ Variant SelectionSet::InvokeMember(DISPID id, std::uint16_t, const Args& args)
             case Answer::SelectWindow: {
                 const Point3 lo{std::min(a->values[0], a->values[2]), std::min(a->values[1], a->values[3]), 0};
                 const Point3 hi{std::max(a->values[0], a->values[2]), std::max(a->values[1], a->values[3]), 0};
+                const ExtentsScope scope;
                 found = take(filter, [&](const Entity& e) { return Inside(e, lo, hi); });
                 break;
             }
@@ -259,6 +261,7 @@ Variant SelectionSet::InvokeMember(DISPID id, std::uint16_t, const Args& args)
             RaiseInvalid("Invalid argument: selection mode");
         const Point3 p1 = ToPoint(args[1]), p2 = ToPoint(args[2]);
         const Point3 lo{std::min(p1.x, p2.x), std::min(p1.y, p2.y), 0}, hi{std::max(p1.x, p2.x), std::max(p1.y, p2.y), 0};
+        const ExtentsScope scope;
         take(filter, [&](const Entity& e) { return mode == acSelectionSetWindow ? Inside(e, lo, hi) : Crosses(e, lo, hi); });
         return {};
     }

@@ -1,11 +1,10 @@
 #include "host/BlockReference.h"
 #include "host/Dimension.h"
+#include "host/DrawingFile.h"
 #include "host/Dxf.h"
 #include "host/Entities.h"
 #include "host/KeptEntity.h"
 #include "host/Spline.h"
-
-#include <QFile>
 
 #include <numbers>
 
@@ -72,8 +71,13 @@ qsizetype GlyphCount(const QString& text)
     return n;
 }
 
+// How many entities of block definitions one picture draws at most: however their references nest
+// and fan out, the picture stays a size people and viewers can take. References beyond it are drawn
+// as the outline of their extents.
+constexpr std::size_t BlockEntityBudget = 200000;
+
 // One entity; ByBlock colours take the colour of the block reference drawn around it.
-void AppendEntity(QString& svg, Document& doc, const Entity& e, std::int32_t byBlock, int depth)
+void AppendEntity(QString& svg, Document& doc, const Entity& e, std::int32_t byBlock, int depth, std::size_t& budget)
 {
     std::int32_t aci = e.Color();
     if (aci == 0)
@@ -190,22 +194,34 @@ void AppendEntity(QString& svg, Document& doc, const Entity& e, std::int32_t byB
                      .arg(N(b.p[1].x), N(b.p[1].y), N(b.p[2].x), N(b.p[2].y), N(b.p[3].x), N(b.p[3].y));
         svg += QStringLiteral("<path d=\"%1\" stroke=\"%2\"/>\n").arg(d, color);
     } else if (auto* r = dynamic_cast<const BlockReference*>(&e)) {
-        if (const Block* def = r->Definition(); def && depth < 8) {
+        const Block* def = r->Definition();
+        if (def && depth < 8 && def->Entities().size() <= budget) {
+            budget -= def->Entities().size();
             svg += QStringLiteral("<g transform=\"translate(%1,%2) rotate(%3) scale(%4,%5) translate(%6,%7)\">\n")
                        .arg(N(r->insertionPoint.x), N(r->insertionPoint.y), N(r->rotation * 180 / std::numbers::pi),
                             N(r->xScale), N(r->yScale), N(-def->origin.x), N(-def->origin.y));
             for (const Ptr<Entity>& x : def->Entities())
                 if (!dynamic_cast<const Attribute*>(x.get()))
-                    AppendEntity(svg, doc, *x, aci, depth + 1);
+                    AppendEntity(svg, doc, *x, aci, depth + 1, budget);
             svg += QStringLiteral("</g>\n");
+        } else if (def && depth < 8) {
+            Point3 lo, hi;
+            r->Extents(lo, hi);
+            svg += QStringLiteral(
+                       "<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" stroke=\"%5\" stroke-dasharray=\"%6\"/>\n")
+                       .arg(N(lo.x), N(lo.y), N(hi.x - lo.x), N(hi.y - lo.y), color,
+                            N(std::max(hi.x - lo.x, hi.y - lo.y) / 20));
         }
         for (const Ptr<AttributeReference>& a : r->attributes)
             if (!a->Has(acAttributeModeInvisible))
-                AppendEntity(svg, doc, *a, aci, depth + 1);
+                AppendEntity(svg, doc, *a, aci, depth + 1, budget);
     } else if (auto* dim = dynamic_cast<const Dimension*>(&e)) {
-        if (const Block* pic = doc.Blocks().FindAs<Block>(dim->blockName); pic && depth < 8)
+        const Block* pic = doc.Blocks().FindAs<Block>(dim->blockName);
+        if (pic && depth < 8 && pic->Entities().size() <= budget) {
+            budget -= pic->Entities().size();
             for (const Ptr<Entity>& x : pic->Entities())
-                AppendEntity(svg, doc, *x, aci, depth + 1);
+                AppendEntity(svg, doc, *x, aci, depth + 1, budget);
+        }
     }
 }
 
@@ -213,6 +229,7 @@ void AppendEntity(QString& svg, Document& doc, const Entity& e, std::int32_t byB
 
 QString SvgOf(Document& doc)
 {
+    const ExtentsScope scope;
     Point3 lo{0, 0, 0}, hi{1, 1, 0};
     bool first = true;
     for (const Ptr<Entity>& e : doc.ModelSpace().Entities()) {
@@ -234,8 +251,9 @@ QString SvgOf(Document& doc)
                .arg(N(lo.x - margin), N(-hi.y - margin), N(w), N(h), N(w), N(h));
     svg += QStringLiteral("<g transform=\"scale(1,-1)\" fill=\"none\" stroke-width=\"%1\">\n")
                .arg(N(std::max(w, h) / 500));
+    std::size_t budget = BlockEntityBudget;
     for (const Ptr<Entity>& e : doc.ModelSpace().Entities())
-        AppendEntity(svg, doc, *e, 7, 0);
+        AppendEntity(svg, doc, *e, 7, 0, budget);
     svg += QStringLiteral("</g>\n</svg>\n");
     return svg;
 }
@@ -243,13 +261,19 @@ QString SvgOf(Document& doc)
 bool SaveSvg(const Ptr<automation::IDispatch>& document, const QString& path, QString* error)
 {
     auto* doc = dynamic_cast<Document*>(document.get());
-    QFile f(path);
-    if (!doc || !f.open(QIODevice::WriteOnly)) {
+    if (!doc) {
         if (error)
-            *error = doc ? f.errorString() : QStringLiteral("not a drawing of this host");
+            *error = QStringLiteral("not a drawing of this host");
         return false;
     }
-    f.write(SvgOf(*doc).toUtf8());
+    try {
+        const QByteArray svg = SvgOf(*doc).toUtf8();
+        drawingfile::WriteWhole(path, std::string_view(svg.constData(), std::size_t(svg.size())));
+    } catch (const automation::Exception& e) {
+        if (error)
+            *error = e.Message();
+        return false;
+    }
     return true;
 }
 
