@@ -1,0 +1,63 @@
+// Reads any bytes as the options file: the file itself, the option tree loaded from it and saved back,
+// and the line-type name map. Nothing may crash, hang or read out of bounds.
+#include "core/IniFile.h"
+#include "core/VeldorOptions.h"
+#include "core/ulxAcadIntf.h"
+#include "forms/Messages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+QString IniPath()
+{
+    const QString dir = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    return QStringLiteral("%1/options_fuzz_%2.ini").arg(dir).arg(QCoreApplication::applicationPid());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Reports of unreadable values are answered, never shown.
+    forms::SetMessageResponder([](const forms::MessageRecord&) { return forms::IDOK; });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
+    const QString path = IniPath();
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(reinterpret_cast<const char*>(Data), qint64(Size));
+    }
+    {
+        const TIniFile ini(path);
+        for (const QString& section : ini.ReadSections()) {
+            (void)ini.ReadSectionValues(section);
+            for (const QString& key : ini.ReadSection(section)) {
+                (void)ini.ReadInteger(section, key, 0);
+                (void)ini.ReadBool(section, key, false);
+            }
+        }
+        (void)ini.ToBytes();
+    }
+    {
+        const TVeldorOpt opt(path); // saves the tree back when it goes
+    }
+    {
+        TLineTypesMap map;
+        map.Load(path, QStringLiteral("LineTypes"));
+        (void)map.GetLineType(QStringLiteral("CENTER"));
+    }
+    QFile::remove(path);
+    forms::ClearMessageLog();
+    return 0;
+}
