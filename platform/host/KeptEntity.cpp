@@ -66,7 +66,9 @@ std::vector<Point3> KeptEntity::Positions() const
 bool KeptEntity::Closed() const
 {
     const std::int32_t type = KeptKinds[kind_].entityType;
-    return type != 24 || (static_cast<int>(Value(70)) & 1) != 0;
+    // The flags are a 16-bit group; a file's value beyond it closes nothing.
+    const double flags = Value(70);
+    return type != 24 || (flags >= 0 && flags < 65536 && (static_cast<int>(flags) & 1) != 0);
 }
 
 double KeptEntity::Value(int code, double otherwise) const

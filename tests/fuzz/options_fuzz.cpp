@@ -1,5 +1,5 @@
-// Reads any bytes as the options file: the file itself, the option tree loaded from it and saved back,
-// and the line-type name map. Nothing may crash, hang or read out of bounds.
+// Reads any bytes as the options file: the file itself, the option tree loaded from it and written
+// back, and the line-type name map. Nothing may crash, hang or read out of bounds.
 #include "core/IniFile.h"
 #include "core/VeldorOptions.h"
 #include "core/ulxAcadIntf.h"
@@ -38,25 +38,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             return 0;
         file.write(reinterpret_cast<const char*>(Data), qint64(Size));
     }
-    {
-        const TIniFile ini(path);
-        for (const QString& section : ini.ReadSections()) {
-            (void)ini.ReadSectionValues(section);
-            for (const QString& key : ini.ReadSection(section)) {
-                (void)ini.ReadInteger(section, key, 0);
-                (void)ini.ReadBool(section, key, false);
-            }
+    const TIniFile ini(path);
+    for (const QString& section : ini.ReadSections()) {
+        (void)ini.ReadSectionValues(section);
+        for (const QString& key : ini.ReadSection(section)) {
+            (void)ini.ReadInteger(section, key, 0);
+            (void)ini.ReadBool(section, key, false);
         }
-        (void)ini.ToBytes();
     }
-    {
-        const TVeldorOpt opt(path); // saves the tree back when it goes
-    }
-    {
-        TLineTypesMap map;
-        map.Load(path, QStringLiteral("LineTypes"));
-        (void)map.GetLineType(QStringLiteral("CENTER"));
-    }
+    // The tree as a command form loads it, and as it would be written back (in memory: no save here).
+    // Never freed: freeing a tree saves it. Each input starts from the defaults.
+    static TVeldorOpt* const defaults = new TVeldorOpt(QString());
+    static TVeldorOpt* const tree = new TVeldorOpt(QString());
+    defaults->AssignTo(*tree);
+    QStringList unreadable;
+    tree->LoadFromIni(ini, QString(), &unreadable);
+    TIniFile image{QString()};
+    tree->SaveToIni(image, QString());
+    (void)image.ToBytes();
+    // The line-type name map reads its section the same way.
+    static TLineTypesMap* map = new TLineTypesMap;
+    map->Load(path, QStringLiteral("LineTypes"));
+    (void)map->GetLineTypeIndex(QStringLiteral("CENTER"));
     QFile::remove(path);
     forms::ClearMessageLog();
     return 0;
