@@ -1,5 +1,6 @@
 #include "core/VeldorCommon.h"
 
+#include "core/Lasting.h"
 #include "core/Veldor.h"
 #include "core/VeldorOptions.h"
 #include "core/ulxAcadIntf.h"
@@ -11,7 +12,10 @@
 
 using automation::Variant;
 
-QString ModuleFileName;
+namespace {
+constinit Lasting<QString> moduleFileName;
+} // namespace
+constinit QString& ModuleFileName = moduleFileName.value;
 
 // Known from the start, so a command called before SetOwner finds Veldor.ini beside the library
 // rather than writing a stray ".ini" into the current folder.

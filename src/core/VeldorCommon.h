@@ -17,7 +17,7 @@ class TLayerOpt;
 class TTextStyleOpt;
 
 // The full path of the library; the options, databases and help file are found beside it.
-extern QString ModuleFileName;
+extern QString& ModuleFileName;
 
 // The temporary selection set of commands that select several existing objects at once.
 inline constexpr const char16_t* TempSelSetName = u"ulxSelSet";

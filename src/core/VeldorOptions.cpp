@@ -1,6 +1,7 @@
 #include "core/VeldorOptions.h"
 
 #include "core/FormatFloat.h"
+#include "core/Lasting.h"
 #include "core/ulxAcadIntf.h"
 #include "forms/Messages.h"
 
@@ -10,7 +11,10 @@
 #include <climits>
 
 TVeldorOpt* VeldorOpt = nullptr;
-std::vector<TPropPathCaption> PropPathCaptions;
+namespace {
+constinit Lasting<std::vector<TPropPathCaption>> propPathCaptions;
+} // namespace
+constinit std::vector<TPropPathCaption>& PropPathCaptions = propPathCaptions.value;
 
 // ---- Types ----------------------------------------------------------------------------------------
 

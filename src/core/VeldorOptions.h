@@ -624,7 +624,7 @@ struct TPropPathCaption {
     QString Caption;
 };
 // Captions of property names in the paths that a refused delete lists; filled when the module starts.
-extern std::vector<TPropPathCaption> PropPathCaptions;
+extern std::vector<TPropPathCaption>& PropPathCaptions;
 
 // Replaces the parts of every dotted path in List that have a caption.
 void TranslatePropPath(QStringList& List);

@@ -1,6 +1,7 @@
 #include "core/ulxAcadIntf.h"
 
 #include "core/IniFile.h"
+#include "core/Lasting.h"
 #include "core/ulxShxFont.h"
 #include "core/ulxTtfUtils.h"
 #include "core/ulxUtils.h"
@@ -21,7 +22,10 @@
 
 using namespace automation;
 
-Variant AcadApp;
+namespace {
+constinit Lasting<Variant> acadApp;
+} // namespace
+constinit Variant& AcadApp = acadApp.value;
 QStringList* SupportPaths = nullptr;
 TFontList* FontList = nullptr;
 TAcLineTypes* AcLineTypes = nullptr;

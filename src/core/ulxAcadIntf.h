@@ -13,7 +13,7 @@
 #include <vector>
 
 // The host's application object, set by SetOwner; "connected" means it is not clear.
-extern automation::Variant AcadApp;
+extern automation::Variant& AcadApp;
 
 // ---- Points and geometry -------------------------------------------------------------------------
 
