@@ -127,6 +127,9 @@ HRESULT TMain::Invoke(DISPID id, std::uint16_t flags, std::span<const Variant> a
 
 HRESULT TMain::SetOwner(const Variant& AOwner, std::int32_t* Out)
 {
+    // An early-bound caller may pass no place for the result.
+    if (!Out)
+        return E_POINTER;
     return SafeCall([&] {
         *Out = cr::Done;
         if (!AcadApp.IsClear())
@@ -154,6 +157,8 @@ HRESULT TMain::SetOwner(const Variant& AOwner, std::int32_t* Out)
 
 HRESULT TMain::RunCommand(DISPID id, std::int32_t* Out)
 {
+    if (!Out)
+        return E_POINTER;
     for (const RunnerEntry& r : Runners)
         if (r.id == id) {
             if (!r.run) {

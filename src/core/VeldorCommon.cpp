@@ -4,6 +4,10 @@
 #include "core/Veldor.h"
 #include "core/VeldorOptions.h"
 #include "core/ulxAcadIntf.h"
+#include "core/ulxUtils.h"
+#include "forms/Forms.h"
+
+#include <QIcon>
 
 #include <cmath>
 #include <cstdlib>
@@ -19,15 +23,18 @@ constinit QString& ModuleFileName = moduleFileName.value;
 
 // Known from the start, so a command called before SetOwner finds Veldor.ini beside the library
 // rather than writing a stray ".ini" into the current folder.
-void VeldorCommon_Start() { ModuleFileName = LibraryFileName(); }
+void VeldorCommon_Start()
+{
+    ModuleFileName = LibraryFileName();
+    // The forms show the host's icon; the stand-in host has none of its own, so the library's is drawn.
+    forms::Application::SetIcon(DrawnHostIcon());
+}
 
-void VeldorCommon_Stop() { ModuleFileName.clear(); }
-
-namespace {
-
-Variant ActiveDocument() { return AcadApp.Get(u"ActiveDocument"); }
-
-} // namespace
+void VeldorCommon_Stop()
+{
+    ModuleFileName.clear();
+    forms::Application::SetIcon(QIcon());
+}
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "core/VeldorOptions.h"
 
+#include "core/ulxUtils.h"
+
 #include "core/FormatFloat.h"
 #include "core/Lasting.h"
 #include "core/ulxAcadIntf.h"
@@ -156,11 +158,6 @@ TPropInfo OrdProp(const char* Name, const TTypeInfo* Type)
     p.FGetOrd = [](const TOption& o) -> qint64 { return (static_cast<const C&>(o).*Get)(); };
     p.FSetOrd = [](TOption& o, qint64 v) { return (static_cast<C&>(o).*Set)(int(v)); };
     return p;
-}
-
-bool SameText(QStringView A, QStringView B)
-{
-    return A.compare(B, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -817,10 +814,22 @@ void TOptionTable<TEntry>::LoadFromIni(const TIniFile& Ini, const QString& Secti
 {
     TOption::LoadFromIni(Ini, Section, Unreadable);
     const QString s = Section.isEmpty() ? ClassName() : Section;
-    // A file cannot hold more entries than it has sections: that bounds a damaged "Count".
-    const qsizetype n = std::min<qsizetype>(Ini.ReadInteger(s, u"Count", 0), Ini.SectionCount());
+    // A damaged "Count" is bounded by the highest entry section present plus one, so a stored count one
+    // above the sections still gives its default entry and a huge one invents no further entries.
+    qsizetype n = Ini.ReadInteger(s, u"Count", 0);
     if (n < 1)
         return;
+    qsizetype last = -1;
+    for (const QString& section : Ini.ReadSections()) {
+        if (section.size() <= s.size() || !SameText(QStringView(section).left(s.size()), s) ||
+            !section[s.size()].isDigit())
+            continue;
+        bool ok = false;
+        const qsizetype i = QStringView(section).mid(s.size()).toLongLong(&ok);
+        if (ok && i < n)
+            last = std::max(last, i);
+    }
+    n = std::min(n, last + 2);
     FItems.clear();
     for (qsizetype i = 0; i < n; ++i) {
         auto entry = std::make_unique<TEntry>();

@@ -30,11 +30,9 @@ QStringList* SupportPaths = nullptr;
 TFontList* FontList = nullptr;
 TAcLineTypes* AcLineTypes = nullptr;
 
-namespace {
-
-bool SameText(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
-
 Variant ActiveDocument() { return AcadApp.Get(u"ActiveDocument"); }
+
+namespace {
 
 // The first item of a drawing collection whose Name equals Name (any case); empty when none.
 Variant FindByName(const Variant& Collection, const QString& Name)
@@ -519,8 +517,8 @@ void SplitToStrings(const QString& Text, QChar Separator, QStringList& List)
 
 namespace {
 
-// The installed TrueType families, each under its English name (else its first one); vertical
-// families ("@" names) left out.
+// The installed TrueType families, each under its English name (else its first one), as the
+// platform's enumeration names them; vertical families ("@" names) left out.
 QStringList TrueTypeFamilies()
 {
     QStringList families;
@@ -539,12 +537,17 @@ QStringList TrueTypeFamilies()
         FcChar8* family = nullptr;
         FcChar8* lang = nullptr;
         FcChar8* first = nullptr;
+        // Fontconfig lists a face's typographic family before its own (legacy) family; the platform's
+        // enumeration lists the face's own, so "DejaVu Sans Condensed" is a family apart.
+        bool english = false;
         for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n) {
             if (!first)
                 first = family;
             if (FcPatternGetString(fonts->fonts[i], FC_FAMILYLANG, n, &lang) == FcResultMatch &&
                 qstrcmp(reinterpret_cast<const char*>(lang), "en") == 0) {
                 first = family;
+                english = true;
+            } else if (english) {
                 break;
             }
         }
@@ -667,8 +670,6 @@ std::pair<QStringView, QStringView> SplitPair(const QString& Line)
         return {QStringView(Line).trimmed(), QStringView()};
     return {QStringView(Line).left(eq).trimmed(), QStringView(Line).mid(eq + 1).trimmed()};
 }
-
-bool SameText(QStringView A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
 
 } // namespace
 

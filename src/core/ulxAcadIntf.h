@@ -14,6 +14,8 @@
 
 // The host's application object, set by SetOwner; "connected" means it is not clear.
 extern automation::Variant& AcadApp;
+// The host's active drawing; raises as the host does when there is none.
+automation::Variant ActiveDocument();
 
 // ---- Points and geometry -------------------------------------------------------------------------
 

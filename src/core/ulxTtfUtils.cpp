@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QtEndian>
 
 #include <fontconfig/fontconfig.h>
@@ -93,6 +95,11 @@ private:
 
 QString GetTtfFontName(const QString& FileName)
 {
+    return GetTtfName(FileName, 4);
+}
+
+QString GetTtfName(const QString& FileName, int NameId)
+{
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -124,7 +131,7 @@ QString GetTtfFontName(const QString& FileName)
         const std::uint16_t nameId = in.U16();
         const std::uint16_t length = in.U16();
         const std::uint16_t offset = in.U16();
-        if (nameId != 4)
+        if (nameId != NameId)
             continue;
         if (!file.seek(nameOffset + storage + offset) || !in.Read(length))
             return {};
@@ -141,20 +148,79 @@ QString GetTtfFontName(const QString& FileName)
     return {};
 }
 
+namespace {
+
+QString WithSlash(const QString& Folder)
+{
+    return Folder.endsWith(u'/') ? Folder : Folder + u'/';
+}
+
+// The folder that holds most of the installed TrueType files, as the platform's fonts folder holds
+// them all; fontconfig's own folders may be empty ones that only could hold fonts.
+QString TrueTypeFolder()
+{
+    if (!FcInit())
+        return {};
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    if (!fonts)
+        return {};
+    QMap<QString, int> counts; // sorted, so a tie goes the same way on every run
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+            ++counts[QFileInfo(QFile::decodeName(reinterpret_cast<const char*>(file))).absolutePath()];
+    }
+    FcFontSetDestroy(fonts);
+    QString best;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (best.isEmpty() || it.value() > counts.value(best))
+            best = it.key();
+    return best;
+}
+
+} // namespace
+
+QString GetSpecialFolder(int CSIDL)
+{
+    const auto standard = [](QStandardPaths::StandardLocation l) { return QStandardPaths::writableLocation(l); };
+    switch (CSIDL) {
+    case CSIDL_FONTS:
+        if (const QString env = qEnvironmentVariable(FontsFolderVariable); !env.isEmpty())
+            return env.endsWith(u'/') && env.size() > 1 ? env.chopped(1) : env;
+        return TrueTypeFolder();
+    case CSIDL_PERSONAL:
+        return standard(QStandardPaths::DocumentsLocation);
+    case CSIDL_DESKTOPDIRECTORY:
+        return standard(QStandardPaths::DesktopLocation);
+    case CSIDL_APPDATA:
+        return standard(QStandardPaths::GenericConfigLocation);
+    case CSIDL_LOCAL_APPDATA:
+        return standard(QStandardPaths::GenericDataLocation);
+    case CSIDL_PROFILE:
+        return standard(QStandardPaths::HomeLocation);
+    default:
+        return {};
+    }
+}
+
 QStringList GetFontsFolders()
 {
     QStringList folders;
-    const auto withSlash = [](QString f) { return f.endsWith(u'/') ? f : f + u'/'; };
-    if (const QString env = qEnvironmentVariable(FontsFolderVariable); !env.isEmpty()) {
-        folders << withSlash(env);
-        return folders;
-    }
-    if (!FcInit())
+    if (const QString first = GetFontsFolder(); !first.isEmpty())
+        folders << first;
+    if (!qEnvironmentVariableIsEmpty(FontsFolderVariable) || !FcInit())
         return folders;
     if (FcStrList* dirs = FcConfigGetFontDirs(nullptr)) {
-        while (FcChar8* dir = FcStrListNext(dirs))
-            if (QFileInfo(QFile::decodeName(reinterpret_cast<const char*>(dir))).isDir())
-                folders << withSlash(QFile::decodeName(reinterpret_cast<const char*>(dir)));
+        while (FcChar8* dir = FcStrListNext(dirs)) {
+            const QString folder = QFile::decodeName(reinterpret_cast<const char*>(dir));
+            if (QFileInfo(folder).isDir() && !folders.contains(WithSlash(folder)))
+                folders << WithSlash(folder);
+        }
         FcStrListDone(dirs);
     }
     return folders;
@@ -162,8 +228,8 @@ QStringList GetFontsFolders()
 
 QString GetFontsFolder()
 {
-    const QStringList folders = GetFontsFolders();
-    return folders.isEmpty() ? QString() : folders.front();
+    const QString folder = GetSpecialFolder(CSIDL_FONTS);
+    return folder.isEmpty() ? QString() : WithSlash(folder);
 }
 
 QString FindFontFile(const QString& FileName)

@@ -41,12 +41,21 @@ extern TTtfRanges* TtfRanges;
 // The full font name (name ID 4) stored in a TrueType file; empty when the file cannot be read or is
 // not a TrueType file with a name table.
 QString GetTtfFontName(const QString& FileName);
+// Any name of that table by its ID (1 the family, 4 the full name), read the same way.
+QString GetTtfName(const QString& FileName, int NameId);
 
 // The environment variable that sets the fonts folder; without it the folders fontconfig knows.
 inline constexpr char FontsFolderVariable[] = "VELDOR_FONTS_DIR";
-// The fonts folders, each with a trailing "/".
+// The special folders the system asks for, by their Windows CSIDL numbers.
+inline constexpr int CSIDL_PERSONAL = 5, CSIDL_DESKTOPDIRECTORY = 16, CSIDL_FONTS = 20, CSIDL_APPDATA = 26,
+                     CSIDL_LOCAL_APPDATA = 28, CSIDL_PROFILE = 40;
+// The path of a special folder, without a trailing "/" and not created; empty for one this platform
+// does not have. The fonts folder is the one that holds the installed TrueType files (the variable
+// above overrides it).
+QString GetSpecialFolder(int CSIDL);
+// The fonts folders, each with a trailing "/": the fonts folder first, then the others fontconfig knows.
 QStringList GetFontsFolders();
-// The first of them; empty when there is none.
+// GetSpecialFolder(CSIDL_FONTS) with a trailing "/"; empty when there is none.
 QString GetFontsFolder();
 // The full path of a font file given by name as a text style holds it (a full path is taken as it
 // is); names are matched without regard to case, as on the original platform. Empty when not found.

@@ -3,6 +3,11 @@
 #include "forms/Forms.h"
 
 #include <QFile>
+#include <QIcon>
+#include <QIconEngine>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QStringDecoder>
 #include <QWidget>
 
@@ -12,6 +17,11 @@
 #include <algorithm>
 #include <numeric>
 #include <vector>
+
+bool SameText(QStringView A, QStringView B)
+{
+    return A.compare(B, Qt::CaseInsensitive) == 0;
+}
 
 QString RemoveChars(const QString& S, const std::bitset<256>& Chars)
 {
@@ -48,6 +58,48 @@ void SetHostIcon(QWidget* Form)
 {
     if (Form)
         Form->setWindowIcon(forms::Application::Icon());
+}
+
+namespace {
+
+// A drafting sheet with a red centre cross and a blue circle, painted on demand so that nothing is
+// drawn before a window needs it.
+class HostIconEngine final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        const double u = r.width() / 16;
+        painter->setPen(QPen(QColor(40, 40, 40), std::max(1.0, u)));
+        painter->setBrush(QColor(250, 250, 240));
+        painter->drawRect(r.adjusted(u, u, -u, -u));
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(QColor(0, 70, 200), std::max(1.0, 1.5 * u)));
+        painter->drawEllipse(r.center(), 4.5 * u, 4.5 * u);
+        painter->setPen(QPen(QColor(200, 0, 0), std::max(1.0, u)));
+        painter->drawLine(QPointF(r.center().x(), r.top() + 2 * u), QPointF(r.center().x(), r.bottom() - 2 * u));
+        painter->drawLine(QPointF(r.left() + 2 * u, r.center().y()), QPointF(r.right() - 2 * u, r.center().y()));
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        paint(&p, QRect(QPoint(), size), mode, state);
+        p.end();
+        return QPixmap::fromImage(image);
+    }
+    QIconEngine* clone() const override { return new HostIconEngine; }
+};
+
+} // namespace
+
+QIcon DrawnHostIcon()
+{
+    return QIcon(new HostIconEngine);
 }
 
 QString ByteToBinStr(std::uint8_t B)

@@ -9,7 +9,11 @@
 #include <bitset>
 #include <cstdint>
 
+class QIcon;
 class QWidget;
+
+// Names, keys and property names compare without regard to case, Cyrillic included.
+bool SameText(QStringView A, QStringView B);
 
 // S without every character whose code is below 256 and in Chars; other characters are kept.
 QString RemoveChars(const QString& S, const std::bitset<256>& Chars);
@@ -19,6 +23,8 @@ int LevenshteinDistance(const QString& S, const QString& T);
 
 // Gives the form the host's small icon, as every dialog of the system shows it.
 void SetHostIcon(QWidget* Form);
+// The stand-in host's application icon, drawn by us at whatever size is asked for.
+QIcon DrawnHostIcon();
 
 inline bool IsBitSet(std::uint32_t Value, int N) { return (Value >> (N & 31)) & 1u; }
 inline void SetBit(std::uint32_t& Value, int N) { Value |= 1u << (N & 31); }

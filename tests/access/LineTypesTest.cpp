@@ -1,8 +1,11 @@
 #include "core/IniFile.h"
 #include "core/ulxAcadIntf.h"
+#include "host/Document.h"
+#include "host/Host.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -132,17 +135,36 @@ TEST_F(LineTypes, TheDrawingsUnitsChooseTheStandardFile)
 
 TEST_F(LineTypes, EncodingsAndDamagedFiles)
 {
-    Folder({{QStringLiteral("1251.lin"), "*\xEE\xF1\xE5\xE2\xE0\xFF,\xCE\xF1\xE5\xE2\xE0\xFF\r\n"},
-            {QStringLiteral("bom.lin"), "\xEF\xBB\xBF*\xD1\x88\xD1\x82\xD1\x80\xD0\xB8\xD1\x85,UTF-8\n"},
-            {QStringLiteral("broken.lin"), QByteArray("*BROKEN,\0\0\x01binary", 16)},
-            {QStringLiteral("plain.lin"), "*\xD0\xB7\xD0\xB8\xD0\xB3\xD0\xB7\xD0\xB0\xD0\xB3,UTF-8 without mark\n"},
-            {QStringLiteral("utf16.lin"), QByteArray("\xFF\xFE*\0W\0,\0U\0\x16\x04\r\0\n\0", 16)},
-            {QStringLiteral("zcr.lin"), "*CR1,lines ended\rA,.5,-.25\r;comment\r*CR2,by CR alone\r"}});
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    const QString folder = Folder(
+        {{QStringLiteral("1251.lin"), "*\xEE\xF1\xE5\xE2\xE0\xFF,\xCE\xF1\xE5\xE2\xE0\xFF\r\nA,12,-3,2,-3\r\n"},
+         {QStringLiteral("bom.lin"), "\xEF\xBB\xBF*\xD1\x88\xD1\x82\xD1\x80\xD0\xB8\xD1\x85,UTF-8\nA,6,-2\n"},
+         {QStringLiteral("broken.lin"), QByteArray("*BROKEN,\0\0\x01binary", 16)},
+         {QStringLiteral("plain.lin"),
+          "*\xD0\xB7\xD0\xB8\xD0\xB3\xD0\xB7\xD0\xB0\xD0\xB3,UTF-8 without mark\n\nA,4,-4\n"},
+         {QStringLiteral("utf16.lin"), "\xFF\xFE" + QByteArray(utf16.encode(QStringLiteral("*W,UЖ\r\nA,1,-1\r\n")))},
+         {QStringLiteral("zcr.lin"), "*CR1,lines ended\rA,.5,-.25\r;comment\r*CR2,by CR alone\rA,3,-1.5\r"}});
     TAcLineTypes types;
     EXPECT_EQ(Read(types), (QStringList{S(u"осевая|Осевая|1251.lin"), S(u"штрих|UTF-8|bom.lin"),
                                         S(u"зигзаг|UTF-8 without mark|plain.lin"), S(u"W|UЖ|utf16.lin"),
                                         S(u"CR1|lines ended|zcr.lin"), S(u"CR2|by CR alone|zcr.lin")}));
     EXPECT_EQ(types.Files().size(), 5u) << "the damaged file is not listed";
+
+    // The host reads the same files the same way: every line type listed loads with its pattern.
+    const std::vector<double> patterns[] = {{12, -3, 2, -3}, {6, -2}, {4, -4}, {1, -1}, {0.5, -0.25}, {3, -1.5}};
+    const Variant app(host::CreateApplication());
+    app.Get(u"Preferences").Get(u"Files").Put(u"SupportPath", folder);
+    const Variant doc = app.Get(u"ActiveDocument");
+    for (int i = 0; i < types.Count(); ++i) {
+        const TAcLineType& t = types.GetLineType(i);
+        SCOPED_TRACE(t.Name().toStdString());
+        doc.Get(u"Linetypes").Call(u"Load", t.Name(), types.Files().at(t.Index()).Name);
+        const auto* lt = host::HostCast<host::Document>(doc)->Linetypes().FindAs<host::Linetype>(t.Name());
+        ASSERT_NE(lt, nullptr);
+        EXPECT_EQ(lt->description, t.Description());
+        EXPECT_EQ(lt->pattern, patterns[i]);
+    }
+    EXPECT_THROW(doc.Get(u"Linetypes").Call(u"Load", u"BROKEN", u"broken.lin"), EOleException) << "no text";
 }
 
 TEST_F(LineTypes, NoSupportFolderIsAnError)

@@ -1,8 +1,12 @@
+#include "core/ulxAcadIntf.h"
 #include "core/ulxTtfUtils.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -159,6 +163,67 @@ TEST(FontsFolder, TheVariableWinsAndNamesMatchInAnyCase)
         EXPECT_TRUE(folder.endsWith(u'/')) << folder.toStdString();
     if (!saved.isNull())
         qputenv(FontsFolderVariable, saved);
+}
+
+// Without the variable: the folder that holds the installed TrueType files, not an empty folder
+// fontconfig merely knows.
+TEST(FontsFolder, HoldsTheInstalledTrueTypeFiles)
+{
+    const QByteArray saved = qgetenv(FontsFolderVariable);
+    qunsetenv(FontsFolderVariable);
+    const QString folder = GetFontsFolder();
+    ASSERT_TRUE(folder.endsWith(u'/')) << folder.toStdString();
+    EXPECT_EQ(folder, GetSpecialFolder(CSIDL_FONTS) + u'/');
+    EXPECT_FALSE(QDir(folder).entryList({QStringLiteral("*.ttf"), QStringLiteral("*.TTF")}, QDir::Files).isEmpty())
+        << folder.toStdString();
+    EXPECT_EQ(GetFontsFolders().value(0), folder);
+    const struct {
+        int csidl;
+        QString path;
+    } cases[] = {{CSIDL_PROFILE, QDir::homePath()},
+                 {CSIDL_APPDATA, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)},
+                 {CSIDL_PERSONAL, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)},
+                 {CSIDL_DESKTOPDIRECTORY, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)},
+                 {CSIDL_LOCAL_APPDATA, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)},
+                 {36, QString()}, // the Windows folder: none here
+                 {-1, QString()}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetSpecialFolder(c.csidl), c.path) << c.csidl;
+        EXPECT_FALSE(GetSpecialFolder(c.csidl).endsWith(u'/')) << c.csidl;
+    }
+    if (!saved.isNull())
+        qputenv(FontsFolderVariable, saved);
+}
+
+// Every installed TrueType face is listed under its own family name (name 1 of its file), so the
+// condensed and light faces are families of their own; each once, none vertical.
+TEST(FontList, TrueTypeFamiliesAsThePlatformListsThem)
+{
+    const QStringList savedPaths = *SupportPaths;
+    SupportPaths->clear();
+    EnumFonts([](const QString&) { return false; });
+    QStringList families;
+    for (const TFontEntry& f : *FontList)
+        if (f.Folder < 0)
+            families << f.Name;
+    *SupportPaths = savedPaths;
+    QStringList folded;
+    for (const QString& f : families) {
+        EXPECT_FALSE(f.startsWith(u'@'));
+        EXPECT_FALSE(folded.contains(f.toCaseFolded())) << "twice: " << f.toStdString();
+        folded << f.toCaseFolded();
+    }
+    int files = 0;
+    QDirIterator it(GetFontsFolder(), {QStringLiteral("*.ttf")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString family = GetTtfName(file, 1);
+        if (family.isEmpty())
+            continue;
+        ++files;
+        EXPECT_TRUE(families.contains(family)) << family.toStdString() << " of " << file.toStdString();
+    }
+    EXPECT_GT(files, 0) << "the test needs an installed TrueType font";
 }
 
 TEST(DrawTtfChar, FillsTheCellAndDrawsTheCharacter)

@@ -1,4 +1,5 @@
 #include "core/FormatSettings.h"
+#include "core/VeldorCommon.h"
 #include "core/ulxMath.h"
 #include "core/ulxUtils.h"
 
@@ -54,6 +55,19 @@ TEST(Bits, SetClearTestAndBinaryText)
 
 TEST(HostIcon, TheFormTakesTheApplicationsIcon)
 {
+    // The library's start gives the forms layer its drawn icon: a sheet with a red centre cross. (Started
+    // again here: another test loads and unloads a copy of the library, whose stop takes its icon back.)
+    VeldorCommon_Start();
+    const QImage drawn = forms::Application::Icon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_EQ(drawn.size(), QSize(16, 16));
+    const QColor cross(drawn.pixel(8, 3));
+    EXPECT_GT(cross.red(), cross.green() + 40) << "the cross";
+    EXPECT_EQ(qAlpha(drawn.pixel(0, 0)), 0) << "transparent outside the sheet";
+    QWidget host;
+    SetHostIcon(&host);
+    EXPECT_FALSE(host.windowIcon().isNull());
+
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::green);
     const QIcon saved = forms::Application::Icon();

@@ -194,6 +194,22 @@ TEST_F(OptionsTest, LoadsWhatItCanFromUnusualFiles)
              EXPECT_LE(o.TextStyles.Count(), 2); // no more entries than the file has sections
              EXPECT_EQ(o.TextStyles.GetTextStyle(0).Name, QStringLiteral("A"));
          }},
+        {"table Count far above its sections, among many other sections",
+         "[Layers]\r\nCount=100000\r\n[Layers0]\r\nName=A\r\n[Layers1]\r\nName=B\r\n[layers2]\r\nName=C\r\n"
+         "[Layers100001]\r\nName=beyond the count\r\n[LayersX]\r\nName=no entry\r\n[Leader]\r\nShelf=1\r\n"
+         "[Sections]\r\nSectKind=1\r\n[Holes]\r\nShape=1\r\n[Roughness]\r\nKind=1\r\n[Positions]\r\nKind=1\r\n",
+         [](const TVeldorOpt& o) {
+             ASSERT_EQ(o.Layers.Count(), 4) << "the three entries present and one default";
+             EXPECT_EQ(o.Layers.GetLayer(2).Name, QStringLiteral("C"));
+             EXPECT_EQ(o.Layers.GetLayer(3).Name, QStringLiteral("0"));
+         }},
+        {"table Count with a gap", "[TextStyles]\r\nCount=5\r\n[TextStyles2]\r\nName=C\r\n",
+         [](const TVeldorOpt& o) {
+             ASSERT_EQ(o.TextStyles.Count(), 4) << "up to the highest entry present and one more";
+             EXPECT_EQ(o.TextStyles.GetTextStyle(2).Name, QStringLiteral("C"));
+         }},
+        {"table Count without any entry section", "[Layers]\r\nCount=3\r\n[Leader]\r\nShelf=1\r\n",
+         [](const TVeldorOpt& o) { EXPECT_EQ(o.Layers.Count(), 1); }},
         {"style out of range keeps the entry default",
          "[TextStyles]\r\nCount=1\r\n[TextStyles0]\r\nName=A\r\nHeight=0\r\nWidth=5000\r\nOblique=-86\r\n",
          [](const TVeldorOpt& o) {

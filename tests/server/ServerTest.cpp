@@ -143,6 +143,25 @@ TEST(CommandMethods, WithoutTheirRunnerFailAndLeaveOutAlone)
     EXPECT_THROW(obj.Call(u"Dim_Sum"), EOleError);
 }
 
+// A null place for the result is refused before anything runs: connected or not, with or without a runner.
+TEST(CommandMethods, ANullOutIsRefusedByEveryMethod)
+{
+    using Method = HRESULT (TMain::*)(std::int32_t*);
+    const Method methods[] = {&TMain::DrawAxes,      &TMain::DrawHoles,    &TMain::DrawBreakLine, &TMain::LineScale,
+                              &TMain::HatchScale,    &TMain::Arc2Circle,   &TMain::DrawLeader,    &TMain::DrawSection,
+                              &TMain::DrawPositions, &TMain::DrawLabeling, &TMain::DrawRoughness, &TMain::EditTitle,
+                              &TMain::InsertFormat,  &TMain::DimEdit,      &TMain::DimTxtColor,   &TMain::DimTxtCopy,
+                              &TMain::TextCombine,   &TMain::TextRotate,   &TMain::TextScale,     &TMain::DimSum};
+    static_assert(std::size(methods) == 20);
+    AcadApp = Variant();
+    Ptr<TMain> main = MakePtr<TMain>();
+    for (std::size_t i = 0; i < std::size(methods); ++i)
+        EXPECT_EQ((main.get()->*methods[i])(nullptr), E_POINTER) << "method " << i;
+    EXPECT_EQ(main->SetOwner(Variant(host::CreateApplication()), nullptr), E_POINTER);
+    EXPECT_TRUE(AcadApp.IsClear()) << "nothing connected";
+    EXPECT_EQ(main->SetOwner(Variant(7), nullptr), E_POINTER);
+}
+
 TEST(TypeLibrary, DispatchIdentifiersFollowTheInterface)
 {
     Ptr<TMain> main = MakePtr<TMain>();
