@@ -451,9 +451,11 @@ void TShxShape::DrawToCanvas(TShxCanvas* ACanvas, double& AX, double& AY, double
     if (length == 0 || index != r.FGlyphHighIndex || GetGlyph(r.FGlyphHighIndex) != 0)
         Raise(ShxErrShapeEnd, {index, r.FGlyphHighIndex});
 
-    if (Number == 10)
+    // Only a whole character advances; a subshape leaves the caller where it ended.
+    const bool outermost = f.FDepth == 1;
+    if (outermost && Number == 10)
         r.FX = -f.FSlope * r.FY;
-    else
+    else if (outermost)
         r.FX = AX + std::abs(r.FX - AX) * f.FCharSpace;
     AX = r.FX;
     AY = r.FY;
@@ -463,7 +465,9 @@ void TShxShape::DrawToCanvas(TShxCanvas* ACanvas, double& AX, double& AY, double
     if (std::abs(b.FYmax - b.FYmin) <= 1e-12)
         b.FYmax = b.FYmin + f.FAbove * r.FGlyphScale;
     f.TakeInBounds(b.FXmin, b.FYmin, b.FXmax, b.FYmax);
-    f.BoundsOf(*this) = {f.FXmin, f.FXmax, f.FYmin, f.FYmax};
+    // A shape's bounds are those of its own run, not of a call from another shape.
+    if (outermost)
+        f.BoundsOf(*this) = {f.FXmin, f.FXmax, f.FYmin, f.FYmax};
 }
 
 void TShxShape::ExecCode(TShxCanvas* ACanvas, int& Index)

@@ -144,6 +144,13 @@ TEST(TtfRanges, CellsAndCodes)
 TEST(TtfRanges, TheModuleListExists)
 {
     ASSERT_NE(TtfRanges, nullptr);
+    EXPECT_EQ(TtfRanges->Count(), 0) << "created empty at the library's load";
+    EXPECT_EQ(TtfRanges->GetCharNum(0), -1);
+    // The character map fills and reads the one list.
+    TtfRanges->Add({32, 95});
+    EXPECT_EQ(TtfRanges->GetCharIdx(65), 33);
+    TtfRanges->Delete(0);
+    EXPECT_EQ(TtfRanges->Count(), 0);
 }
 
 TEST(FontsFolder, TheVariableWinsAndNamesMatchInAnyCase)

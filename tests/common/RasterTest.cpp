@@ -57,9 +57,16 @@ TEST(DrawAALine, BlendsByTheFractionAndStaysOnTheBitmap)
     EXPECT_EQ(img.pixel(1, 1), qRgb(128, 128, 128));
     EXPECT_EQ(img.pixel(2, 1), qRgb(0, 0, 0));
     QImage small = White(3, 3);
-    DrawAALine(small, -20, -7, 25, 30, 0x000000); // far off the bitmap on both ends
-    DrawAALine(small, -5, 1, 40, 2, 0x000000);
-    SUCCEED();
+    DrawAALine(small, -20, -7, 25, 30, 0x000000); // far off the bitmap on both ends, passing above it
+    EXPECT_EQ(small, White(3, 3)) << "nothing of that line lies on the bitmap";
+    DrawAALine(small, -5, 1, 40, 2, 0x000000); // crosses it at y 1.1 to 1.2
+    EXPECT_EQ(small.size(), QSize(3, 3));
+    for (int x = 0; x < 3; ++x) {
+        EXPECT_EQ(small.pixel(x, 0), qRgb(255, 255, 255)) << x;
+        EXPECT_LT(qRed(small.pixel(x, 1)), 64) << x;
+        EXPECT_GT(qRed(small.pixel(x, 2)), 160) << x;
+        EXPECT_LT(qRed(small.pixel(x, 2)), 255) << x;
+    }
 }
 
 TEST(SmoothResize, EqualSizesCopy)

@@ -101,6 +101,31 @@ TEST_F(ShxInterpreterTest, SubshapesRunFromThePenAndLiftIt)
 
     auto uni = Load({{65, "", Bytes({7, 0x04, 0x16, 0})}, {0x0416, "", Bytes({0x14, 0})}}, true);
     EXPECT_EQ(Draw(*uni, 65).Segments, (Lines{{0, 0, 0, 10}}));
+
+    // The caller goes on where the subshape ended: to the left of its start, and without the
+    // character spacing, which only a whole character's advance takes.
+    auto back = Load({{65, "", Bytes({7, 66, 1, 0x14, 0})}, {66, "", Bytes({0x18, 0})}});
+    EXPECT_EQ(Draw(*back, 65).Segments, (Lines{{0, 0, -10, 0}, {-10, 0, -10, 10}}));
+    auto spaced = Load({{65, "", Bytes({7, 66, 1, 0x14, 0})}, {66, "", Bytes({0x10, 0})}});
+    spaced->SetCharSpace(2);
+    EXPECT_EQ(Draw(*spaced, 65).Segments, (Lines{{0, 0, 10, 0}, {10, 0, 10, 10}}));
+}
+
+// After the bounds of every shape are taken, a shape that another one calls keeps its own bounds.
+TEST_F(ShxInterpreterTest, EachShapeKeepsTheBoundsOfItsOwnRun)
+{
+    auto font = Load({{66, "", Bytes({0x14, 0})}, {65, "", Bytes({2, 0x40, 1, 7, 66, 0x10, 0})}});
+    font->CalcBounds(false);
+    const auto bounds = [&](std::uint16_t Number) {
+        double x0, x1, y0, y1;
+        font->GetShape(font->GetShapeIndex(Number))->GetBounds(x0, x1, y0, y1);
+        return std::vector<double>{x0, x1, y0, y1};
+    };
+    const std::vector<double> sub = bounds(66), caller = bounds(65);
+    EXPECT_EQ(sub[0], sub[1]) << "a vertical stroke at its own start";
+    EXPECT_LT(sub[2], sub[3]);
+    EXPECT_GT(caller[1] - caller[0], 0) << "the caller spans its move and its stroke";
+    EXPECT_EQ(caller[3] - caller[2], sub[3] - sub[2]);
 }
 
 TEST_F(ShxInterpreterTest, PositionStackStartsEmptyForEachShapeAndIsBounded)
