@@ -114,14 +114,14 @@ TEST_F(ShxInterpreterTest, SubshapesRunFromThePenAndLiftIt)
 // After the bounds of every shape are taken, a shape that another one calls keeps its own bounds.
 TEST_F(ShxInterpreterTest, EachShapeKeepsTheBoundsOfItsOwnRun)
 {
-    auto font = Load({{66, "", Bytes({0x14, 0})}, {65, "", Bytes({2, 0x40, 1, 7, 66, 0x10, 0})}});
+    auto font = Load({{65, "", Bytes({0x14, 0})}, {66, "", Bytes({2, 0x40, 1, 7, 65, 0x10, 0})}});
     font->CalcBounds(false);
     const auto bounds = [&](std::uint16_t Number) {
         double x0, x1, y0, y1;
         font->GetShape(font->GetShapeIndex(Number))->GetBounds(x0, x1, y0, y1);
         return std::vector<double>{x0, x1, y0, y1};
     };
-    const std::vector<double> sub = bounds(66), caller = bounds(65);
+    const std::vector<double> sub = bounds(65), caller = bounds(66); // the caller's run comes last
     EXPECT_EQ(sub[0], sub[1]) << "a vertical stroke at its own start";
     EXPECT_LT(sub[2], sub[3]);
     EXPECT_GT(caller[1] - caller[0], 0) << "the caller spans its move and its stroke";
