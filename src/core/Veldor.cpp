@@ -2,12 +2,13 @@
 
 #include "core/ComServ.h"
 #include "core/MainImpl.h"
-#include "core/Veldor_TLB.h"
 #include "core/VeldorCommon.h"
 #include "core/VeldorOptions.h"
+#include "core/Veldor_TLB.h"
 #include "core/ulxAcadIntf.h"
 #include "core/ulxShxFont.h"
 #include "core/ulxTtfUtils.h"
+#include "dimtext/DimAssistant.h"
 #include "sheets/ulxAcMtextRender.h"
 
 #include <QFileInfo>
@@ -49,6 +50,7 @@ constexpr Module Modules[] = {
     {"VeldorCommon", VeldorCommon_Start, VeldorCommon_Stop},
     {"MainImpl", MainImpl_Start, MainImpl_Stop},
     {"ulxAcMtextRender", ulxAcMtextRender_Start, ulxAcMtextRender_Stop},
+    {"DimAssistant", nullptr, DimAssistant_Stop},
 };
 
 enum class State { Loaded, Started, Stopped };
@@ -87,7 +89,10 @@ bool LinkedIntoProgram()
            dladdr(reinterpret_cast<const void*>(getauxval(AT_ENTRY)), &program) && self.dli_fbase == program.dli_fbase;
 }
 
-[[gnu::constructor]] void LibraryLoad() { StartModules(); }
+[[gnu::constructor]] void LibraryLoad()
+{
+    StartModules();
+}
 [[gnu::destructor]] void LibraryUnload()
 {
     if (!LinkedIntoProgram())
@@ -115,9 +120,15 @@ VELDOR_EXPORT HRESULT DllCanUnloadNow()
     return ComServ::ObjectCount() == 0 && ComServ::LockCount() == 0 ? S_OK : S_FALSE;
 }
 
-VELDOR_EXPORT HRESULT DllRegisterServer() { return ComServ::Register(registry::Hive::Machine, LibraryFileName()); }
+VELDOR_EXPORT HRESULT DllRegisterServer()
+{
+    return ComServ::Register(registry::Hive::Machine, LibraryFileName());
+}
 
-VELDOR_EXPORT HRESULT DllUnregisterServer() { return ComServ::Unregister(registry::Hive::Machine); }
+VELDOR_EXPORT HRESULT DllUnregisterServer()
+{
+    return ComServ::Unregister(registry::Hive::Machine);
+}
 
 VELDOR_EXPORT HRESULT DllInstall(bool install, const char16_t* cmdLine)
 {

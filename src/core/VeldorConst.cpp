@@ -2,6 +2,16 @@
 
 const QStringList DrawingScales = {"10:1", "5:1", "4:1", "2.5:1", "2:1", "1:1", "1:2", "1:2.5", "1:4", "1:5", "1:10"};
 
+const std::array<TSymbolRec, SymbolKindHigh + 1> SymbolTable = {{
+    {u"Нет", 0, 0, ""},
+    {u"Диаметр", 0x00D8, 0x2205, "%%c"},
+    {u"Градус", 0x00B0, 0x00B0, "%%d"},
+    {u"Плюс-минус", 0x00B1, 0x00B1, "%%p"},
+    {u"M", 0x004D, 0x004D, "M"},
+    {u"R", 0x0052, 0x0052, "R"},
+    {u"Другой...", 0, 0, ""},
+}};
+
 const std::array<const char*, TitleBlockTagCount + 1> TitleBlockTags = {
     "",
     "DOC_DES",

@@ -64,6 +64,43 @@ struct TFitRec {
     int ShaftGradeID = 0;
 };
 
+// ---- Dimension texts --------------------------------------------------------------------------------
+
+// The signs of a dimension text's three sign slots (stored by ordinal in the dimension's record).
+enum TSymbolKind : quint8 { skNone, skDiameter, skDegree, skPlusMinus, skMetric, skRadius, skOther };
+inline constexpr int SymbolKindHigh = skOther;
+enum TBracketKind : quint8 { bkNone, bkRound, bkSquare };
+inline constexpr int BracketKindHigh = bkSquare;
+
+// A sign slot: the kind, the font file the sign is taken from and, for skOther, its character code.
+struct TSymbol {
+    TSymbolKind Kind = skNone;
+    QString Font;
+    int Number = 0;
+    friend bool operator==(const TSymbol&, const TSymbol&) = default;
+};
+
+// One kind's menu caption, its character in a TrueType font, its shape in an SHX font and its MText code.
+struct TSymbolRec {
+    const char16_t* Caption;
+    char16_t TtfChar;
+    char16_t ShxShape;
+    const char* MTextCode;
+};
+extern const std::array<TSymbolRec, SymbolKindHigh + 1> SymbolTable;
+
+// The brackets around a dimension text, by kind and side (opening, closing); bkNone has none.
+inline constexpr char16_t BracketChars[BracketKindHigh + 1][2] = {{0, 0}, {u'(', u')'}, {u'[', u']'}};
+
+// An item of the dimension editor's insert menus: Caption "-" is a separator; Index is the sign slot the
+// item sets (-1 none) and CharNum the character of that sign.
+struct TMenuItemRec {
+    QString Caption;
+    QString Insert;
+    qint16 Index = -1;
+    quint16 CharNum = 0;
+};
+
 // ---- Fixed tables ---------------------------------------------------------------------------------
 
 // The drawing scales offered by the section caption and the title block, in this order.
