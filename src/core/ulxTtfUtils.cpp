@@ -12,6 +12,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 
@@ -244,9 +246,8 @@ QString FindFontFile(const QString& FileName)
             return folder + FileName;
     for (const QString& folder : folders) {
         const QStringList names = QDir(folder).entryList(QDir::Files);
-        const auto it = std::find_if(names.begin(), names.end(), [&](const QString& n) {
-            return n.compare(FileName, Qt::CaseInsensitive) == 0;
-        });
+        const auto it = std::find_if(names.begin(), names.end(),
+                                     [&](const QString& n) { return n.compare(FileName, Qt::CaseInsensitive) == 0; });
         if (it != names.end())
             return folder + *it;
     }
@@ -265,7 +266,56 @@ void DrawTtfChar(QPainter& Canvas, const QString& FontName, char32_t CharCode, i
                     QString::fromUcs4(&CharCode, 1));
 }
 
-void ulxTtfUtils_Start() { TtfRanges = new TTtfRanges; }
+bool GetFamilyRanges(const QString& Family, std::vector<TTtfRange>& Ranges)
+{
+    Ranges.clear();
+    if (Family.isEmpty() || !FcInit())
+        return false;
+    FcPattern* pattern = FcPatternCreate();
+    const QByteArray family = Family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_CHARSET, nullptr);
+    // Listing, unlike matching, names only the fonts of that family.
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    if (!fonts)
+        return false;
+    FcCharSet* coverage = FcCharSetCreate();
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcCharSet* charset = nullptr;
+        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch)
+            FcCharSetMerge(coverage, charset, nullptr);
+    }
+    const bool listed = fonts->nfont > 0;
+    FcFontSetDestroy(fonts);
+
+    FcChar32 map[FC_CHARSET_MAP_SIZE];
+    FcChar32 next = 0;
+    for (FcChar32 base = FcCharSetFirstPage(coverage, map, &next); base != FC_CHARSET_DONE && base <= 0xFFFF;
+         base = FcCharSetNextPage(coverage, map, &next)) {
+        for (int word = 0; word < FC_CHARSET_MAP_SIZE; ++word)
+            for (int bit = 0; bit < 32; ++bit) {
+                if (!(map[word] >> bit & 1u))
+                    continue;
+                const int code = int(base) + word * 32 + bit;
+                if (code < 1 || code > 0xFFFF)
+                    continue;
+                if (!Ranges.empty() && Ranges.back().Org + Ranges.back().Count == code &&
+                    Ranges.back().Count < std::numeric_limits<std::int16_t>::max())
+                    ++Ranges.back().Count;
+                else
+                    Ranges.push_back({code, 1});
+            }
+    }
+    FcCharSetDestroy(coverage);
+    return listed;
+}
+
+void ulxTtfUtils_Start()
+{
+    TtfRanges = new TTtfRanges;
+}
 
 void ulxTtfUtils_Stop()
 {

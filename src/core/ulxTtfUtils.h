@@ -64,5 +64,10 @@ QString FindFontFile(const QString& FileName);
 // Fills the cell (0, 0, Width, Height) with the painter's brush and draws the character centred in it.
 void DrawTtfChar(QPainter& Canvas, const QString& FontName, char32_t CharCode, int Width, int Height);
 
+// The codes U+0001..U+FFFF of an installed family as fontconfig's coverage gives them, in ascending runs
+// (a run longer than a TTtfRange holds is split); false when no installed font has that family, which
+// fontconfig would only substitute by another.
+bool GetFamilyRanges(const QString& Family, std::vector<TTtfRange>& Ranges);
+
 void ulxTtfUtils_Start();
 void ulxTtfUtils_Stop();

@@ -7,7 +7,6 @@
 
 #include <QString>
 
-
 class TdmFits {
 public:
     TdmFits();
