@@ -2,7 +2,6 @@
 
 #include "core/FormatFloat.h"
 #include "core/FormatSettings.h"
-#include "core/VeldorOptions.h"
 #include "core/ulxAcadIntf.h"
 #include "core/ulxEditPopupMenu.h"
 #include "core/ulxShxCanvas.h"
@@ -22,13 +21,6 @@ namespace {
 bool SameText(const QString& A, const QString& B)
 {
     return A.compare(B, Qt::CaseInsensitive) == 0;
-}
-
-// The dimension options of the open options object; the defaults when none is open.
-const TDimEditOpt& DimEditOpt()
-{
-    static const TDimEditOpt defaults;
-    return VeldorOpt ? VeldorOpt->DimEdit : defaults;
 }
 
 bool IsAngular(int EntityType)
@@ -399,7 +391,7 @@ QString NotesText()
 {
     if (DimText.Notes.isEmpty())
         return {};
-    return QStringLiteral("{\\H") + DimEditOpt().ScaleStr() + QStringLiteral("x;\\S") + DimText.Notes +
+    return QStringLiteral("{\\H") + DimTextOptions().ScaleStr + QStringLiteral("x;\\S") + DimText.Notes +
            QStringLiteral("^;}");
 }
 
@@ -410,7 +402,7 @@ QString DownTextCode()
 
 QString BuildPartsFormat()
 {
-    const unsigned spaces = DimEditOpt().Spaces;
+    const unsigned spaces = DimTextOptions().Spaces;
     QString f = QStringLiteral("%s%s");
     for (int bit = 7; bit >= 1; --bit) {
         if (spaces & (1u << bit))
@@ -443,7 +435,7 @@ QString FormatParts(const QString& Format, std::span<const QString> Parts)
 QString BuildDimText()
 {
     TDimTextRec& m = DimText;
-    const QString scale = DimEditOpt().ScaleStr();
+    const QString scale = DimTextOptions().ScaleStr;
     QString deviations;
     if (!m.UpDev.isEmpty() || !m.DownDev.isEmpty()) {
         const QChar separator = m.TolView == 2 ? u'/' : u'^';

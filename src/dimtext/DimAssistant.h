@@ -12,7 +12,7 @@
 //     WriteDimXData(dim);
 // Host refusals pass to the caller. A record with a value of the wrong type, or an ordinal outside its
 // type, raises automation::EVariantTypeCastError. BuildDimText, NotesText and BuildPartsFormat read the
-// DimEdit options of VeldorOpt (their defaults when no options object is open).
+// DimEdit options of VeldorOpt (their defaults when no options object is open) through DimTextOptions.
 //
 // This header and the composition and XData code include no widget header.
 
@@ -56,6 +56,15 @@ struct TDimTextRec {
 };
 
 extern TDimTextRec DimText;
+
+// What composition takes from the options: the spacing flags and the height factor of stacked texts as
+// MText writes it.
+struct TDimTextOptions {
+    quint8 Spaces;
+    QString ScaleStr;
+};
+// The DimEdit group of the open options object, or its defaults when none is open.
+TDimTextOptions DimTextOptions();
 
 // The editor's caption of the dimension's kind; empty for a kind it does not name.
 QString DimKindCaption(const automation::Variant& Dim);

@@ -3,10 +3,12 @@
 // the model wrote must read back to the same model.
 #include "automation/Automation.h"
 #include "core/ulxAcadIntf.h"
+#include "core/ulxShxFont.h"
+#include "core/ulxTtfUtils.h"
 #include "dimtext/DimAssistant.h"
 #include "host/Host.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <cstddef>
 #include <cstdint>
@@ -97,9 +99,18 @@ Variant dimension;
 
 } // namespace
 
+// The options' defaults: the option classes are not linked in.
+TDimTextOptions DimTextOptions()
+{
+    return {189, QStringLiteral("0.6")};
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static QCoreApplication app(*argc, *argv);
+    static QApplication app(*argc, *argv);
+    ulxShxFont_Start();
+    ulxTtfUtils_Start();
+    ulxAcadIntf_Start();
     AcadApp = Variant(host::CreateApplication());
     const Variant space = AcadApp.Get(u"ActiveDocument").Get(u"ModelSpace");
     dimension = space.Call(u"AddDimRotated", Variant::Doubles({0, 0, 0}), Variant::Doubles({25, 0, 0}),

@@ -1,0 +1,115 @@
+// The character map: opening on a 30 000-shape unifont and on DejaVu Sans up to the first painted screen
+// of the grid, and one cell click, against the whole-font fit that a click of an SHX font makes.
+#include "core/Veldor.h"
+#include "core/ulxAcadIntf.h"
+#include "core/ulxShxFont.h"
+#include "core/ulxShxUtils.h"
+#include "dimtext/UfrmAcCharMap.h"
+#include "support/ShxFontBuilder.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int ShapeCount = 30000;
+
+// A character of a dozen strokes and one arc, varied by its number (the SHX benchmark's font).
+QByteArray Glyph(int N)
+{
+    const int a = N % 7, b = (N / 7) % 5;
+    return Bytes({2,    8, a - 3,    0,         1,    0x40 + a, 0x24, 0x2C + (b & 1), 0x38, 2,
+                  0x14, 1, 0x20 + b, 0x12,      0x1E, 10,       2,    0x14 + b,       0x4C, 0x18,
+                  2,    8, 6 + b,    -4 & 0xFF, 0});
+}
+
+// Two copies of the font in a support folder of the font list: the shared font reloads only another file.
+struct Fixture {
+    QTemporaryDir Dir;
+    QString Paths[2];
+    Fixture()
+    {
+        std::vector<ShxShapeDef> shapes{ShxFontBuilder::UniFontInfo("BENCH", 8, 2)};
+        shapes.reserve(ShapeCount + 1);
+        for (int i = 0; i < ShapeCount; ++i)
+            shapes.push_back({std::uint16_t(0x21 + i), "", Glyph(i)});
+        const QByteArray data = ShxFontBuilder::UniFont(shapes);
+        SupportPaths->append(Dir.path() + u'/');
+        for (int i = 0; i < 2; ++i) {
+            const QString name = QStringLiteral("bench%1.shx").arg(i);
+            Paths[i] = Dir.filePath(name);
+            ShxFontBuilder::Write(Paths[i], data);
+            FontList->push_back({name, int(SupportPaths->size()) - 1});
+        }
+        FontList->push_back({QStringLiteral("DejaVu Sans"), -1});
+    }
+};
+
+Fixture& Fonts()
+{
+    static Fixture f;
+    return f;
+}
+
+// Opens the map and paints the grid's first screen.
+void OpenAndPaint(const QString& Font, int Code)
+{
+    TfrmAcCharMap form;
+    form.Open(Font, Code);
+    QImage screen(form.dgCharMap->viewport()->size(), QImage::Format_RGB32);
+    form.dgCharMap->viewport()->render(&screen);
+    benchmark::DoNotOptimize(screen.constBits());
+}
+
+void BM_OpenShxUnifont(benchmark::State& state)
+{
+    Fixture& f = Fonts();
+    int turn = 0;
+    for (auto _ : state)
+        OpenAndPaint(f.Paths[turn ^= 1], 0x21 + 40);
+}
+BENCHMARK(BM_OpenShxUnifont)->Unit(benchmark::kMillisecond);
+
+void BM_OpenDejaVuSans(benchmark::State& state)
+{
+    Fonts();
+    for (auto _ : state)
+        OpenAndPaint(QStringLiteral("DejaVu Sans"), 0xD8);
+}
+BENCHMARK(BM_OpenDejaVuSans)->Unit(benchmark::kMillisecond);
+
+// A click on a cell of the unifont: the preview fits the whole font.
+void BM_ClickShxCell(benchmark::State& state)
+{
+    TfrmAcCharMap form;
+    form.Open(Fonts().Paths[0], 0x21);
+    int turn = 0;
+    for (auto _ : state)
+        form.SelectMapCell((turn ^= 1) ? 5 : 9, 3);
+}
+BENCHMARK(BM_ClickShxCell)->Unit(benchmark::kMillisecond);
+
+// The yardstick of a click: fitting the whole font to the preview.
+void BM_WholeFontFit(benchmark::State& state)
+{
+    ShxFont->LoadFromFile(Fonts().Paths[0]);
+    for (auto _ : state)
+        FitShxFontToCell(135, 135);
+}
+BENCHMARK(BM_WholeFontFit)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    StartModules();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
