@@ -572,17 +572,17 @@ private:
     int DoFont(int Letter)
     {
         int count = 0;
-        const QString spec = ReadUntil(Letter, S, u';', count).trimmed();
+        const QString fontCodes = ReadUntil(Letter, S, u';', count).trimmed();
         QFont f = C.Font();
-        if (spec.contains(QStringLiteral("b0")))
+        if (fontCodes.contains(QStringLiteral("b0")))
             f.setBold(false);
-        if (spec.contains(QStringLiteral("b1")))
+        if (fontCodes.contains(QStringLiteral("b1")))
             f.setBold(true);
-        if (spec.contains(QStringLiteral("i0")))
+        if (fontCodes.contains(QStringLiteral("i0")))
             f.setItalic(false);
-        if (spec.contains(QStringLiteral("i1")))
+        if (fontCodes.contains(QStringLiteral("i1")))
             f.setItalic(true);
-        QString face = spec.section(u'|', 0, 0);
+        QString face = fontCodes.section(u'|', 0, 0);
         if (const qsizetype dot = face.lastIndexOf(u'.'); dot >= 0)
             face.truncate(dot);
         f.setFamily(face);
