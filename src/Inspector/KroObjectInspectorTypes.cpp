@@ -193,6 +193,11 @@ QString TKroObjectInspectorTypeInfo::ObjectToString(const TKroObject&) const
     return {};
 }
 
+bool TKroObjectInspectorTypeInfo::IntegerAccepted(int) const
+{
+    return true;
+}
+
 // ---- TKroObjectInspectorTypeListInfo ----
 
 void TKroObjectInspectorTypeListInfo::FillList(const TKroObjectInspectorPropertyInfo*, TKroStrings& List) const
@@ -346,8 +351,8 @@ void KroSetPropertyString(TOption* Instance, const QString& PropName, const QStr
     case TPropKind::Ordinal:
         if (IsCharType(*prop))
             prop->SetOrdinal(*Instance, c.StringToChar(Value).unicode());
-        else
-            prop->SetOrdinal(*Instance, c.StringToInteger(Value));
+        else if (const int v = c.StringToInteger(Value); c.IntegerAccepted(v))
+            prop->SetOrdinal(*Instance, v);
         break;
     case TPropKind::Float:
         prop->SetFloat(*Instance, c.StringToFloat(Value));

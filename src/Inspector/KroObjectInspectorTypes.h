@@ -155,6 +155,9 @@ public:
     virtual QString FloatToString(double Value) const;
     virtual double StringToFloat(const QString& Value) const;
     virtual QString ObjectToString(const TKroObject& Value) const;
+    // False for a whole number the value type cannot hold: a typed text giving it is refused silently,
+    // as a range writer refuses (the base takes every number).
+    virtual bool IntegerAccepted(int Value) const;
 
 private:
     QString FClassName;

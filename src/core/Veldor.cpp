@@ -9,6 +9,7 @@
 #include "core/ulxShxFont.h"
 #include "core/ulxTtfUtils.h"
 #include "dimtext/DimAssistant.h"
+#include "settings/VeldorInspector.h"
 #include "sheets/ulxAcMtextRender.h"
 
 #include <QFileInfo>
@@ -47,6 +48,7 @@ constexpr Module Modules[] = {
     {"ulxTtfUtils", ulxTtfUtils_Start, ulxTtfUtils_Stop},
     {"ulxAcadIntf", ulxAcadIntf_Start, ulxAcadIntf_Stop},
     {"VeldorOptions", VeldorOptions_Start, VeldorOptions_Stop},
+    {"VeldorInspector", VeldorInspector_Start, nullptr},
     {"VeldorCommon", VeldorCommon_Start, VeldorCommon_Stop},
     {"MainImpl", MainImpl_Start, MainImpl_Stop},
     {"ulxAcMtextRender", ulxAcMtextRender_Start, ulxAcMtextRender_Stop},
