@@ -7,6 +7,8 @@
 #include "core/ulxAcadIntf.h"
 #include "core/ulxNumericEdit.h"
 #include "core/ulxUtils.h"
+#include "forms/Messages.h"
+#include "settings/UfrmSettings.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -54,8 +56,11 @@ void TOptionsForm::SetCommandButtons(QPushButton* Ok, QPushButton* Cancel, QPush
     Ok->setFocus();
     SetButtonResult(Cancel, forms::mrCancel);
     SetCancelButton(Cancel);
-    // Opens the settings dialog on VeldorOpt once that dialog is part of the library.
-    Settings->setEnabled(false);
+    // The settings dialog edits VeldorOpt in place; a form showing an edited value refreshes it.
+    connect(Settings, &QPushButton::clicked, this, forms::Guarded([this] {
+                ShowSettingsDialog();
+                SettingsClosed();
+            }));
     SetHelpButton(Help);
 }
 

@@ -8,6 +8,7 @@
 #include "core/ulxAcadIntf.h"
 #include "forms/Forms.h"
 #include "host/Host.h"
+#include "support/DialogScript.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -105,7 +106,10 @@ TEST_F(BreakLineForm, ButtonsOfTheDialog)
     EXPECT_EQ(form.size(), QSize(338, 122));
     EXPECT_EQ(form.DefaultButton(), form.btnOk);
     EXPECT_EQ(form.CancelButton(), form.btnCancel);
-    EXPECT_FALSE(form.btnSettings->isEnabled()) << "until the settings dialog is part of the library";
+    // The settings button opens the settings dialog, which ends through its close box.
+    testsupport::QueueDialogScript({"close"});
+    form.btnSettings->click();
+    EXPECT_FALSE(forms::HasDialogAnswer()) << "the settings dialog took its answer";
     EXPECT_EQ(form.btnSettings->text(), QStringLiteral("&Настройки..."));
     EXPECT_EQ(form.chbTrimming->text(), QStringLiteral("Подрезка"));
     forms::ClearHelpLog();

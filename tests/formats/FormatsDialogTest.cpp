@@ -10,6 +10,7 @@
 #include "host/Host.h"
 #include "sheets/UfrmFormats.h"
 #include "sheets/ulxAcDwgThumbnail.h"
+#include "support/DialogScript.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -289,7 +290,10 @@ TEST_F(FormatsDialog, TheCheckBoxShowsTheStoredPoint)
     EXPECT_FALSE(form.chbInsPnt->isChecked());
     EXPECT_TRUE(form.chbInsPnt->text().startsWith(QStringLiteral("Вставить в точку [12")));
     EXPECT_TRUE(form.chbInsPnt->text().endsWith(QStringLiteral("00]")));
-    EXPECT_FALSE(form.btnSettings->isEnabled());
+    // The settings button opens the settings dialog, which ends through its close box.
+    testsupport::QueueDialogScript({"close"});
+    form.btnSettings->click();
+    EXPECT_FALSE(forms::HasDialogAnswer()) << "the settings dialog took its answer";
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/ulxNumericEdit.h"
 #include "forms/Forms.h"
 #include "host/Host.h"
+#include "support/DialogScript.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -205,7 +206,10 @@ TEST_F(SectionForm, ButtonsAndPagesOfTheDialog)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Виды, разрезы, сечения"));
     EXPECT_EQ(form.DefaultButton(), form.btnOk);
     EXPECT_EQ(form.CancelButton(), form.btnCancel);
-    EXPECT_FALSE(form.btnSettings->isEnabled()) << "until the settings dialog is part of the library";
+    // The settings button opens the settings dialog, which ends through its close box.
+    testsupport::QueueDialogScript({"close"});
+    form.btnSettings->click();
+    EXPECT_FALSE(forms::HasDialogAnswer()) << "the settings dialog took its answer";
     forms::ClearHelpLog();
     forms::Application::SetHelpFile(QStringLiteral("Veldor.chm"));
     form.btnHelp->click();
