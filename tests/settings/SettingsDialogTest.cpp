@@ -1,5 +1,9 @@
 #include "settings/UfrmSettings.h"
 
+#include "core/FormatFloat.h"
+#include "core/FormatSettings.h"
+#include "core/VeldorOptions.h"
+#include "core/ulxAcadIntf.h"
 #include "core/ulxGrabSplitter.h"
 #include "forms/Forms.h"
 
@@ -7,7 +11,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -166,6 +174,148 @@ TEST(SettingsDialog, ClosesThroughItsCloseBox)
     forms::QueueDialogAnswer(close);
     EXPECT_EQ(form.ShowModal(), forms::mrCancel);
     EXPECT_FALSE(forms::HasDialogAnswer());
+}
+
+// ---- The dialog over the default option tree ----
+
+class SettingsOnTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        opt = std::make_unique<TVeldorOpt>(dir.filePath(u"Veldor.ini"_s));
+        if (!opt->LineTypesMap)
+            opt->LineTypesMap = &map;
+        form = std::make_unique<TfrmSettings>();
+        form->SetObject(opt.get());
+        form->imInspector->setGeometry(QRect(2, 2, 420, 360));
+    }
+
+    forms::ItemControl& Rows() { return *forms::ItemsOf(form->ObjectInspector); }
+    // The row a click selects, by its property path.
+    PKroObjectInspectorPropertyInfo Select(const QString& Path)
+    {
+        EXPECT_EQ(Rows().ClickItem(Path, false), forms::ItemResult::Done) << Path.toStdString();
+        return form->ObjectInspector->SelectedInfo();
+    }
+    // The row by its property path, without selecting it.
+    PKroObjectInspectorPropertyInfo Find(const QString& Path)
+    {
+        TKroObjectInspectorGrid& grid = *form->ObjectInspector;
+        for (int i = 0; i < grid.ItemCount(); ++i)
+            if (grid.RowPath(i) == Path)
+                return grid.Item(i);
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    TLineTypesMap map;
+    std::unique_ptr<TVeldorOpt> opt;
+    std::unique_ptr<TfrmSettings> form;
+};
+
+TEST_F(SettingsOnTree, SelectingARowShowsItsPictureAndHint)
+{
+    struct Case {
+        const char* path;
+        const char* caption;
+        int tag;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"Sections.AlongGap", "Отступ вдоль (d)", 8, "Отступ точки вставки текста от конца стрелки вдоль стрелки"},
+        {"CenterLines", "Осевые линии", 0, "Настройка осевых линий"},
+        {"BreakLine.TrimGap", nullptr, 1, nullptr},
+        {"Sections.Symbol.Size", nullptr, 9, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        PKroObjectInspectorPropertyInfo row = Select(QString::fromLatin1(c.path));
+        ASSERT_NE(row, nullptr);
+        if (c.caption) {
+            EXPECT_EQ(row->Caption, QString::fromUtf8(c.caption));
+        }
+        EXPECT_EQ(form->ImgTag(), c.tag);
+        EXPECT_EQ(form->StatusText(),
+                  c.status ? QString::fromUtf8(c.status) : (row->Hint.isEmpty() ? row->Caption : row->Hint));
+        const QImage shown = Shown(*form);
+        ASSERT_EQ(shown.size(), QSize(420, 360));
+        if (c.tag == 0) {
+            EXPECT_TRUE(AllWhite(shown));
+            continue;
+        }
+        const QImage picture = SettingsPicture(c.tag);
+        const QPoint origin((420 - picture.width()) / 2, (360 - picture.height()) / 2);
+        EXPECT_EQ(shown.copy(QRect(origin, picture.size())), picture);
+    }
+}
+
+TEST_F(SettingsOnTree, F1OpensTheHelpOfTheSelectedRow)
+{
+    struct Case {
+        const char* path;
+        int help;
+    };
+    const Case cases[] = {
+        {"Leaders.Leader.Lines.Scale", 25},
+        {"Labeling.Symbol", 150},
+        {"Labeling.Symbol.Size", 10},
+        {"Labeling.Symbol.Lines", 10},
+    };
+    for (const Case& c : cases) {
+        Select(QString::fromLatin1(c.path));
+        forms::ClearHelpLog();
+        QTest::keyRelease(form->ObjectInspector, Qt::Key_F1);
+        ASSERT_EQ(forms::HelpLog().size(), 1u) << c.path;
+        EXPECT_EQ(forms::HelpLog().front().context, c.help) << c.path;
+    }
+}
+
+TEST_F(SettingsOnTree, ATextThatDoesNotConvertShowsTheErrorAndKeepsTheValue)
+{
+    const int before = opt->TitleBlock.ListCount();
+    EXPECT_EQ(Rows().SetItemValue(u"TitleBlock.ListCount"_s, u"abc"_s), forms::ItemResult::Done);
+    EXPECT_TRUE(form->StatusText().startsWith(u"Error: "_s)) << form->StatusText().toStdString();
+    EXPECT_GT(form->StatusText().size(), 7);
+    EXPECT_EQ(int(opt->TitleBlock.ListCount()), before);
+
+    // A value the writer refuses goes silently; the next edit clears the old error.
+    EXPECT_EQ(Rows().SetItemValue(u"TitleBlock.ListCount"_s, u"25"_s), forms::ItemResult::Done);
+    EXPECT_EQ(form->StatusText(), QString());
+    EXPECT_EQ(int(opt->TitleBlock.ListCount()), before);
+    EXPECT_EQ(Rows().SetItemValue(u"TitleBlock.ListCount"_s, u"12"_s), forms::ItemResult::Done);
+    EXPECT_EQ(int(opt->TitleBlock.ListCount()), 12);
+}
+
+TEST_F(SettingsOnTree, ANewPrecisionRebuildsEveryFloatRow)
+{
+    auto floatFormats = [this] {
+        QStringList formats;
+        for (int i = 0; i < form->ObjectInspector->ItemCount(); ++i)
+            if (form->ObjectInspector->Item(i)->Kind == pkFloat)
+                formats << form->ObjectInspector->Item(i)->FloatFormat;
+        formats.removeDuplicates();
+        return formats;
+    };
+    EXPECT_EQ(floatFormats(), QStringList{u"0.00"_s});
+    Select(u"Leaders.Leader.Lines.Scale"_s);
+    EXPECT_EQ(Rows().SetItemValue(u"Precision"_s, u"0.0000"_s), forms::ItemResult::Done);
+    EXPECT_EQ(int(opt->Precision), 4);
+    EXPECT_EQ(floatFormats(), QStringList{u"0.0000"_s}) << "rebuilt at once";
+    EXPECT_EQ(form->ObjectInspector->ItemCount(), 276);
+
+    // The grid paints a float row through its format: 1.0 as 1.0000.
+    PKroObjectInspectorPropertyInfo scale = Find(u"Leaders.Leader.Lines.Scale"_s);
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(FormatFloat(scale->FloatFormat, 1.0, FormatSettings()),
+              u"1"_s + FormatSettings().DecimalSeparator + u"0000"_s);
+}
+
+TEST_F(SettingsOnTree, AnEditGoesStraightIntoTheOptions)
+{
+    EXPECT_EQ(Rows().SetItemValue(u"Leaders.Text.Height"_s, u"5"_s), forms::ItemResult::Done);
+    EXPECT_DOUBLE_EQ(opt->Leaders.Text.Height, 5);
+    EXPECT_EQ(form->StatusText(), QString());
 }
 
 } // namespace
