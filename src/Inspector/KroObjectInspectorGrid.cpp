@@ -78,12 +78,6 @@ bool ReadFloat(const QString& Text, double& Value)
     return ok;
 }
 
-QColor BgrColor(int Value)
-{
-    const auto v = quint32(Value);
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
-}
-
 } // namespace
 
 quint64 KroTickCount()
@@ -1717,7 +1711,7 @@ void TKroCustomObjectInspectorGrid::paintEvent(QPaintEvent*)
             p.drawText(QRect(d + 26, y + 2 + textY, std::max(0, cw - d - 26), FFontHeight),
                        Qt::AlignLeft | Qt::AlignTop, KroCutText(row->LastValue));
             p.setPen(Qt::black);
-            p.setBrush(BgrColor(value));
+            p.setBrush(ColorFromTColor(value));
             p.drawRect(d + 3, y + glyphY, 19, 8);
             p.setBrush(Qt::NoBrush);
             break;

@@ -3,6 +3,7 @@
 #include "core/FormatFloat.h"
 #include "core/VeldorOptions.h"
 #include "core/ulxMath.h"
+#include "core/ulxUtils.h"
 #include "forms/Forms.h"
 
 #include <QColor>
@@ -279,8 +280,7 @@ void TKroObjectInspectorTypeColorRGBInfo::ShowDialog(QWidget* Inspector, const T
 {
     const auto dialog = std::make_unique<forms::ColorDialog>(Inspector);
     dialog->SetCustomColors(KroCustomColors());
-    const auto v = quint32(KroGetIntegerProperty(Info));
-    dialog->SetColor(QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)));
+    dialog->SetColor(ColorFromTColor(KroGetIntegerProperty(Info)));
     if (dialog->Execute()) {
         const QColor c = dialog->Color();
         KroSetIntegerProperty(Info, c.red() | (c.green() << 8) | (c.blue() << 16));

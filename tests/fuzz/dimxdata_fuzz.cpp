@@ -1,10 +1,9 @@
 // Any bytes as the code and value arrays of a dimension's record: read, loaded, composed and written on a
 // stand-in dimension. Only the runtime's conversion errors and the host's refusals may come out; a record
 // the model wrote must read back to the same model.
+#include "FuzzBytes.h"
 #include "automation/Automation.h"
 #include "core/ulxAcadIntf.h"
-#include "core/ulxShxFont.h"
-#include "core/ulxTtfUtils.h"
 #include "dimtext/DimAssistant.h"
 #include "host/Host.h"
 
@@ -19,22 +18,9 @@ using namespace automation;
 
 namespace {
 
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
-    bool More() const { return p_ < end_; }
-    std::uint8_t Byte() { return p_ < end_ ? *p_++ : 0; }
-    std::int16_t Short() { return std::int16_t(Byte() | Byte() << 8); }
-    std::int32_t Int() { return std::int32_t(std::uint32_t(Short() & 0xFFFF) | std::uint32_t(Short() & 0xFFFF) << 16); }
-    double Real()
-    {
-        std::uint64_t bits = 0;
-        for (int i = 0; i < 8; ++i)
-            bits |= std::uint64_t(Byte()) << (8 * i);
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return d;
-    }
+// Text in the shapes the records hold: short Latin and Cyrillic runs.
+struct Reader : FuzzBytes {
+    using FuzzBytes::FuzzBytes;
     QString Text()
     {
         const int n = Byte() % 40 == 39 ? 300 : Byte() % 12;
@@ -43,10 +29,6 @@ public:
             s += QChar(char16_t(Byte() < 200 ? 0x20 + Byte() % 0x60 : 0x400 + Byte()));
         return s;
     }
-
-private:
-    const std::uint8_t* p_;
-    const std::uint8_t* end_;
 };
 
 Variant Value(Reader& in, const Variant& object, int depth = 0)
@@ -99,18 +81,9 @@ Variant dimension;
 
 } // namespace
 
-// The options' defaults: the option classes are not linked in.
-TDimTextOptions DimTextOptions()
-{
-    return {189, QStringLiteral("0.6")};
-}
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static QApplication app(*argc, *argv);
-    ulxShxFont_Start();
-    ulxTtfUtils_Start();
-    ulxAcadIntf_Start();
+    static QApplication app(*argc, *argv); // the library's modules started when it was loaded
     AcadApp = Variant(host::CreateApplication());
     const Variant space = AcadApp.Get(u"ActiveDocument").Get(u"ModelSpace");
     dimension = space.Call(u"AddDimRotated", Variant::Doubles({0, 0, 0}), Variant::Doubles({25, 0, 0}),

@@ -1,6 +1,7 @@
 // Any bytes as the code and value arrays of a roughness sign's record, and as attribute texts and pick
 // list lines: the readers answer without a crash, take a record only whole, and a record they take
 // writes and reads back to the same marks.
+#include "FuzzBytes.h"
 #include "automation/Automation.h"
 #include "commands/RoughnessSign.h"
 
@@ -15,21 +16,9 @@ using namespace automation;
 
 namespace {
 
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
-    std::uint8_t Byte() { return p_ < end_ ? *p_++ : 0; }
-    std::int16_t Short() { return std::int16_t(Byte() | Byte() << 8); }
-    std::int32_t Int() { return std::int32_t(std::uint32_t(Short() & 0xFFFF) | std::uint32_t(Short() & 0xFFFF) << 16); }
-    double Real()
-    {
-        std::uint64_t bits = 0;
-        for (int i = 0; i < 8; ++i)
-            bits |= std::uint64_t(Byte()) << (8 * i);
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return d;
-    }
+// Text in the shapes the records hold: short Latin and Cyrillic runs.
+struct Reader : FuzzBytes {
+    using FuzzBytes::FuzzBytes;
     QString Text()
     {
         const int n = Byte() % 16;
@@ -40,10 +29,6 @@ public:
         }
         return s;
     }
-
-private:
-    const std::uint8_t* p_;
-    const std::uint8_t* end_;
 };
 
 Variant Value(Reader& in, int depth = 0)

@@ -74,21 +74,8 @@ protected:
         const std::vector<double> p = Ref.Get(u"InsertionPoint").ToDoubles();
         return Num(p[0]) + u',' + Num(p[1]);
     }
-    QStringList BlockNames() const
-    {
-        QStringList out;
-        const Variant blocks = doc.Get(u"Blocks");
-        for (int i = 0; i < blocks.Get(u"Count").ToInt(); ++i)
-            out << blocks.Call(u"Item", i).Get(u"Name").ToString();
-        return out;
-    }
-    bool TemporaryLeft() const
-    {
-        for (const QString& name : BlockNames())
-            if (name.startsWith(Side))
-                return true;
-        return false;
-    }
+    QStringList BlockNames() const { return testsupport::BlockNames(doc); }
+    bool TemporaryLeft() const { return testsupport::HasBlockStartingWith(doc, Side); }
 };
 
 TEST_F(Positions, TheCalloutIsBuiltAsTheListAndTheLeadersDirectionSay)

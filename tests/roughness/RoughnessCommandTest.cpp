@@ -86,21 +86,8 @@ protected:
         return out;
     }
     std::vector<Variant> References() const { return OfKind(u"AcDbBlockReference"); }
-    QStringList BlockNames() const
-    {
-        QStringList out;
-        const Variant blocks = doc.Get(u"Blocks");
-        for (int i = 0; i < blocks.Get(u"Count").ToInt(); ++i)
-            out << blocks.Call(u"Item", i).Get(u"Name").ToString();
-        return out;
-    }
-    bool TemporaryLeft() const
-    {
-        for (const QString& name : BlockNames())
-            if (name.startsWith(Tag))
-                return true;
-        return false;
-    }
+    QStringList BlockNames() const { return testsupport::BlockNames(doc); }
+    bool TemporaryLeft() const { return testsupport::HasBlockStartingWith(doc, Tag); }
     static bool HasRecord(const Variant& Ref)
     {
         Variant codes, values;

@@ -102,4 +102,21 @@ bool HasLayer(const Variant& Document, const QString& Name)
     return false;
 }
 
+QStringList BlockNames(const Variant& Document)
+{
+    QStringList out;
+    const Variant blocks = Document.Get(u"Blocks");
+    for (int i = 0; i < blocks.Get(u"Count").ToInt(); ++i)
+        out << blocks.Call(u"Item", i).Get(u"Name").ToString();
+    return out;
+}
+
+bool HasBlockStartingWith(const Variant& Document, const QString& Prefix)
+{
+    for (const QString& name : BlockNames(Document))
+        if (name.startsWith(Prefix))
+            return true;
+    return false;
+}
+
 } // namespace testsupport

@@ -31,5 +31,9 @@ QStringList Drawn(const std::vector<automation::Variant>& Entities);
 QStringList DrawnKinds(const std::vector<automation::Variant>& Entities);
 // Whether the document has a layer of that name (any case).
 bool HasLayer(const automation::Variant& Document, const QString& Name);
+// The names of the document's block definitions, in the collection's order.
+QStringList BlockNames(const automation::Variant& Document);
+// Whether a definition's name begins with Prefix: a command's temporary blocks carry its own prefix.
+bool HasBlockStartingWith(const automation::Variant& Document, const QString& Prefix);
 
 } // namespace testsupport
