@@ -1,5 +1,6 @@
-// The settings example end to end: the leader dialog opens the settings, the text height and the
-// leader's colour are changed there, and the leader drawn afterwards carries them.
+// The settings examples end to end: the leader dialog opens the settings, values are changed there or
+// in the editors its rows open, and the leader drawn afterwards carries them.
+#include "automation/TextFiles.h"
 #include "support/Ezdxf.h"
 #include "support/HostProcess.h"
 
@@ -10,58 +11,83 @@
 
 namespace {
 
-struct DxfEntity {
+struct DxfRecord {
     QString type;
     QMap<int, QString> groups; // the first value of each group code
 };
 
-// The entities of a DXF file's ENTITIES section with their group values.
-QList<DxfEntity> Entities(const QString& path)
+// The records of a section of a DXF file (entities, table entries) with their group values; the file's
+// texts are in the Windows Cyrillic code page.
+QList<DxfRecord> Records(const QString& path, const QString& section)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    QList<DxfEntity> out;
-    bool inEntities = false;
+    const QStringList lines = textfiles::DecodeText(file.readAll()).split(u'\n');
+    QList<DxfRecord> out;
+    bool inSection = false;
     for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
         const int code = lines[i].trimmed().toInt();
         const QString value = lines[i + 1].trimmed();
-        if (code == 2 && value == u"ENTITIES")
-            inEntities = true;
+        if (code == 2 && value == section && i >= 2 && lines[i - 1].trimmed() == u"SECTION")
+            inSection = true;
         else if (code == 0 && value == u"ENDSEC")
-            inEntities = false;
-        else if (inEntities && code == 0)
+            inSection = false;
+        else if (inSection && code == 0)
             out.append({value, {}});
-        else if (inEntities && !out.isEmpty() && !out.last().groups.contains(code))
+        else if (inSection && !out.isEmpty() && !out.last().groups.contains(code))
             out.last().groups.insert(code, value);
     }
     return out;
 }
 
-TEST(SettingsScript, TheLeaderIsDrawnWithTheHeightAndColourSetInTheSettings)
+// Runs examples/NAME.vsc in a fresh host folder: the leader drawn, the drawing audited clean by ezdxf
+// with a leader and its two shelf texts, the picture readable. Gives the DXF file.
+QString RunLeaderExample(const testsupport::HostProcess& host, const QString& name)
 {
-    const testsupport::HostProcess host;
-    ASSERT_TRUE(QFile::link(testsupport::SourceDir() + QStringLiteral("/examples"),
+    EXPECT_TRUE(QFile::link(testsupport::SourceDir() + QStringLiteral("/examples"),
                             host.dir.filePath(QStringLiteral("examples"))));
-    const QString out = host.Run({QStringLiteral("examples/settings.vsc")});
+    const QString out = host.Run({QStringLiteral("examples/%1.vsc").arg(name)});
     EXPECT_TRUE(out.contains(QStringLiteral("DrawLeader -> 0"))) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("script:"))) << out.toStdString();
-    const QString dxf = host.dir.filePath(QStringLiteral("out/settings.dxf"));
-    ASSERT_TRUE(QFile::exists(dxf)) << out.toStdString();
+    const QString dxf = host.dir.filePath(QStringLiteral("out/%1.dxf").arg(name));
+    EXPECT_TRUE(QFile::exists(dxf)) << out.toStdString();
 
     const auto report = testsupport::EzdxfAudit(dxf);
     EXPECT_TRUE(report.findings.isEmpty()) << report.findings.join(u'\n').toStdString();
     EXPECT_EQ(report.types.join(u' '), QStringLiteral("LEADER TEXT TEXT"));
-    // The shelf texts at the height and the leader in the colour the settings dialog gave them.
-    QStringList styles;
-    for (const DxfEntity& e : Entities(dxf))
-        styles << e.type + u' ' + (e.type == u"TEXT" ? e.groups.value(40) : e.groups.value(62));
-    EXPECT_EQ(styles, QStringList({QStringLiteral("LEADER 1"), QStringLiteral("TEXT 5.0"), QStringLiteral("TEXT 5.0")}));
-
-    QSvgRenderer picture(host.dir.filePath(QStringLiteral("out/settings.svg")));
+    QSvgRenderer picture(host.dir.filePath(QStringLiteral("out/%1.svg").arg(name)));
     EXPECT_TRUE(picture.isValid());
     EXPECT_FALSE(picture.viewBoxF().isEmpty());
+    return dxf;
+}
+
+TEST(SettingsScript, TheLeaderIsDrawnWithTheHeightAndColourSetInTheSettings)
+{
+    const testsupport::HostProcess host;
+    const QString dxf = RunLeaderExample(host, QStringLiteral("settings"));
+    // The shelf texts at the height and the leader in the colour the settings dialog gave them.
+    QStringList styles;
+    for (const DxfRecord& e : Records(dxf, QStringLiteral("ENTITIES")))
+        styles << e.type + u' ' + (e.type == u"TEXT" ? e.groups.value(40) : e.groups.value(62));
+    EXPECT_EQ(styles,
+              QStringList({QStringLiteral("LEADER 1"), QStringLiteral("TEXT 5.0"), QStringLiteral("TEXT 5.0")}));
+}
+
+TEST(SettingsScript, ALayerAddedInTheLayerTableCarriesTheLeader)
+{
+    const testsupport::HostProcess host;
+    const QString dxf = RunLeaderExample(host, QStringLiteral("layers"));
+    QStringList leaders;
+    for (const DxfRecord& e : Records(dxf, QStringLiteral("ENTITIES")))
+        if (e.type == u"LEADER")
+            leaders << e.groups.value(8);
+    EXPECT_EQ(leaders, QStringList{QStringLiteral("ВЫНОСКИ")});
+    QStringList layers;
+    for (const DxfRecord& e : Records(dxf, QStringLiteral("TABLES")))
+        if (e.type == u"LAYER" && e.groups.value(2) == u"ВЫНОСКИ")
+            layers << e.groups.value(62);
+    EXPECT_EQ(layers, QStringList{QStringLiteral("5")}) << "the colour the layer table gave it";
 }
 
 } // namespace
