@@ -5,6 +5,7 @@
 #include "core/VeldorOptions.h"
 #include "core/ulxAcadIntf.h"
 #include "forms/Forms.h"
+#include "settings/InspectorPath.h"
 #include "settings/MaterialsLibrary.h"
 #include "settings/VeldorInspector.h"
 #include "support/DialogScript.h"
@@ -55,18 +56,7 @@ protected:
         HostSession::TearDown();
     }
 
-    PKroObjectInspectorPropertyInfo Find(const QString& Path)
-    {
-        const QStringList parts = Path.split(u'/');
-        QStringList stack;
-        for (int i = 0; PKroObjectInspectorPropertyInfo info = walker.PropertyInfo(i); ++i) {
-            stack.resize(info->Level);
-            stack << info->Caption;
-            if (stack == parts)
-                return info;
-        }
-        return nullptr;
-    }
+    PKroObjectInspectorPropertyInfo Find(const QString& Path) { return testsupport::FindRow(walker, Path); }
     QString Shown(const QString& Path) { return walker.GetStringValue(Find(Path)); }
 
     QStringList savedMap;

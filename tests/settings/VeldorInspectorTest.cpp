@@ -4,6 +4,7 @@
 #include "core/FormatSettings.h"
 #include "core/VeldorOptions.h"
 #include "core/ulxAcadIntf.h"
+#include "settings/InspectorPath.h"
 
 #include <QTemporaryDir>
 
@@ -24,19 +25,7 @@ protected:
         walker.SetTheObject(TKroObject(opt.get()));
     }
 
-    // The row whose captions from the top are Path ("Выноски/Текст/Высота").
-    PKroObjectInspectorPropertyInfo Find(const QString& Path)
-    {
-        const QStringList parts = Path.split(u'/');
-        QStringList stack;
-        for (int i = 0; PKroObjectInspectorPropertyInfo info = walker.PropertyInfo(i); ++i) {
-            stack.resize(info->Level);
-            stack << info->Caption;
-            if (stack == parts)
-                return info;
-        }
-        return nullptr;
-    }
+    PKroObjectInspectorPropertyInfo Find(const QString& Path) { return testsupport::FindRow(walker, Path); }
 
     QString Shown(const QString& Path)
     {
