@@ -762,14 +762,7 @@ const TKroObjectInspectorListItem* TLwtExtList_INFO::ListEnumItems(int Index) co
     return At(Items, Index);
 }
 
-// ---- Pictures and module ----------------------------------------------------------------------------
-
-QString SettingsPictureName(int Tag)
-{
-    static const std::array<const char*, 10> Names = {"EMPY00", "BEND01", "CLIN02", "THRD03", "LBLS04",
-                                                      "LEAD05", "POSS06", "ROUG07", "SECT08", "SECS09"};
-    return Tag >= 1 && Tag <= 9 ? QString::fromLatin1(Names[std::size_t(Tag)]) : QString();
-}
+// ---- Module ----------------------------------------------------------------------------
 
 void VeldorInspector_Start()
 {

@@ -308,8 +308,5 @@ struct TNameValueCaptions {
 // Null for a tag that selects no row.
 const TNameValueCaptions* NameValueCaptions(int Tag);
 
-// The picture resource a row's tag 1..9 selects ("BEND01" .. "SECS09"); empty for any other tag.
-QString SettingsPictureName(int Tag);
-
 // Registers the descriptors the walker looks up by class name (the root's among them).
 void VeldorInspector_Start();

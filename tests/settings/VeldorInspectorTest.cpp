@@ -237,9 +237,6 @@ TEST(VeldorInspectorLists, ItemsAndNames)
     EXPECT_EQ(KroFindTypeInfo(QStringLiteral("TDimSpacesDialog")), nullptr);
     EXPECT_EQ(KroFindTypeInfo(QStringLiteral("TDimEditOpt")), nullptr);
 
-    EXPECT_EQ(SettingsPictureName(8), QStringLiteral("SECT08"));
-    EXPECT_EQ(SettingsPictureName(0), QString());
-    EXPECT_EQ(SettingsPictureName(-1), QString());
     EXPECT_EQ(NameValueCaptions(-2)->ValueTitle, QStringLiteral("Русский"));
     EXPECT_EQ(NameValueCaptions(-3), nullptr);
     EXPECT_EQ(NameValueCaptions(0), nullptr);
