@@ -35,7 +35,7 @@ QString RemoveChars(const QString& S, const std::bitset<256>& Chars)
     return result;
 }
 
-QString TrimControls(const QString& Text)
+QStringView TrimControls(QStringView Text)
 {
     qsizetype a = 0, b = Text.size();
     while (a < b && Text[a].unicode() <= u' ')
@@ -43,6 +43,11 @@ QString TrimControls(const QString& Text)
     while (b > a && Text[b - 1].unicode() <= u' ')
         --b;
     return Text.mid(a, b - a);
+}
+
+QString TrimControls(const QString& Text)
+{
+    return TrimControls(QStringView(Text)).toString();
 }
 
 int LevenshteinDistance(const QString& S, const QString& T)
@@ -64,6 +69,32 @@ int LevenshteinDistance(const QString& S, const QString& T)
         std::swap(prev, cur);
     }
     return prev[m];
+}
+
+int LevenshteinDistance(QStringView S, QStringView T, int Limit)
+{
+    const qsizetype n = S.size(), m = T.size();
+    // The distance is at least the difference of the lengths, and no row of the table has a cell below
+    // the least cell of the row before it.
+    if (Limit <= 0 || std::abs(n - m) >= Limit)
+        return std::max(Limit, 0);
+    thread_local std::vector<int> prev, cur;
+    prev.resize(size_t(m) + 1);
+    cur.resize(size_t(m) + 1);
+    std::iota(prev.begin(), prev.end(), 0);
+    for (qsizetype i = 1; i <= n; ++i) {
+        cur[0] = int(i);
+        int least = cur[0];
+        for (qsizetype j = 1; j <= m; ++j) {
+            const int cost = S[i - 1] == T[j - 1] ? 0 : 1;
+            cur[size_t(j)] = std::min({prev[size_t(j)] + 1, cur[size_t(j - 1)] + 1, prev[size_t(j - 1)] + cost});
+            least = std::min(least, cur[size_t(j)]);
+        }
+        if (least >= Limit)
+            return Limit;
+        std::swap(prev, cur);
+    }
+    return std::min(prev[size_t(m)], Limit);
 }
 
 void SetHostIcon(QWidget* Form)

@@ -21,9 +21,13 @@ QString RemoveChars(const QString& S, const std::bitset<256>& Chars);
 
 // The text with blanks and control characters trimmed at both ends.
 QString TrimControls(const QString& Text);
+QStringView TrimControls(QStringView Text);
 
 // The edit distance of S and T; code units are compared with their case.
 int LevenshteinDistance(const QString& S, const QString& T);
+// The same when it is below Limit, else Limit; the work stops as soon as the distance cannot fall
+// below Limit any more (searches over many texts).
+int LevenshteinDistance(QStringView S, QStringView T, int Limit);
 
 // Gives the form the host's small icon, as every dialog of the system shows it.
 void SetHostIcon(QWidget* Form);

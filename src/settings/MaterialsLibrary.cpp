@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <utility>
 
 // ---- Nodes and the tree ----
@@ -521,18 +520,6 @@ int MaterialDistanceLimit(qsizetype Length)
     return int(double(Length) * 0.2 + 0.5);
 }
 
-namespace {
-
-// Below the limit by edit distance; the distance is at least the difference of the lengths.
-bool Close(const QString& A, const QString& B, int Limit)
-{
-    if (std::abs(A.size() - B.size()) >= Limit)
-        return false;
-    return LevenshteinDistance(A, B) < Limit;
-}
-
-} // namespace
-
 bool MaterialMatches(const TMaterialNode& Node, const QString& Pattern, bool Typos)
 {
     const QString* parts[] = {&Node.ATLeft, &Node.ATUp, &Node.ATDown, &Node.ATRight};
@@ -543,7 +530,7 @@ bool MaterialMatches(const TMaterialNode& Node, const QString& Pattern, bool Typ
         return false;
     const int limit = MaterialDistanceLimit(Pattern.size());
     for (const QString* part : parts)
-        if (Close(TrimControls(*part), Pattern, limit))
+        if (LevenshteinDistance(TrimControls(QStringView(*part)), Pattern, limit) < limit)
             return true;
     return false;
 }
@@ -562,26 +549,28 @@ TMaterialItem* BestMaterialMatch(const TMaterialTree& Tree, const QString& Left,
     if (Left.isEmpty() && Up.isEmpty() && Down.isEmpty() && Right.isEmpty())
         return nullptr;
     const QString pattern = TrimControls(Left) + TrimControls(Up) + TrimControls(Down) + TrimControls(Right);
-    const int limit = MaterialDistanceLimit(pattern.size());
     // Of the entries close enough, the closest (the first of equals): a long designation allows a few
     // letters, and the entry itself must win over a neighbour that differs in one of them.
     TMaterialItem* best = nullptr;
-    int bestDistance = limit;
+    int bestDistance = MaterialDistanceLimit(pattern.size());
+    QString key;
     for (TMaterialItem* n = Tree.First(); n; n = TMaterialTree::Next(n)) {
         const TMaterialNode& d = n->Data;
-        const QString key = TrimControls(TrimControls(d.ATLeft) + TrimControls(d.ATUp) + TrimControls(d.ATDown) +
-                                         TrimControls(d.ATRight));
-        if (key.size() < 4 || pattern.size() < 4) {
-            if (!best && key.contains(pattern, Qt::CaseInsensitive))
+        key.clear();
+        key.append(TrimControls(QStringView(d.ATLeft)))
+            .append(TrimControls(QStringView(d.ATUp)))
+            .append(TrimControls(QStringView(d.ATDown)))
+            .append(TrimControls(QStringView(d.ATRight)));
+        const QStringView k = TrimControls(QStringView(key));
+        if (k.size() < 4 || pattern.size() < 4) {
+            if (!best && k.contains(pattern, Qt::CaseInsensitive))
                 return n;
             continue;
         }
-        if (std::abs(key.size() - pattern.size()) >= bestDistance)
-            continue;
-        if (const int distance = LevenshteinDistance(key, pattern); distance < bestDistance) {
+        if (const int found = LevenshteinDistance(k, pattern, bestDistance); found < bestDistance) {
             best = n;
-            bestDistance = distance;
-            if (distance == 0)
+            bestDistance = found;
+            if (found == 0)
                 break;
         }
     }

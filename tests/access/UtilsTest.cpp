@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -23,9 +25,14 @@ TEST(Levenshtein, Distances)
         {u"kitten", u"mitten", 1}, {u"", u"abc", 3},        {u"abc", u"", 3},        {u"", u"", 0},
         {u"Сталь", u"сталь", 1},   {u"kitten", u"sitting", 3}, {u"flaw", u"lawn", 2}, {u"same", u"same", 0},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(LevenshteinDistance(QString::fromUtf16(c.s), QString::fromUtf16(c.t)), c.distance)
-            << QString::fromUtf16(c.s).toStdString() << " / " << QString::fromUtf16(c.t).toStdString();
+    for (const auto& c : cases) {
+        const QString s = QString::fromUtf16(c.s), t = QString::fromUtf16(c.t);
+        EXPECT_EQ(LevenshteinDistance(s, t), c.distance) << s.toStdString() << " / " << t.toStdString();
+        // Bounded: the distance below the limit, the limit otherwise.
+        for (const int limit : {0, 1, c.distance, c.distance + 1, 50})
+            EXPECT_EQ(LevenshteinDistance(s, t, limit), std::min(c.distance, limit))
+                << s.toStdString() << " / " << t.toStdString() << " below " << limit;
+    }
 }
 
 TEST(RemoveChars, TestsOnlyCodesBelow256)
