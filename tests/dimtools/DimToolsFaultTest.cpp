@@ -1,8 +1,9 @@
-// The sum, copy and combine commands under host faults: every host call of a run failed in turn.
+// The dimension and text commands under host faults: every host call of a run failed in turn.
 
 #include "core/CommandResult.h"
 #include "core/FormatSettings.h"
 #include "dimtext/DimAssistant.h"
+#include "forms/Forms.h"
 #include "support/FaultSweep.h"
 #include "support/HostSession.h"
 
@@ -84,6 +85,56 @@ TEST_F(DimToolsFaults, EveryFailedHostCallEndsInACodeAndLeavesTheDrawingClean)
         EXPECT_EQ(result.cleanCode, c.clean);
         EXPECT_GT(result.calls.size(), 5);
         EXPECT_THAT(result.findings, testing::IsEmpty());
+    }
+}
+
+TEST_F(DimToolsFaults, AFailureInsideTheLoopsOfColourRotateAndScaleKeepsTheEarlierChangesAndNoSet)
+{
+    struct Case {
+        const char* method;
+        QStringList input;
+        std::set<int> codes;
+        testsupport::SweepAllowance inLoop; // a failure among the items: the ones before stay changed
+    };
+    // The loops begin after the last prompt; the colour's ends in 4, rotate's and scale's let the
+    // failure through.
+    const Case cases[] = {
+        {"DimTxtColor",
+         {QStringLiteral("select all")},
+         {cr::Done, cr::Cancelled, cr::DrawFailed, cr::SelectFailed},
+         {.afterLast = QStringLiteral("SelectOnScreen"), .code = cr::DrawFailed, .changes = true}},
+        {"TextRotate",
+         {QStringLiteral("select all"), QStringLiteral("real 90"), QStringLiteral("enter")},
+         {cr::Done, cr::Cancelled, cr::SelectFailed},
+         {.afterLast = QStringLiteral("GetKeyword"), .changes = true, .fails = true}},
+        {"TextScale",
+         {QStringLiteral("select all"), QStringLiteral("real 2"), QStringLiteral("keyword Да")},
+         {cr::Done, cr::Cancelled, cr::SelectFailed},
+         {.afterLast = QStringLiteral("GetKeyword"), .changes = true, .fails = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        testsupport::Sweep sweep;
+        sweep.method = QString::fromLatin1(c.method);
+        sweep.setup = [&] {
+            Drawing();
+            // Both dimensions hide their value, so that the colour goes to two of them.
+            for (int i = 0; i < space.Get(u"Count").ToInt(); ++i)
+                if (const Variant e = space.Call(u"Item", i); e.Get(u"EntityType").ToInt() != 32)
+                    e.Put(u"TextOverride", QStringLiteral("%1").arg(25 + i));
+            forms::ClearDialogAnswers();
+            forms::QueueDialogAnswer({{}, QStringLiteral("AcColorGrid1[44]")});
+            forms::QueueDialogAnswer({{}, QStringLiteral("btnOk")});
+        };
+        sweep.input = c.input;
+        sweep.codes = c.codes;
+        sweep.edits = true;
+        sweep.allowed = {c.inLoop};
+        const testsupport::SweepResult result = testsupport::FaultSweep(sweep);
+        EXPECT_EQ(result.cleanCode, cr::Done);
+        EXPECT_GT(result.calls.size(), 5);
+        EXPECT_THAT(result.findings, testing::IsEmpty());
+        forms::ClearDialogAnswers();
     }
 }
 

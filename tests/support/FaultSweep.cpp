@@ -21,6 +21,8 @@ namespace {
 // system variables.
 struct DrawingState {
     std::vector<std::pair<QString, QString>> items; // handle, the item's groups
+    // The handles of the items inside dimension pictures ("*D" blocks), drawn anew on every change.
+    std::set<QString> pictures;
     int selectionSets = 0;
     std::map<QString, QString> variables;
     QString error; // the state could not be read
@@ -49,6 +51,7 @@ DrawingState ReadState(const QString& DxfPath)
     const QStringList lines = QString::fromLatin1(file.readAll()).split(u'\n');
     QString section;
     bool inItems = false;
+    bool inPicture = false; // between a "*D" block's BLOCK and ENDBLK
     for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
         const QString code = lines[i].trimmed();
         const QString value = lines[i + 1].trimmed();
@@ -63,12 +66,19 @@ DrawingState ReadState(const QString& DxfPath)
                 state.items.push_back({QString(), QString()});
             if (value == u"ENDSEC")
                 inItems = false;
+            if (value == u"ENDBLK")
+                inPicture = false;
         }
         if (!inItems || state.items.empty())
             continue;
         auto& [handle, groups] = state.items.back();
-        if (code == u"5" && handle.isEmpty())
+        if (code == u"2" && groups.startsWith(u"0 BLOCK\n"))
+            inPicture = value.startsWith(u"*D", Qt::CaseInsensitive);
+        if (code == u"5" && handle.isEmpty()) {
             handle = value;
+            if (inPicture && !groups.startsWith(u"0 BLOCK\n"))
+                state.pictures.insert(handle);
+        }
         groups += code + u' ' + value + u'\n';
     }
     state.selectionSets = doc.Get(u"SelectionSets").Get(u"Count").ToInt();
@@ -86,7 +96,7 @@ DrawingState ReadState(const QString& DxfPath)
 struct Leeway {
     bool drawn = false;    // entities that the clean run keeps
     bool anything = false; // any new entity
-    bool changed = false;  // objects of the drawing changed
+    bool changed = false;  // objects of the drawing changed (a dimension's picture drawn anew included)
     bool removed = false;  // objects of the drawing gone
 };
 
@@ -102,13 +112,13 @@ QStringList Compare(const DrawingState& Before, const DrawingState& After, const
     for (const auto& [handle, groups] : before) {
         const auto it = after.find(handle);
         if (it == after.end()) {
-            if (!May.removed)
+            if (!May.removed && !(May.changed && Before.pictures.contains(handle)))
                 problems << QStringLiteral("removed ") + ItemName(handle, groups);
         } else if (it->second != groups && !May.changed)
             problems << QStringLiteral("changed ") + ItemName(handle, groups);
     }
     for (const auto& [handle, groups] : after) {
-        if (before.contains(handle))
+        if (before.contains(handle) || (May.changed && After.pictures.contains(handle)))
             continue;
         if (!May.drawn && !May.anything)
             problems << QStringLiteral("left ") + ItemName(handle, groups);
@@ -260,11 +270,21 @@ SweepResult FaultSweep(const Sweep& S)
         const bool optionsLeft = VeldorOpt != nullptr;
         ClearRun();
 
+        // The allowances that name this failed call and the way the run ended.
+        std::vector<const SweepAllowance*> allows;
+        for (const SweepAllowance& a : S.allowed) {
+            const bool ended = a.fails ? !run.failure.isEmpty() : run.failure.isEmpty() && run.code == a.code;
+            if (ended && (a.nth == 0 || a.nth == nth) &&
+                (a.member.isEmpty() || a.member.compare(member, Qt::CaseInsensitive) == 0) &&
+                (a.afterLast.isEmpty() || call > lastCall(a.afterLast)))
+                allows.push_back(&a);
+        }
         if (made.count(member) < nth)
             finding(QStringLiteral("the failed call was not made: the runs differ before it"));
-        if (!run.failure.isEmpty())
-            finding(run.failure);
-        else if (!S.codes.contains(run.code))
+        if (!run.failure.isEmpty()) {
+            if (allows.empty())
+                finding(run.failure);
+        } else if (!S.codes.contains(run.code))
             finding(QStringLiteral("returned %1").arg(run.code));
         if (optionsLeft)
             finding(QStringLiteral("the options object was not freed"));
@@ -289,13 +309,9 @@ SweepResult FaultSweep(const Sweep& S)
             Leeway may;
             may.drawn = run.failure.isEmpty() &&
                         (S.keepsDrawn.contains(run.code) || (S.repeats && run.code == result.cleanCode));
-            for (const SweepAllowance& a : S.allowed) {
-                if (!run.failure.isEmpty() || run.code != a.code || (a.nth != 0 && a.nth != nth) ||
-                    (!a.member.isEmpty() && a.member.compare(member, Qt::CaseInsensitive) != 0) ||
-                    (!a.afterLast.isEmpty() && call <= lastCall(a.afterLast)))
-                    continue;
-                may.changed = may.changed || a.changes;
-                may.anything = may.anything || a.keeps;
+            for (const SweepAllowance* a : allows) {
+                may.changed = may.changed || a->changes;
+                may.anything = may.anything || a->keeps;
             }
             problems = Compare(before, after, may, kept);
         }

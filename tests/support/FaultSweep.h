@@ -1,7 +1,8 @@
 #pragma once
 // The host fault sweep: a command run once without faults to count its host calls, then once more for
 // each call with that one call failed. Every faulted run must
-// - return one of the command's codes through its IMain method (a failed HRESULT is a finding),
+// - return one of the command's codes through its IMain method (a failed HRESULT is a finding unless an
+//   allowance lets the failed call through),
 // - leave the drawing as it found it: the entities and block definitions of the drawing compared as
 //   the host writes them; only after a code that keeps what was drawn (4 by default) may entities
 //   stay, and only entities that the clean run keeps too (a measuring text or a construction line
@@ -45,8 +46,13 @@ struct SweepAllowance {
     int nth = 0;       // which of its calls; 0: any
     QString afterLast; // only calls after the clean run's last call of this member (empty: anywhere)
     int code = 4;
-    bool changes = false; // objects the drawing had may stay changed (a refused restore stops half way)
+    // Objects the drawing had may stay changed (a refused restore stops half way), a dimension's
+    // picture drawn anew under new handles included.
+    bool changes = false;
     bool keeps = false;   // what the run made may stay though a clean run deletes it (a kept callout)
+    // The run may end with a failing result instead of `code`: a command that lets a host failure
+    // through (its method then fails, as the host reports any exception leaving a method).
+    bool fails = false;
 };
 
 struct Sweep {
