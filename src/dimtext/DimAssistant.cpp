@@ -147,7 +147,10 @@ void LoadDimensionValue()
 
 void ResetSymbol(int Slot)
 {
-    DimText.Symbols.at(Slot) = {skNone, DimText.StyleFont, 32};
+    TSymbol& s = DimText.Symbols.at(Slot);
+    s.Kind = skNone;
+    s.Font = DimText.StyleFont;
+    s.Number = 32;
 }
 
 // ---- The record ---------------------------------------------------------------------------------------------
@@ -164,8 +167,10 @@ void ReadDimXData()
         ResetSymbol(slot);
     if (AcadApp.IsClear() || m.CurDim.IsClear())
         return;
+    // Read once per dimension by the commands that walk whole selections: the name is made once.
+    static const QString appName = QString::fromUtf16(DimXDataAppName);
     Variant codes, values;
-    m.CurDim.Call(u"GetXData", QString::fromUtf16(DimXDataAppName), Variant::ByRef(&codes), Variant::ByRef(&values));
+    m.CurDim.Call(u"GetXData", appName, Variant::ByRef(&codes), Variant::ByRef(&values));
     if (ReadDimXDataArrays(codes, values))
         m.NoXData = false;
 }
@@ -179,10 +184,14 @@ bool ReadDimXDataArrays(const Variant& Codes, const Variant& Values)
     // Only the indexes both arrays have; the codes themselves are not looked at.
     const std::int32_t first = std::max(Codes.LowBound(), Values.LowBound());
     const std::int32_t last = std::min(Codes.HighBound(), Values.HighBound());
+    // The host hands the values as an array of variants: read in place, not copied out one by one.
+    const SafeArray& array = Values.ArrayData();
+    const auto* items = std::get_if<SafeArray::Variants>(&array.data);
+    Variant copied;
     for (std::int32_t i = first; i <= last; ++i) {
         if (i < 3 || i > 32)
             continue;
-        const Variant v = Values.Element(i);
+        const Variant& v = items ? (*items)[std::size_t(i - array.lowBound)] : (copied = Values.Element(i));
         const auto slot = [&](int n) -> TSymbol& { return m.Symbols[n]; };
         switch (i) {
         case 3:
