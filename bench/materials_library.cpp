@@ -90,6 +90,15 @@ void BM_SearchFindingNothingWithTypos(benchmark::State& state)
 }
 BENCHMARK(BM_SearchFindingNothingWithTypos)->Unit(benchmark::kMillisecond);
 
+// What the save adds to the synced write: the bytes of the library.
+void BM_SaveBytesOnly(benchmark::State& state)
+{
+    Fixture& f = Library();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MaterialsToXml(f.Tree));
+}
+BENCHMARK(BM_SaveBytesOnly)->Unit(benchmark::kMillisecond);
+
 void BM_Save(benchmark::State& state)
 {
     Fixture& f = Library();

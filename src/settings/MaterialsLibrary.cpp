@@ -267,24 +267,33 @@ public:
         };
         const char16_t* p = reinterpret_cast<const char16_t*>(Value.constData());
         const char16_t* end = p + Value.size();
+        // Markup characters and controls among the first 64 codes; every other code below 0x80 is
+        // written as it is. Letters, the bulk of a library, take the first two branches.
+        constexpr quint64 Marked = 0xFFFFFFFFull | 1ull << '"' | 1ull << '&' | 1ull << '<' | 1ull << '>';
         for (; p < end; ++p) {
             const char16_t c = *p;
-            if (c >= 0x80) {
+            if (c < 0x80 && (c >= 64 || !(Marked >> c & 1))) {
+                *out++ = char(c);
+                continue;
+            }
+            if (c >= 0x80 && c < 0x800) {
+                *out++ = char(0xC0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3F));
+                continue;
+            }
+            if (c >= 0x800) {
                 char32_t u = c;
                 if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1]))
                     u = QChar::surrogateToUcs4(c, *++p);
                 else if (QChar::isSurrogate(c))
                     u = 0xFFFD; // a lone half of a pair cannot be written
-                if (u < 0x800) {
-                    *out++ = char(0xC0 | (u >> 6));
-                } else if (u < 0x10000) {
+                if (u < 0x10000) {
                     *out++ = char(0xE0 | (u >> 12));
-                    *out++ = char(0x80 | ((u >> 6) & 0x3F));
                 } else {
                     *out++ = char(0xF0 | (u >> 18));
                     *out++ = char(0x80 | ((u >> 12) & 0x3F));
-                    *out++ = char(0x80 | ((u >> 6) & 0x3F));
                 }
+                *out++ = char(0x80 | ((u >> 6) & 0x3F));
                 *out++ = char(0x80 | (u & 0x3F));
                 continue;
             }
@@ -303,17 +312,13 @@ public:
                 break;
             case 0:
                 break; // NUL cannot be written in XML at all
-            default:
-                if (c >= 32) {
-                    *out++ = char(c);
-                } else { // control characters as references, so the parser keeps them
-                    *out++ = '&';
-                    *out++ = '#';
-                    if (c >= 10)
-                        *out++ = char('0' + c / 10);
-                    *out++ = char('0' + c % 10);
-                    *out++ = ';';
-                }
+            default: // control characters as references, so the parser keeps them
+                *out++ = '&';
+                *out++ = '#';
+                if (c >= 10)
+                    *out++ = char('0' + c / 10);
+                *out++ = char('0' + c % 10);
+                *out++ = ';';
             }
         }
         *out++ = '"';

@@ -130,6 +130,15 @@ TEST(MaterialsFile, TextsRoundTripWhateverTheyHold)
     for (const TMaterialItem *a = tree.First(), *b = back.First(); a;
          a = TMaterialTree::Next(a), b = TMaterialTree::Next(b))
         EXPECT_EQ(a->Data, b->Data) << a->Data.ATLeft.left(40).toStdString();
+    // Texts without markup are their UTF-8 bytes; half a surrogate pair, which no file can hold,
+    // becomes U+FFFD.
+    const QByteArray bytes = MaterialsToXml(tree);
+    for (const QString& t : {texts[0], texts[6], texts[7]})
+        EXPECT_TRUE(bytes.contains(" TL=\"" + t.toUtf8() + '"')) << t.left(40).toStdString();
+    TMaterialTree odd;
+    odd.Insert(nullptr, TMaterialAttach::LastChild,
+               {QStringLiteral("a") + QChar(0xD800) + QStringLiteral("б") + QChar(0xDC00) + QStringLiteral("~")});
+    EXPECT_TRUE(MaterialsToXml(odd).contains(" TL=\"a\xEF\xBF\xBD\xD0\xB1\xEF\xBF\xBD~\""));
 }
 
 TEST(MaterialsFile, ElementNamesAreNotComparedAndOnlyElementsAreEntries)
