@@ -2,12 +2,15 @@
 
 #include "core/FormatFloat.h"
 #include "core/FormatSettings.h"
+#include "core/VeldorCommon.h"
 #include "core/VeldorOptions.h"
 #include "core/ulxAcadIntf.h"
 #include "core/ulxGrabSplitter.h"
 #include "forms/Forms.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QStatusBar>
@@ -316,6 +319,43 @@ TEST_F(SettingsOnTree, AnEditGoesStraightIntoTheOptions)
     EXPECT_EQ(Rows().SetItemValue(u"Leaders.Text.Height"_s, u"5"_s), forms::ItemResult::Done);
     EXPECT_DOUBLE_EQ(opt->Leaders.Text.Height, 5);
     EXPECT_EQ(form->StatusText(), QString());
+}
+
+TEST_F(SettingsOnTree, AnEditorThatRaisesLeavesItsErrorInTheStatusBarAndTheDialogUsable)
+{
+    // A damaged materials library beside the library: its editor raises before it opens.
+    const QString savedModule = ModuleFileName;
+    ModuleFileName = dir.filePath(u"Veldor.so"_s);
+    QFile file(dir.filePath(u"Materials.xml"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<MaterialsTree-1.0>\n<Item TL=\"x\">\n</MaterialsTree-1.0>");
+    file.close();
+    ASSERT_EQ(Rows().PressItem(u"MaterialsCount"_s), forms::ItemResult::Done);
+    QCoreApplication::sendPostedEvents();
+    ModuleFileName = savedModule;
+    EXPECT_TRUE(form->StatusText().startsWith(u"Error: "_s)) << form->StatusText().toStdString();
+    EXPECT_GT(form->StatusText().size(), 7);
+    EXPECT_EQ(opt->MaterialsCount, 280);
+    EXPECT_FALSE(forms::HasDialogAnswer());
+
+    EXPECT_EQ(Rows().SetItemValue(u"Leaders.Text.Height"_s, u"4"_s), forms::ItemResult::Done);
+    EXPECT_DOUBLE_EQ(opt->Leaders.Text.Height, 4);
+    EXPECT_EQ(form->StatusText(), QString()) << "the next edit clears the old error";
+}
+
+TEST_F(SettingsOnTree, AColourRowsSwatchIsTheScreenColourOfItsIndex)
+{
+    TKroObjectInspectorGrid& grid = *form->ObjectInspector;
+    for (int aci : {1, 5, 256, 0}) {
+        opt->Leaders.Leader.Lines.Color = aci;
+        PKroObjectInspectorPropertyInfo row = Find(u"Leaders.Leader.Lines.Color"_s);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(grid.DoGetIntegerValue(row), int(AciToColor(aci))) << aci;
+    }
+    // Other integer rows keep their value.
+    PKroObjectInspectorPropertyInfo precision = Find(u"Precision"_s);
+    ASSERT_NE(precision, nullptr);
+    EXPECT_EQ(grid.DoGetIntegerValue(precision), 2);
 }
 
 } // namespace

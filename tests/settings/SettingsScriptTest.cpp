@@ -90,4 +90,24 @@ TEST(SettingsScript, ALayerAddedInTheLayerTableCarriesTheLeader)
     EXPECT_EQ(layers, QStringList{QStringLiteral("5")}) << "the colour the layer table gave it";
 }
 
+TEST(SettingsScript, TheMaterialsLibraryOpensFromTheTitleBlocksSettingsAndTheMaterialCellPicksFromIt)
+{
+    const testsupport::HostProcess host;
+    ASSERT_TRUE(QFile::link(testsupport::SourceDir() + QStringLiteral("/examples"),
+                            host.dir.filePath(QStringLiteral("examples"))));
+    const QString out = host.Run({QStringLiteral("examples/materials.vsc")});
+    EXPECT_TRUE(out.contains(QStringLiteral("EditTitle -> 0"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("script:"))) << out.toStdString();
+    const QString dxf = host.dir.filePath(QStringLiteral("out/materials.dxf"));
+    ASSERT_TRUE(QFile::exists(dxf)) << out.toStdString();
+    const auto report = testsupport::EzdxfAudit(dxf);
+    EXPECT_TRUE(report.findings.isEmpty()) << report.findings.join(u'\n').toStdString();
+    QStringList texts;
+    for (const DxfRecord& e : Records(dxf, QStringLiteral("ENTITIES")))
+        if (e.type == u"ATTRIB" && !e.groups.value(1).isEmpty())
+            texts << e.groups.value(1);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Сталь 45 ГОСТ 1050-2013"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Втулка"))) << texts.join(u'|').toStdString();
+}
+
 } // namespace

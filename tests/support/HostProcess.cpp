@@ -31,8 +31,8 @@ HostProcess::HostProcess() : hostBin(dir.filePath(QStringLiteral("bin"))), env(Q
     for (const char* file : {"veldor-host", "Veldor.so"})
         EXPECT_TRUE(QFile::copy(BinDir() + u'/' + QLatin1StringView(file), hostBin + u'/' + QLatin1StringView(file)))
             << file;
-    // The databases the build writes beside the library go with it.
-    for (const char* file : {"fits.s3db", "Formats.s3db"}) {
+    // The databases and the materials library the build writes beside the library go with it.
+    for (const char* file : {"fits.s3db", "Formats.s3db", "Materials.xml"}) {
         const QString name = u'/' + QLatin1StringView(file);
         if (QFile::exists(BinDir() + name)) {
             EXPECT_TRUE(QFile::copy(BinDir() + name, hostBin + name)) << file;
