@@ -84,6 +84,9 @@ DefaultTree::DefaultTree()
     FSeparator = FormatSettings().DecimalSeparator;
     FormatSettings().DecimalSeparator = u'.';
     EXPECT_TRUE(FDir.isValid());
+    // The name map is the module's: the tree starts from its default pairs and gets back what it held.
+    FMapLines = AcLineTypes->Map().List();
+    AcLineTypes->Map().SetList(TLineTypesMap().List());
     delete VeldorOpt;
     VeldorOpt = new TVeldorOpt(FDir.filePath(QStringLiteral("Veldor.ini")));
     Walker.SetTheObject(TKroObject(VeldorOpt));
@@ -94,6 +97,7 @@ DefaultTree::~DefaultTree()
     Walker.SetTheObject({});
     delete VeldorOpt;
     VeldorOpt = nullptr;
+    AcLineTypes->Map().SetList(FMapLines);
     FormatSettings().DecimalSeparator = FSeparator;
 }
 

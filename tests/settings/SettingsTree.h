@@ -4,6 +4,7 @@
 
 #include "Inspector/KroObjectInspectorTypes.h"
 #include "core/VeldorOptions.h"
+#include "support/DrawnEntities.h" // QString in failure messages
 
 #include <QString>
 #include <QTemporaryDir>
@@ -52,6 +53,7 @@ public:
 private:
     QTemporaryDir FDir;
     QChar FSeparator;
+    QStringList FMapLines;
 };
 
 } // namespace settingstest
