@@ -109,14 +109,15 @@ struct DialogCase {
 
 // clang-format off
 const DialogCase DialogCases[] = {
-    {"Layers", "Таблица слоев", 17, {"Имя", "Цвет", "Линия", "Вес"}, nullptr,
+    // The root's tables open with no row selected.
+    {"Layers", "Таблица слоев", 17, {"Имя", "Цвет", "Линия", "Вес"}, "",
      {"menu dgLayers", "press miAdd"}, "5", "6",
      [](auto& o) { return Count(o.Layers.Count()); }, "6"},
     // A line group's layer opens the table on its own layer; OK takes the row chosen.
     {"Leaders.Leader.Lines.Layer", "Таблица слоев", 17, {"Имя", "Цвет", "Линия", "Вес"}, "РАЗМЕРЫ",
      {"menu dgLayers", "press miAdd", "press dgLayers[2,0]"}, "РАЗМЕРЫ", "ОСИ",
      [](auto& o) { return o.Leaders.Leader.Lines.Layer + u'|' + Count(o.Layers.Count()); }, "ОСИ|6"},
-    {"TextStyles", "Таблица текстовых стилей", 35, {"Имя", "Шрифт", "Высота", "Растяжение", "Наклон"}, nullptr,
+    {"TextStyles", "Таблица текстовых стилей", 35, {"Имя", "Шрифт", "Высота", "Растяжение", "Наклон"}, "",
      {"menu dgTxtStyles", "press miAdd"}, "3", "4",
      [](auto& o) { return Count(o.TextStyles.Count()); }, "4"},
     {"Positions.Text.Style", "Таблица текстовых стилей", 35, {"Имя", "Шрифт", "Высота", "Растяжение", "Наклон"},
@@ -142,7 +143,7 @@ const DialogCase DialogCases[] = {
     {"Holes.Lines.LType", "Выбор типа линии", 22, {"Тип линии", "Описание"}, "ПоСлою",
      {"press lvLineTypes[HIDDEN]"}, "ByLayer", "HIDDEN",
      [](auto& o) { return o.Holes.Lines.LType; }, "HIDDEN"},
-    {"BreakLine.Lines.Weight", "Вес линии", -1, {}, nullptr, {"lbLineWeight=0.50 mm"}, "ByLayer", "0.50 mm",
+    {"BreakLine.Lines.Weight", "Вес линии", -1, {}, "ByLayer", {"lbLineWeight=0.50 mm"}, "ByLayer", "0.50 mm",
      [](auto& o) { return Count(o.BreakLine.Lines.Weight); }, "50"},
     // Slot 0 of the spaces picture is bit 7.
     {"DimEdit.Spaces", "Настройка пробелов", 190, {}, nullptr, {"press imSpaces[0]"}, "10111101", "00111101",
@@ -252,10 +253,22 @@ TEST_F(DialogRows, MaterialsRowShowsTheNewCount)
     EXPECT_EQ(ShownValue(tree->Walker, *FindRow(tree->Walker, QStringLiteral("MaterialsCount")), 2),
               QStringLiteral("280"));
     EXPECT_EQ(Run("MaterialsCount", {"click btnCancel"}), QStringLiteral("3"));
-    ModuleFileName = module;
     EXPECT_EQ(tree->Opt().MaterialsCount, 3);
     ASSERT_EQ(watch.Seen.size(), 1u);
     EXPECT_EQ(watch.Seen.front().Help, 60);
+
+    // A damaged library: the editor's error reaches the caller, the count stays.
+    {
+        QFile f(folder.filePath(QStringLiteral("Materials.xml")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<MaterialsTree-1.0>\n<Item TL=\"x\">\n</MaterialsTree-1.0>");
+    }
+    forms::QueueDialogAnswer({.verb = forms::DialogAnswer::Close});
+    EXPECT_THROW(tree->Walker.ShowDialog(nullptr, FindRow(tree->Walker, QStringLiteral("MaterialsCount")), QRect()),
+                 automation::Exception);
+    forms::ClearDialogAnswers();
+    ModuleFileName = module;
+    EXPECT_EQ(tree->Opt().MaterialsCount, 3);
 }
 
 // A row whose object is not the one its dialog works on opens nothing.
