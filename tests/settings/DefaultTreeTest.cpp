@@ -333,4 +333,61 @@ TEST(DefaultTree, RowsReachTheirOwnGroup)
     EXPECT_EQ(double(opt.CenterLines.Axes.Extension), 2.0);
 }
 
+// The descriptors the library registers when it starts, found by the name of the type they describe;
+// the dimension-edit ones are reached only from their rows.
+TEST(DefaultTree, RegisteredDescriptors)
+{
+    const char* const registered[] = {
+        "TLwtList",       "TLwtExtList",     "TLwtExtDialog",     "TLineTypesDialog", "TColorDlg",
+        "TLayersOpt",     "TTextStylesOpt",  "TLineTypesMap",     "TNameValueList",   "TStrListOpt",
+        "TMaterialsOpt",  "TAxesOpt",        "TThreadSectorList", "TThreadOpt",       "TFillOpt",
+        "TLineOpt",       "TCenterLinesOpt", "THolesOpt",         "TBreakLineOpt",    "TLeadersOpt",
+        "TSectionsOpt",   "TTextOpt",        "TLeaderOpt",        "TParentSymbolOpt", "TSectSymbolOpt",
+        "TLeadSymbolOpt", "TPosOpt",         "TLabelingOpt",      "TRoughnessOpt",    "TFormatsOpt",
+        "TColorRGB",      "TTitleBlockOpt",  "TPrecisionList",    "TVeldorOpt",
+    };
+    static_assert(std::size(registered) == 34);
+    for (const char* name : registered) {
+        const TKroObjectInspectorTypeInfoClass info = KroFindTypeInfo(QString::fromLatin1(name));
+        ASSERT_NE(info, nullptr) << name;
+        EXPECT_EQ(info->ClassName(), QString::fromLatin1(name) + QStringLiteral("_INFO"));
+    }
+    EXPECT_EQ(KroFindTypeInfo(QStringLiteral("tveldoropt")), KroFindTypeInfo(QStringLiteral("TVeldorOpt")));
+    EXPECT_EQ(KroFindTypeInfo(QStringLiteral("TDimSpacesDialog")), nullptr);
+    EXPECT_EQ(KroFindTypeInfo(QStringLiteral("TDimEditOpt")), nullptr);
+
+    DefaultTree tree;
+    EXPECT_EQ(tree.Walker.ObjectName(), QStringLiteral("VeldorOpt"));
+    EXPECT_EQ(tree.Walker.ObjectTypeName(), QStringLiteral("Настройки VELDOR"));
+}
+
+// The two line-weight lists, registered for other users: 25 entries without and 27 with ByBlock and
+// ByLayer, each with its weight in hundredths of a millimetre.
+TEST(DefaultTree, LineWeightLists)
+{
+    struct Case {
+        const char* name;
+        int count;
+        const char* last;
+        int lastData;
+    } const cases[] = {{"TLwtList", 25, "Default", -3}, {"TLwtExtList", 27, "ByLayer", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TKroObjectInspectorTypeInfoClass info = KroFindTypeInfo(QString::fromLatin1(c.name));
+        ASSERT_NE(info, nullptr);
+        TKroStrings list;
+        info->FillList(nullptr, list);
+        ASSERT_EQ(list.Count(), c.count);
+        EXPECT_EQ(list.Strings.front(), QStringLiteral("0.00 mm"));
+        EXPECT_EQ(list.Objects.front(), 0);
+        EXPECT_EQ(list.Strings[11], QStringLiteral("0.50 mm"));
+        EXPECT_EQ(list.Objects[11], 50);
+        EXPECT_EQ(list.Strings[23], QStringLiteral("2.11 mm"));
+        EXPECT_EQ(list.Strings.back(), QString::fromLatin1(c.last));
+        EXPECT_EQ(list.Objects.back(), c.lastData);
+        EXPECT_EQ(info->IntegerToString(106), QStringLiteral("1.06 mm"));
+        EXPECT_EQ(info->StringToInteger(QStringLiteral("0.35 mm")), 35);
+    }
+}
+
 } // namespace
