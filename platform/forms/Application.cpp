@@ -18,10 +18,12 @@ struct State {
     std::deque<DialogAnswer> answers;
 };
 
+// Never destroyed: a library's module stop still sets it at process exit, after the exit handlers
+// have run.
 State& S()
 {
-    static State state;
-    return state;
+    static State* const state = new State;
+    return *state;
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace forms::detail {
@@ -25,5 +27,15 @@ QColor ReadColor(const QString& text);
 
 // A short list of names for an error message.
 QString NameList(QStringList names);
+
+// A scripted answer reaches the forms' handlers through Qt's own frames (a click, a menu, a queued
+// call), and Qt is built without exception support: an exception unwinding through it skips Qt's
+// clean-up (its guards leak, its state stays half changed). So a dialog that a handler opens during a
+// dispatch keeps its failure instead of raising it, and the dispatch raises it once Qt has returned.
+// Runs one dispatch; raises the first failure kept during it.
+void Dispatch(const std::function<void()>& run);
+// Runs a dialog; during a dispatch a failure is kept and false returned (the dialog counts as
+// cancelled), and once one is kept every later dialog of the dispatch is cancelled without running.
+bool RunContained(const std::function<void()>& run);
 
 } // namespace forms::detail

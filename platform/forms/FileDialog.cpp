@@ -1,6 +1,6 @@
 // File dialogs: a queued "file" answer headless, the platform's dialog with a display.
 
-#include "forms/Forms.h"
+#include "forms/Controls.h"
 
 #include "automation/Automation.h"
 
@@ -77,12 +77,15 @@ QStringList Run(const FileDialogOptions& o, QWidget* owner, bool save)
 
 QStringList OpenFileDialog(const FileDialogOptions& options, QWidget* owner)
 {
-    return Run(options, owner, false);
+    QStringList files;
+    detail::RunContained([&] { files = Run(options, owner, false); });
+    return files;
 }
 
 QString SaveFileDialog(const FileDialogOptions& options, QWidget* owner)
 {
-    const QStringList files = Run(options, owner, true);
+    QStringList files;
+    detail::RunContained([&] { files = Run(options, owner, true); });
     return files.isEmpty() ? QString() : files.front();
 }
 

@@ -324,6 +324,16 @@ int& ScriptedDepth()
     return depth;
 }
 
+struct Dispatching {
+    int depth = 0;
+    std::exception_ptr failure; // the first failure of the innermost dispatch
+};
+Dispatching& Dispatches()
+{
+    static Dispatching state;
+    return state;
+}
+
 } // namespace
 
 namespace detail {
@@ -331,6 +341,44 @@ namespace detail {
 bool PutValue(QWidget* control, const QString& value)
 {
     return Put(control, value);
+}
+
+void Dispatch(const std::function<void()>& run)
+{
+    Dispatching& d = Dispatches();
+    const std::exception_ptr outer = std::exchange(d.failure, nullptr);
+    ++d.depth;
+    std::exception_ptr failure;
+    try {
+        run();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    --d.depth;
+    // The kept failure came first: what the answer raised after it is a consequence.
+    if (d.failure)
+        failure = d.failure;
+    d.failure = outer;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool RunContained(const std::function<void()>& run)
+{
+    Dispatching& d = Dispatches();
+    if (d.depth == 0) {
+        run();
+        return true;
+    }
+    if (d.failure)
+        return false;
+    try {
+        run();
+        return true;
+    } catch (...) {
+        d.failure = std::current_exception();
+        return false;
+    }
 }
 
 } // namespace detail
@@ -535,8 +583,8 @@ struct Scripted {
                 menu = shown;
                 opened = true;
                 QTimer::singleShot(0, shown, [shown, sending = sending, run = run] {
-                    if (*sending && shown->isVisible())
-                        run->ChooseInLoop(shown);
+                    if (*sending && shown->isVisible() && !detail::RunContained([&] { run->ChooseInLoop(shown); }))
+                        shown->hide();
                 });
                 return false;
             }
@@ -696,6 +744,14 @@ void Form::closeEvent(QCloseEvent* event)
 
 int Form::ShowModal()
 {
+    int result = mrCancel;
+    if (!detail::RunContained([&] { result = ShowModalNow(); }))
+        modalResult_ = result = mrCancel;
+    return result;
+}
+
+int Form::ShowModalNow()
+{
     modalResult_ = mrNone;
     FormShow();
     if (HasDialogAnswer())
@@ -726,12 +782,14 @@ int Form::RunScripted()
     const Scripted run(this);
     PlainLabels(this);
     // Calls the form posted for later (a dialog opened through a queued call) run inside the run.
-    QCoreApplication::sendPostedEvents();
+    const auto posted = [] { QCoreApplication::sendPostedEvents(); };
+    detail::Dispatch(posted);
     while (modalResult_ == mrNone) {
         if (!HasDialogAnswer())
             forms::Fail(this, QStringLiteral("the form is still open and no scripted answer is left"));
-        run.Apply(TakeDialogAnswer());
-        QCoreApplication::sendPostedEvents();
+        const DialogAnswer answer = TakeDialogAnswer();
+        detail::Dispatch([&] { run.Apply(answer); });
+        detail::Dispatch(posted);
     }
     run.CloseMenu();
     return modalResult_;

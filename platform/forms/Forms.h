@@ -239,6 +239,7 @@ protected:
 
 private:
     friend struct Scripted;
+    int ShowModalNow();
     int RunScripted();
     void Apply(const DialogAnswer& answer);
     int modalResult_ = mrNone;

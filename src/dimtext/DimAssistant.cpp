@@ -2,6 +2,7 @@
 
 #include "core/FormatFloat.h"
 #include "core/FormatSettings.h"
+#include "core/Lasting.h"
 #include "core/ulxAcadIntf.h"
 #include "core/ulxEditPopupMenu.h"
 #include "core/ulxShxCanvas.h"
@@ -14,7 +15,11 @@
 
 using namespace automation;
 
-TDimTextRec DimText;
+namespace {
+// The unload's module stop resets the record after the exit handlers ran.
+constinit Lasting<TDimTextRec> dimText;
+} // namespace
+constinit TDimTextRec& DimText = dimText.value;
 
 namespace {
 

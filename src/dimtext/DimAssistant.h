@@ -55,7 +55,7 @@ struct TDimTextRec {
     quint8 TolView = 0; // 0..5, see FitToStrings
 };
 
-extern TDimTextRec DimText;
+extern TDimTextRec& DimText;
 
 // What composition takes from the options: the spacing flags and the height factor of stacked texts as
 // MText writes it.

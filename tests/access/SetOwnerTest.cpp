@@ -174,6 +174,13 @@ private:
     std::vector<std::pair<const char*, QByteArray>> saved_;
 };
 
+// Whether the file is mapped into this process.
+bool Mapped(const QString& file)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QFile::encodeName(file));
+}
+
 // The library itself, copied into a folder of its own, loaded by its ProgID and unloaded again.
 TEST(SetOwnerSetUp, TheMapRoundTripsThroughTheOptionsFileAtUnload)
 {
@@ -202,6 +209,7 @@ TEST(SetOwnerSetUp, TheMapRoundTripsThroughTheOptionsFileAtUnload)
     }
     EXPECT_EQ(TIniFile(ini).ReadSections(), (QStringList{S(u"LineTypes"), S(u"Leader")})) << "untouched while loaded";
     FreeUnusedLibraries();
+    EXPECT_FALSE(Mapped(library)) << "the idle library leaves the process";
 
     const TIniFile after(ini);
     EXPECT_EQ(after.ReadSectionValues(u"LineTypes"), QStringList{S(u"center=осевая")});

@@ -156,17 +156,13 @@ public:
         SetButtonResult(btnCancel, mrCancel);
         SetDefaultButton(btnOk);
         SetCancelButton(btnCancel);
-        connect(Button(layout, "btnPicker", QStringLiteral("Выбрать")), &QPushButton::clicked, this, [this] {
-            Picker p(this);
-            if (p.ShowModal() == mrOk)
-                picked << p.edPick->text();
-        });
-        connect(Button(layout, "btnLater", QStringLiteral("Позже")), &QPushButton::clicked, this, [this] {
-            QTimer::singleShot(0, this, [this] {
-                Picker p(this);
-                if (p.ShowModal() == mrOk)
-                    picked << p.edPick->text();
-            });
+        connect(Button(layout, "btnPicker", QStringLiteral("Выбрать")), &QPushButton::clicked, this,
+                [this] { Pick(); });
+        connect(Button(layout, "btnLater", QStringLiteral("Позже")), &QPushButton::clicked, this,
+                [this] { QTimer::singleShot(0, this, [this] { Pick(); }); });
+        connect(Button(layout, "btnTwice", QStringLiteral("Дважды")), &QPushButton::clicked, this, [this] {
+            Pick();
+            Pick();
         });
         connect(Button(layout, "btnAsk", QStringLiteral("Спросить")), &QPushButton::clicked, this, [this] {
             answers.push_back(MessageBox(QStringLiteral("Удалить <b>формат</b>?"), QStringLiteral("Форматы"),
@@ -177,7 +173,16 @@ public:
             o.multiSelect = true;
             o.mustExist = false;
             files = OpenFileDialog(o, this);
+            fileDialogReturned = true;
         });
+    }
+    void Pick()
+    {
+        Picker p(this);
+        const int result = p.ShowModal();
+        pickerResults.push_back(result);
+        if (result == mrOk)
+            picked << p.edPick->text();
     }
     template <class W> W* Add(QVBoxLayout* layout, const char* name)
     {
@@ -206,8 +211,9 @@ public:
     QPushButton *btnOk, *btnCancel;
     QString opened, activated;
     QStringList picked, files;
-    std::vector<int> answers;
+    std::vector<int> answers, pickerResults;
     int added = 0, closes = 0;
+    bool fileDialogReturned = false;
 
 protected:
     void closeEvent(QCloseEvent* e) override
@@ -360,6 +366,30 @@ TEST_F(ScriptedItems, NestedAndQueuedFormsTakeTheNextAnswersInOrder)
     // The second form runs out of answers: the error names it.
     ItemsForm g;
     EXPECT_TRUE(Run(g, {"press btnPicker"}).contains(QStringLiteral("frmPicker")));
+}
+
+TEST_F(ScriptedItems, AFailedNestedFormLetsItsHandlerFinishBeforeTheErrorIsRaised)
+{
+    // The failure may not unwind through Qt's click: the handler sees Cancel, a second form it opens
+    // is cancelled without taking answers, and the error arrives once the click has returned.
+    ItemsForm f;
+    const QString error = Run(f, {"press btnTwice", "press btnNope", "press btnOk"});
+    EXPECT_TRUE(error.contains(QStringLiteral("frmPicker"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("no button btnNope"))) << error.toStdString();
+    EXPECT_EQ(f.pickerResults, (std::vector<int>{mrCancel, mrCancel}));
+    ASSERT_TRUE(HasDialogAnswer());
+    EXPECT_EQ(NextDialogAnswer().button, QStringLiteral("btnOk"));
+
+    // The same through a queued call and for a file dialog that gets another form's answer.
+    ClearDialogAnswers();
+    ItemsForm g;
+    EXPECT_TRUE(Run(g, {"press btnLater"}).contains(QStringLiteral("frmPicker")));
+    EXPECT_EQ(g.pickerResults, std::vector<int>{mrCancel});
+    ItemsForm h;
+    ClearDialogAnswers();
+    EXPECT_TRUE(Run(h, {"press btnFile", "press btnOk"}).contains(QStringLiteral("file dialog")));
+    EXPECT_TRUE(h.files.isEmpty());
+    EXPECT_TRUE(h.fileDialogReturned);
 }
 
 TEST_F(ScriptedItems, MessageBoxesTakeQueuedButtonsOrKeepTheirDefault)
