@@ -45,10 +45,12 @@ QByteArray Dib::Bytes() const
         const std::uint32_t rgb = i < int(palette.size()) ? palette[std::size_t(i)] : std::uint32_t(i * 0x010101);
         b.append(char(rgb & 0xFF)).append(char(rgb >> 8 & 0xFF)).append(char(rgb >> 16 & 0xFF)).append('\0');
     }
-    const int stride = (width * bits + 31) / 32 * 4;
+    // A damaged header's huge stride is not padded to: its rows stay as given, too short for it.
+    const qint64 stride = (qint64(width) * bits + 31) / 32 * 4;
     for (const QByteArray& row : rows) {
         QByteArray padded = row;
-        padded.append(qMax(0, stride - int(row.size())), '\0');
+        if (stride <= 1 << 20)
+            padded.append(qMax<qint64>(0, stride - row.size()), '\0');
         b += padded;
     }
     return b;

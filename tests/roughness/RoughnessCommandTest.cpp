@@ -264,7 +264,11 @@ TEST_F(Roughness, ABlockAlreadyNamedByTheKindTagIsLeftAlone)
 
 TEST_F(Roughness, EscAtEachPromptEndsWithTheCompletionMessage)
 {
-    const std::pair<DialogValues, std::initializer_list<const char*>> cases[] = {
+    // An aggregate, not a pair: only aggregate initialisation keeps the lists' arrays alive.
+    const struct {
+        DialogValues values;
+        std::initializer_list<const char*> input;
+    } cases[] = {
         {{}, {"esc"}},
         {{{"btnRotate", "1"}}, {"point 5,5", "esc"}},
         {{{"btnLeader", "1"}}, {"point 5,5", "esc"}},
@@ -468,7 +472,8 @@ TEST_F(RoughnessCopy, BothMachiningBitsReadAsTheBarAndAShortRecordIsTaken)
 {
     PlainBlock({Variant(u"{"), Variant::I2(1), Variant::I2(3), Variant::I2(5)}, 500);
     EXPECT_EQ(Copy("pick 505,0", QStringLiteral("btnOk")), cr::Cancelled);
-    const TRoughnessOpt& O = Saved()->Roughness;
+    const auto saved = Saved();
+    const TRoughnessOpt& O = saved->Roughness;
     EXPECT_EQ(O.Machining, rmMachining);
     EXPECT_EQ(O.SurfaceLay, rslCircular);
     EXPECT_FALSE(O.Remaining);
