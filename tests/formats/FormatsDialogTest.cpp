@@ -290,10 +290,11 @@ TEST_F(FormatsDialog, TheCheckBoxShowsTheStoredPoint)
     EXPECT_FALSE(form.chbInsPnt->isChecked());
     EXPECT_TRUE(form.chbInsPnt->text().startsWith(QStringLiteral("Вставить в точку [12")));
     EXPECT_TRUE(form.chbInsPnt->text().endsWith(QStringLiteral("00]")));
-    // The settings button opens the settings dialog, which ends through its close box.
-    testsupport::QueueDialogScript({"close"});
+    // The settings dialog opened from its button edits the point, and the check box shows the new one.
+    testsupport::QueueDialogScript({"ObjectInspector[Formats.InsPntX]=40", "close"});
     form.btnSettings->click();
     EXPECT_FALSE(forms::HasDialogAnswer()) << "the settings dialog took its answer";
+    EXPECT_TRUE(form.chbInsPnt->text().startsWith(QStringLiteral("Вставить в точку [40"))) << form.chbInsPnt->text().toStdString();
 }
 
 } // namespace
