@@ -1,5 +1,6 @@
 // The character map: opening on a 30 000-shape unifont and on DejaVu Sans up to the first painted screen
 // of the grid, and one cell click, against the whole-font fit that a click of an SHX font makes.
+#include "WidgetBenchmarkMain.h"
 #include "core/Veldor.h"
 #include "core/ulxAcadIntf.h"
 #include "core/ulxShxFont.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -91,12 +91,5 @@ BENCHMARK(BM_WholeFontFit)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    StartModules();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, BenchModules::Started);
 }

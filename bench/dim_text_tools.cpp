@@ -1,6 +1,7 @@
 // DimSum over 10 000 selected dimensions (half of them with the program's record) and TextScale over
 // 10 000 texts, each beside the selection alone (to be taken out of the command's time) and beside the
 // bare late-bound calls the command must make per entity.
+#include "WidgetBenchmarkMain.h"
 #include "core/MainImpl.h"
 #include "core/Veldor.h"
 #include "core/VeldorCommon.h"
@@ -10,8 +11,6 @@
 #include "host/Host.h"
 
 #include <QApplication>
-
-#include <benchmark/benchmark.h>
 
 #include <stdexcept>
 
@@ -158,12 +157,5 @@ BENCHMARK(BM_TextScaleBareCalls)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    StartModules();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, BenchModules::Started);
 }

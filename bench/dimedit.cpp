@@ -1,6 +1,7 @@
 // The dimension text editor from the pick to a scripted OK, on a dimension whose record holds every part
 // and three signs of a 30 000-shape unifont (each sign button draws one of its glyphs), beside the same
 // run's options load and save, which every command dialog pays.
+#include "WidgetBenchmarkMain.h"
 #include "core/MainImpl.h"
 #include "core/Veldor.h"
 #include "core/VeldorCommon.h"
@@ -14,8 +15,6 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include <stdexcept>
 
@@ -104,12 +103,5 @@ BENCHMARK(BM_OptionsLoadAndSave)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    StartModules();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, BenchModules::Started);
 }

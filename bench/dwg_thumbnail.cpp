@@ -1,14 +1,13 @@
 // The preview of a 20 MB drawing against a 20 KB one with the same preview: the reader goes to the
 // image section and reads the bitmap only, whatever the drawing's size.
 
+#include "WidgetBenchmarkMain.h"
 #include "host/DrawingFile.h"
 #include "sheets/ulxAcDwgThumbnail.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -52,10 +51,5 @@ BENCHMARK(BM_LoadThumbnail)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, BenchModules::None);
 }

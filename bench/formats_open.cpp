@@ -2,6 +2,7 @@
 // filled and the first row shown, against a plain SQLite walk of ID and BlockName with one preview
 // read, measured in the same run; and a click on the list.
 
+#include "WidgetBenchmarkMain.h"
 #include "core/VeldorCommon.h"
 #include "sheets/UfrmFormats.h"
 
@@ -12,7 +13,6 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -130,10 +130,5 @@ BENCHMARK(BM_ListClick)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, BenchModules::None);
 }

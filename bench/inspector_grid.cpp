@@ -2,11 +2,11 @@
 // enumeration of NewObject, and one paint of the first screen into an offscreen image. Only painted rows
 // are read, so the large tree's paint should cost no more than 1.2 times the small one's.
 #include "Inspector/KroObjectInspectorGrid.h"
+#include "WidgetBenchmarkMain.h"
 #include "core/VeldorOptions.h"
 
 #include <QApplication>
 #include <QImage>
-#include <benchmark/benchmark.h>
 
 #include <memory>
 
@@ -71,11 +71,5 @@ BENCHMARK(BM_Paint)->Arg(276)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, BenchModules::None);
 }

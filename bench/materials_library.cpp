@@ -1,6 +1,7 @@
 // The materials library over a 10 000-entry file: loading into the dialog with the best match against
 // pugixml's bare parse of the same bytes, a search that finds nothing with the distance test on, and
 // the save against a plain synced write and rename of the same bytes.
+#include "WidgetBenchmarkMain.h"
 #include "settings/MaterialsLibrary.h"
 #include "settings/UfrmEditMaterials.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>
 
@@ -132,11 +132,5 @@ BENCHMARK(BM_PlainSyncedWriteAndRename)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, BenchModules::None);
 }

@@ -1,12 +1,11 @@
 // The MText preview: material designations rendered into a 1000 x 200 image against drawing the same
 // characters with one drawText each in the same fonts, and a long text against a short one.
 
+#include "WidgetBenchmarkMain.h"
 #include "sheets/ulxAcMtextRender.h"
 
 #include <QApplication>
 #include <QImage>
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -81,10 +80,5 @@ BENCHMARK(BM_Long)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, BenchModules::None);
 }

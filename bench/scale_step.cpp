@@ -1,13 +1,12 @@
 // The scale dialog follows the thumb: one step over 10 000 selected lines against a bare late-bound
 // loop of the same calls, and the dialog's opening (every scale read) against the bare reads.
 
+#include "WidgetBenchmarkMain.h"
 #include "automation/Automation.h"
 #include "commands/UfrmLineScale.h"
 #include "host/Host.h"
 
 #include <QApplication>
-
-#include <benchmark/benchmark.h>
 
 using automation::Variant;
 
@@ -91,10 +90,5 @@ BENCHMARK(BM_BareReads)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, BenchModules::None);
 }

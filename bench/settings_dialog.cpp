@@ -2,6 +2,7 @@
 // and the first paint of the whole form into an offscreen image; then the rebuild that a new number of
 // decimals asks for. Against them, in the same run, the root options object created from the default
 // options file (and freed), which every command dialog pays before its settings button can be pressed.
+#include "WidgetBenchmarkMain.h"
 #include "core/Veldor.h"
 #include "core/VeldorOptions.h"
 #include "forms/Messages.h"
@@ -10,8 +11,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -81,12 +80,5 @@ BENCHMARK(BM_PrecisionRebuild)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    StartModules(); // the descriptors
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, BenchModules::Started);
 }

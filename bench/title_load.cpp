@@ -1,6 +1,7 @@
 // The title-block editor opening on a format with all 55 tags and the material cell: LoadValues with the
 // material drawn (target 5 ms), and the material cell alone (target 2 ms), so the dialog opens without a
 // wait.
+#include "WidgetBenchmarkMain.h"
 #include "core/MainImpl.h"
 #include "core/Veldor.h"
 #include "core/VeldorCommon.h"
@@ -12,8 +13,6 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include <stdexcept>
 
@@ -80,12 +79,5 @@ BENCHMARK(BM_TitleRenderMaterial)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    StartModules();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, BenchModules::Started);
 }
