@@ -10,6 +10,7 @@
 #include <QMap>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -295,7 +296,7 @@ void KroRegisterTypeInfo(TKroObjectInspectorTypeInfoClass AClass)
         return;
     auto*& registry = Registry();
     if (!registry)
-        registry = new QMap<QString, TKroObjectInspectorTypeInfoClass>; // lives until the library unloads
+        registry = new QMap<QString, TKroObjectInspectorTypeInfoClass>; // freed by the unload's module stop
     const QString key = AClass->ClassName().toCaseFolded();
     if (!registry->contains(key))
         registry->insert(key, AClass);
@@ -305,6 +306,11 @@ void KroRegisterTypesInfo(std::initializer_list<TKroObjectInspectorTypeInfoClass
 {
     for (TKroObjectInspectorTypeInfoClass c : AClasses)
         KroRegisterTypeInfo(c);
+}
+
+void KroUnregisterTypesInfo()
+{
+    delete std::exchange(Registry(), nullptr);
 }
 
 TKroObjectInspectorTypeInfoClass KroFindTypeInfo(const QString& TypeName)

@@ -202,6 +202,8 @@ void KroRegisterTypeInfo(TKroObjectInspectorTypeInfoClass AClass);
 void KroRegisterTypesInfo(std::initializer_list<TKroObjectInspectorTypeInfoClass> AClasses);
 // The descriptor registered as TypeName + "_INFO"; null when none.
 TKroObjectInspectorTypeInfoClass KroFindTypeInfo(const QString& TypeName);
+// Forgets every registration (the library's unload).
+void KroUnregisterTypesInfo();
 
 // ---- Value access through the property descriptions (AClass null: the base conversions) ----
 

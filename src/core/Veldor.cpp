@@ -48,7 +48,7 @@ constexpr Module Modules[] = {
     {"ulxTtfUtils", ulxTtfUtils_Start, ulxTtfUtils_Stop},
     {"ulxAcadIntf", ulxAcadIntf_Start, ulxAcadIntf_Stop},
     {"VeldorOptions", VeldorOptions_Start, VeldorOptions_Stop},
-    {"VeldorInspector", VeldorInspector_Start, nullptr},
+    {"VeldorInspector", VeldorInspector_Start, VeldorInspector_Stop},
     {"VeldorCommon", VeldorCommon_Start, VeldorCommon_Stop},
     {"MainImpl", MainImpl_Start, MainImpl_Stop},
     {"ulxAcMtextRender", ulxAcMtextRender_Start, ulxAcMtextRender_Stop},

@@ -1094,5 +1094,6 @@ void VeldorOptions_Start()
 
 void VeldorOptions_Stop()
 {
-    PropPathCaptions.clear();
+    // The object is never destroyed: its storage goes here, or each load of the library keeps it.
+    std::vector<TPropPathCaption>().swap(PropPathCaptions);
 }

@@ -778,3 +778,8 @@ void VeldorInspector_Start()
         C<TPrecisionList_INFO>(),    C<TVeldorOpt_INFO>(),
     });
 }
+
+void VeldorInspector_Stop()
+{
+    KroUnregisterTypesInfo();
+}

@@ -310,3 +310,4 @@ const TNameValueCaptions* NameValueCaptions(int Tag);
 
 // Registers the descriptors the walker looks up by class name (the root's among them).
 void VeldorInspector_Start();
+void VeldorInspector_Stop();

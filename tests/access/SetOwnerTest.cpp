@@ -1,5 +1,6 @@
 // SetOwner against the stand-in host: support folders, font list and line types from test folders,
 // and the line-type map written back to the options file when the library unloads.
+#include "Inspector/KroObjectInspectorTypes.h"
 #include "core/IniFile.h"
 #include "core/MainImpl.h"
 #include "core/Veldor.h"
@@ -7,6 +8,7 @@
 #include "core/VeldorOptions.h"
 #include "core/ulxAcadIntf.h"
 #include "host/Host.h"
+#include "settings/VeldorInspector.h"
 #include "support/ShxFontBuilder.h"
 
 #include <QCoreApplication>
@@ -215,6 +217,21 @@ TEST(SetOwnerSetUp, TheMapRoundTripsThroughTheOptionsFileAtUnload)
     EXPECT_EQ(after.ReadSectionValues(u"LineTypes"), QStringList{S(u"center=осевая")});
     EXPECT_EQ(after.ReadString(u"Leader", u"Shelf", {}), S(u"1"));
     EXPECT_EQ(after.ReadSections(), (QStringList{S(u"Leader"), S(u"LineTypes")})) << "the section moves to the end";
+}
+
+// A loaded library's state is never destroyed (its stops still run at process exit): each stop must
+// free what its start made, or every load and unload keeps it.
+TEST(ModuleStops, FreeWhatTheirStartsMade)
+{
+    ASSERT_NE(KroFindTypeInfo(QStringLiteral("TVeldorOpt")), nullptr);
+    ASSERT_FALSE(PropPathCaptions.empty());
+    VeldorInspector_Stop();
+    VeldorOptions_Stop();
+    EXPECT_EQ(KroFindTypeInfo(QStringLiteral("TVeldorOpt")), nullptr);
+    EXPECT_EQ(PropPathCaptions.capacity(), 0u);
+    VeldorOptions_Start();
+    VeldorInspector_Start();
+    EXPECT_NE(KroFindTypeInfo(QStringLiteral("TVeldorOpt")), nullptr);
 }
 
 } // namespace
