@@ -1,6 +1,7 @@
 // Renders any UTF-8 text as MText into a 1000 x 200 image: nothing may crash, hang or grow without bound.
 #include "sheets/ulxAcMtextRender.h"
 
+#include <QColor>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -13,6 +14,14 @@
 std::uint32_t AciToColor(int)
 {
     return 0x808080;
+}
+
+// The library's colour routine lives with its utilities, which the renderer alone does not link either:
+// a value is a plain BGR colour here.
+QColor ColorFromTColor(int Value)
+{
+    const auto v = static_cast<std::uint32_t>(Value);
+    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
 }
 
 // Qt's font database keeps fontconfig's patterns for the life of the process.
