@@ -42,7 +42,7 @@ QList<DxfRecord> Records(const QString& path, const QString& section)
 }
 
 // Runs examples/NAME.vsc in a fresh host folder: the leader drawn, the drawing audited clean by ezdxf
-// with a leader and its two shelf texts, the picture readable. Gives the DXF file.
+// with a leader and its two shelf texts, no message box shown, the picture readable. Gives the DXF file.
 QString RunLeaderExample(const testsupport::HostProcess& host, const QString& name)
 {
     EXPECT_TRUE(QFile::link(testsupport::SourceDir() + QStringLiteral("/examples"),
@@ -50,6 +50,8 @@ QString RunLeaderExample(const testsupport::HostProcess& host, const QString& na
     const QString out = host.Run({QStringLiteral("examples/%1.vsc").arg(name)});
     EXPECT_TRUE(out.contains(QStringLiteral("DrawLeader -> 0"))) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("script:"))) << out.toStdString();
+    // No message box: a search that found nothing would have said so.
+    EXPECT_FALSE(out.contains(QStringLiteral("\nmessage "))) << out.toStdString();
     const QString dxf = host.dir.filePath(QStringLiteral("out/%1.dxf").arg(name));
     EXPECT_TRUE(QFile::exists(dxf)) << out.toStdString();
 
@@ -83,31 +85,29 @@ TEST(SettingsScript, ALayerAddedInTheLayerTableCarriesTheLeader)
         if (e.type == u"LEADER")
             leaders << e.groups.value(8);
     EXPECT_EQ(leaders, QStringList{QStringLiteral("ВЫНОСКИ")});
+    // Colour, line type and weight as the three pickers gave them.
     QStringList layers;
     for (const DxfRecord& e : Records(dxf, QStringLiteral("TABLES")))
         if (e.type == u"LAYER" && e.groups.value(2) == u"ВЫНОСКИ")
-            layers << e.groups.value(62);
-    EXPECT_EQ(layers, QStringList{QStringLiteral("5")}) << "the colour the layer table gave it";
+            layers << e.groups.value(62) + u' ' + e.groups.value(6) + u' ' + e.groups.value(370);
+    EXPECT_EQ(layers, QStringList{QStringLiteral("5 HIDDEN 35")});
 }
 
-TEST(SettingsScript, TheMaterialsLibraryOpensFromTheTitleBlocksSettingsAndTheMaterialCellPicksFromIt)
+TEST(SettingsScript, TheMaterialsLibraryOpensFromTheLeadersSettingsFindsAndClosesUnchanged)
 {
     const testsupport::HostProcess host;
-    ASSERT_TRUE(QFile::link(testsupport::SourceDir() + QStringLiteral("/examples"),
-                            host.dir.filePath(QStringLiteral("examples"))));
-    const QString out = host.Run({QStringLiteral("examples/materials.vsc")});
-    EXPECT_TRUE(out.contains(QStringLiteral("EditTitle -> 0"))) << out.toStdString();
-    EXPECT_FALSE(out.contains(QStringLiteral("script:"))) << out.toStdString();
-    const QString dxf = host.dir.filePath(QStringLiteral("out/materials.dxf"));
-    ASSERT_TRUE(QFile::exists(dxf)) << out.toStdString();
-    const auto report = testsupport::EzdxfAudit(dxf);
-    EXPECT_TRUE(report.findings.isEmpty()) << report.findings.join(u'\n').toStdString();
+    QFile delivered(host.hostBin + QStringLiteral("/Materials.xml"));
+    ASSERT_TRUE(delivered.open(QIODevice::ReadOnly));
+    const QByteArray before = delivered.readAll();
+    delivered.close();
+    const QString dxf = RunLeaderExample(host, QStringLiteral("materials"));
     QStringList texts;
     for (const DxfRecord& e : Records(dxf, QStringLiteral("ENTITIES")))
-        if (e.type == u"ATTRIB" && !e.groups.value(1).isEmpty())
+        if (e.type == u"TEXT")
             texts << e.groups.value(1);
-    EXPECT_TRUE(texts.contains(QStringLiteral("Сталь 45 ГОСТ 1050-2013"))) << texts.join(u'|').toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Втулка"))) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts, QStringList({QStringLiteral("п.2"), QStringLiteral("Полиамид 610")}));
+    ASSERT_TRUE(delivered.open(QIODevice::ReadOnly));
+    EXPECT_EQ(delivered.readAll(), before) << "the delivered library is never written by the example";
 }
 
 } // namespace
