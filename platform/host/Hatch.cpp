@@ -180,6 +180,11 @@ void Hatch::EndReadDxf()
         const std::string* s = next(code);
         return s ? DxfGroup{code, *s}.Double() : 0.0;
     };
+    // Flags, counts and kinds are integers: a value out of their range is a damaged file, not a cast.
+    auto whole = [&](int code) {
+        const std::string* s = next(code);
+        return s ? DxfGroup{code, *s}.Int() : 0;
+    };
     // The elevation point (10, 20, 30) comes before the boundary.
     for (const auto& [code, value] : pending_) {
         if (code == 91)
@@ -192,11 +197,11 @@ void Hatch::EndReadDxf()
     // Counts come from the file: the groups that are there bound them.
     for (int l = 0; l < loopCount && i < pending_.size(); ++l) {
         HatchLoop loop;
-        loop.outer = (static_cast<int>(num(92)) & 1) != 0;
-        const int edges = static_cast<int>(num(93));
+        loop.outer = (whole(92) & 1) != 0;
+        const int edges = whole(93);
         for (int k = 0; k < edges && i < pending_.size(); ++k) {
             HatchEdge e;
-            if (static_cast<int>(num(72)) == 2) {
+            if (whole(72) == 2) {
                 e.kind = HatchEdge::ArcEdge;
                 e.center = {num(10), num(20), 0};
                 e.radius = num(40);

@@ -284,4 +284,15 @@ TEST_F(HostileDrawingTest, ADimensionNeverEmptiesAnotherBlock)
 }
 
 } // namespace
+// Counts and flags of a hatch boundary are read as integers: a huge real there is no cast out of range.
+TEST_F(HostileDrawingTest, AHatchWithAHugeEdgeCountOpensWithTheEdgesThatAreThere)
+{
+    const QString path = Write(
+        QStringLiteral("hatch.dxf"),
+        Dxf(Drawing(Block(QStringLiteral("B"), Leaf),
+                    QStringLiteral("0 HATCH|8 0|2 SOLID|70 1|71 0|91 1|92 1e83|93 8.9e82|72 1.5e300|10 0|20 0|11 1|21 "
+                                   "0|97 0|75 0|76 1|98 0"))));
+    EXPECT_EQ(ErrorOf([&] { app.Get(u"Documents").Call(u"Open", path); }), 0);
+}
+
 } // namespace hosttest
