@@ -300,17 +300,7 @@ void TfrmFormats::pmiAddClick()
     const QStringList files = forms::OpenFileDialog(dlgOpen, this);
     if (files.isEmpty())
         return;
-    AttachDataChange(false);
-    try {
-        for (const QString& file : files)
-            AddFormatFromDwg(file, true);
-    } catch (...) {
-        AttachDataChange(true);
-        ShowCurrent();
-        throw;
-    }
-    AttachDataChange(true);
-    ShowCurrent();
+    AddFormatsHeldBack(files, true);
 }
 
 void TfrmFormats::pmiReplaceClick()
@@ -321,9 +311,15 @@ void TfrmFormats::pmiReplaceClick()
     const QStringList files = forms::OpenFileDialog(dlgOpen, this);
     if (files.isEmpty())
         return;
+    AddFormatsHeldBack({files.front()}, false);
+}
+
+void TfrmFormats::AddFormatsHeldBack(const QStringList& Files, bool AddNew)
+{
     AttachDataChange(false);
     try {
-        AddFormatFromDwg(files.front(), false);
+        for (const QString& file : Files)
+            AddFormatFromDwg(file, AddNew);
     } catch (...) {
         AttachDataChange(true);
         ShowCurrent();

@@ -86,6 +86,8 @@ private:
     void pmiReplaceClick();
     void pmiDeleteClick();
     void AttachDataChange(bool On);
+    // Adds (or replaces the current row from) the files with the list's updates held back meanwhile.
+    void AddFormatsHeldBack(const QStringList& Files, bool AddNew);
 
     QString FWorkDir;
     QString FFileName;

@@ -5,6 +5,7 @@
 #include "dimtext/UfrmEditDim.h"
 #include "fits/FitsFile.h"
 #include "forms/Messages.h"
+#include "support/DrawnEntities.h"
 
 #include <QFile>
 
@@ -69,14 +70,7 @@ forms::DialogAnswer DimEditSession::Menu(const QString& Control)
 
 std::vector<Variant> DimEditSession::Record(const Variant& Dim)
 {
-    Variant codes, values;
-    Dim.Call(u"GetXData", QString::fromUtf16(DimXDataAppName), Variant::ByRef(&codes), Variant::ByRef(&values));
-    std::vector<Variant> out;
-    if (!values.IsArray())
-        return out;
-    for (std::int32_t i = values.LowBound(); i <= values.HighBound(); ++i)
-        out.push_back(values.Element(i));
-    return out;
+    return testsupport::DimRecord(Dim);
 }
 
 } // namespace dimedittest

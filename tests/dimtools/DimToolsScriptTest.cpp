@@ -2,6 +2,7 @@
 // drawing; the DXF it leaves is audited by ezdxf and read back for the sum, the copies and the texts.
 
 #include "dimtext/DimAssistant.h"
+#include "support/DrawnEntities.h"
 #include "support/Ezdxf.h"
 #include "support/HostProcess.h"
 #include "support/HostSession.h"
@@ -16,17 +17,6 @@ using automation::Variant;
 namespace {
 
 using DimToolsScript = testsupport::HostSession;
-
-std::vector<Variant> RecordOf(const Variant& Dim)
-{
-    Variant codes, values;
-    Dim.Call(u"GetXData", QString::fromUtf16(DimXDataAppName), Variant::ByRef(&codes), Variant::ByRef(&values));
-    std::vector<Variant> out;
-    if (values.IsArray())
-        for (std::int32_t i = values.LowBound(); i <= values.HighBound(); ++i)
-            out.push_back(values.Element(i));
-    return out;
-}
 
 TEST_F(DimToolsScript, TheExampleSumsCopiesCombinesTurnsScalesAndColours)
 {
@@ -75,7 +65,7 @@ TEST_F(DimToolsScript, TheExampleSumsCopiesCombinesTurnsScalesAndColours)
     ASSERT_EQ(copied.size(), 2u);
     for (const Variant& d : copied) {
         EXPECT_EQ(d.Get(u"TextOverride").ToString(), sample.Get(u"TextOverride").ToString());
-        EXPECT_EQ(RecordOf(d), RecordOf(sample));
+        EXPECT_EQ(testsupport::DimRecord(d), testsupport::DimRecord(sample));
     }
     ASSERT_FALSE(typed.IsClear());
     EXPECT_EQ(typed.Get(u"TextColor").ToInt(), 1);

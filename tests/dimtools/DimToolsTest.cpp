@@ -10,6 +10,7 @@
 #include "dimtext/DimTxtCommands.h"
 #include "dimtext/TextTools.h"
 #include "forms/Forms.h"
+#include "support/DrawnEntities.h"
 #include "support/HostSession.h"
 
 #include <gtest/gtest.h>
@@ -58,16 +59,7 @@ protected:
         Dim.Put(u"TextOverride", BuildDimText());
         WriteDimXData(Dim);
     }
-    static std::vector<Variant> Record(const Variant& Dim)
-    {
-        Variant codes, values;
-        Dim.Call(u"GetXData", QString::fromUtf16(DimXDataAppName), Variant::ByRef(&codes), Variant::ByRef(&values));
-        std::vector<Variant> out;
-        if (values.IsArray())
-            for (std::int32_t i = values.LowBound(); i <= values.HighBound(); ++i)
-                out.push_back(values.Element(i));
-        return out;
-    }
+    static std::vector<Variant> Record(const Variant& Dim) { return testsupport::DimRecord(Dim); }
     std::vector<Variant> Texts() const
     {
         std::vector<Variant> out;

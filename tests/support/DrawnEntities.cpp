@@ -1,4 +1,5 @@
 #include "support/DrawnEntities.h"
+#include "dimtext/DimAssistant.h"
 
 #include <cmath>
 #include <numbers>
@@ -117,6 +118,17 @@ bool HasBlockStartingWith(const Variant& Document, const QString& Prefix)
         if (name.startsWith(Prefix))
             return true;
     return false;
+}
+
+std::vector<Variant> DimRecord(const Variant& Dim)
+{
+    Variant codes, values;
+    Dim.Call(u"GetXData", QString::fromUtf16(DimXDataAppName), Variant::ByRef(&codes), Variant::ByRef(&values));
+    std::vector<Variant> out;
+    if (values.IsArray())
+        for (std::int32_t i = values.LowBound(); i <= values.HighBound(); ++i)
+            out.push_back(values.Element(i));
+    return out;
 }
 
 } // namespace testsupport

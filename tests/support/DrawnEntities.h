@@ -35,5 +35,7 @@ bool HasLayer(const automation::Variant& Document, const QString& Name);
 QStringList BlockNames(const automation::Variant& Document);
 // Whether a definition's name begins with Prefix: a command's temporary blocks carry its own prefix.
 bool HasBlockStartingWith(const automation::Variant& Document, const QString& Prefix);
+// The values of a dimension's text record in their order; empty when it has none.
+std::vector<automation::Variant> DimRecord(const automation::Variant& Dim);
 
 } // namespace testsupport
