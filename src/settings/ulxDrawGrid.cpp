@@ -185,6 +185,15 @@ bool TDrawGrid::Choose(const QModelIndex& Index)
     return true;
 }
 
+void TDrawGrid::focusInEvent(QFocusEvent* event)
+{
+    // Qt's view makes the first cell current when it gets the focus without one; the grid does not
+    // pick a row for the user (OK would then hand that row's name back).
+    FFocusing = true;
+    QTableView::focusInEvent(event);
+    FFocusing = false;
+}
+
 void TDrawGrid::mousePressEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
@@ -197,6 +206,8 @@ void TDrawGrid::mousePressEvent(QMouseEvent* event)
 
 QModelIndex TDrawGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
+    if (FFocusing)
+        return {};
     const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
     if (next.isValid() && next != currentIndex() && OnSelectCell && !OnSelectCell(next.row(), next.column()))
         return currentIndex();
