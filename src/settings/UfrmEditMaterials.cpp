@@ -518,7 +518,7 @@ void TfrmEditMaterials::BuildControls()
     named(btnUpdate, "btnUpdate")->setGeometry(8, 202, 78, 25);
     pnlTree->setMinimumHeight(228);
     auto* mainLayout = new QHBoxLayout(pnlMain);
-    mainLayout->setContentsMargins(8, 8, 0, 8);
+    mainLayout->setContentsMargins(8, 8, 8, 8);
     mainLayout->setSpacing(0);
     mainLayout->addWidget(vtMaterials, 1);
     mainLayout->addWidget(pnlTree);
