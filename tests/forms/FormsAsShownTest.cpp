@@ -27,13 +27,13 @@
 #include "sheets/UfrmFormats.h"
 #include "sheets/UfrmTitleBlock.h"
 #include "support/CommandSession.h"
+#include "support/ShowAsUser.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -42,15 +42,6 @@
 #include <optional>
 
 namespace {
-
-// The form as the user gets it: shown, active, its first focus taken.
-void ShowAsUser(QWidget& form)
-{
-    form.show();
-    form.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-    QCoreApplication::processEvents();
-}
 
 class FormsAsShown : public testsupport::CommandSession {
 protected:
@@ -189,7 +180,7 @@ TEST_F(FormsAsShown, ClientSizeFirstFocusAndWhatEachFormOpensOn)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.form);
         const auto form = row.open();
-        ShowAsUser(*form);
+        testsupport::ShowAsUser(*form);
         if (row.client) {
             EXPECT_EQ(form->size(), *row.client);
         }
