@@ -12,6 +12,10 @@
 #include "commands/UfrmPositions.h"
 #include "commands/UfrmRoughness.h"
 #include "commands/UfrmSection.h"
+#include "dimtext/UdmFits.h"
+#include "dimtext/UfrmAcCharMap.h"
+#include "dimtext/UfrmSelFit.h"
+#include "fits/FitsFile.h"
 #include "settings/UfrmEditDimSpaces.h"
 #include "settings/UfrmEditList.h"
 #include "settings/UfrmEditMaterials.h"
@@ -49,12 +53,20 @@ protected:
     {
         CommandSession::SetUp();
         CreateOptions();
+        dmFits = new TdmFits;
         TMaterialTree tree;
         TMaterialItem* steels = tree.Insert(nullptr, TMaterialAttach::LastChild, {"Стали"});
         tree.Insert(steels, TMaterialAttach::LastChild, {"Сталь 45 ГОСТ 1050-2013", {}, {}, {}, {}, 5, 0.8});
         QFile library(materials.filePath(QStringLiteral("Materials.xml")));
         ASSERT_TRUE(library.open(QIODevice::WriteOnly));
         library.write(MaterialsToXml(tree));
+    }
+
+    void TearDown() override
+    {
+        delete dmFits;
+        dmFits = nullptr;
+        CommandSession::TearDown();
     }
 
     QTemporaryDir materials;
@@ -171,6 +183,12 @@ TEST_F(FormsAsShown, ClientSizeFirstFocusAndWhatEachFormOpensOn)
              EXPECT_FALSE(h.chbFill->isEnabled() || h.cbFillSector->isEnabled()) << "side view: no fill";
          }},
         {"break line", [] { return Made<TfrmBreakLine>(); }, QSize(338, 122), "btnOk", {}},
+        {"character map",
+         [] { return Made<TfrmAcCharMap>([](auto& f) { f.Open(QStringLiteral("DejaVu Sans"), 'A'); }); }, std::nullopt,
+         "btnCancel", [](forms::Form& f) { EXPECT_EQ(static_cast<TfrmAcCharMap&>(f).CharNum(), 'A'); }},
+        {"fits", [] { return std::unique_ptr<forms::Form>(std::make_unique<TfrmSelFit>(FitsFile(), TFitRec{})); },
+         std::nullopt, nullptr,
+         [](forms::Form& f) { EXPECT_LE(f.frameGeometry().width(), 1024) << "fits a 1024-pixel screen"; }},
         {"leaders", [] { return Made<TfrmLeaders>(); }, std::nullopt, "btnOk", {}},
         {"section", [] { return Made<TfrmSection>(); }, std::nullopt, "btnOk", {}},
         {"labeling", [] { return Made<TfrmLabeling>(); }, std::nullopt, "btnOk", {}},
