@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,6 +40,29 @@ bool WriteAll(int fd, QByteArrayView bytes)
     return true;
 }
 
+// The file that a save replaces: the final target of a symbolic link, which the link goes on naming
+// (a private file put in its place would keep the edit from the file the link names); the path itself
+// otherwise. Empty, with errno set, for a chain of links that does not end.
+QByteArray SaveTarget(const QByteArray& path)
+{
+    QByteArray p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        QByteArray target(qsizetype(PATH_MAX), Qt::Uninitialized);
+        const ssize_t n = ::readlink(p.constData(), target.data(), std::size_t(target.size()));
+        if (n < 0)
+            return {};
+        target.truncate(n);
+        if (!target.startsWith('/'))
+            target.prepend(p.left(p.lastIndexOf('/') + 1));
+        p = target;
+    }
+    errno = ELOOP;
+    return {};
+}
+
 bool IsDeviceName(QStringView name)
 {
     // The stem before the first dot, as the hosts' systems compare it.
@@ -69,8 +93,10 @@ void RemoveStaleCopies(const QString& path)
 
 QString WriteWhole(const QString& path, QByteArrayView bytes)
 {
-    RemoveStaleCopies(path);
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray target = SaveTarget(QFile::encodeName(path));
+    if (target.isEmpty())
+        return Reason(errno, "link");
+    RemoveStaleCopies(QFile::decodeName(target));
     QByteArray temp = target + TempSuffix + "XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
@@ -102,7 +128,7 @@ QString WriteWhole(const QString& path, QByteArrayView bytes)
         return Reason(code, step);
     }
     // The rename itself lasts once the folder is synced.
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
     if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY); dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -9,7 +9,8 @@ namespace safefile {
 
 // Writes the bytes to a temporary copy beside the file (the file's name, ".~save-" and six random
 // characters), syncs it and renames it over the file, which keeps its permissions (a new file gets
-// the umask's). Every write, sync and close is checked; on failure the copy is removed and the old
+// the umask's). A symbolic link stays: the file it names (in the end) is replaced, from a copy beside
+// that file. Every write, sync and close is checked; on failure the copy is removed and the old
 // file stays. Copies left by an earlier save that was killed go first. Empty on success, else the
 // reason and the step that failed: "No space left on device (write)".
 QString WriteWhole(const QString& path, QByteArrayView bytes);

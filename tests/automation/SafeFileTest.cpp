@@ -1,4 +1,4 @@
-// Files made anew that never take an existing name, under names made safe.
+// Files replaced whole: through symbolic links, and files made anew that never take an existing name.
 
 #include "automation/SafeFile.h"
 
@@ -15,6 +15,56 @@ QByteArray Read(const QString& Path)
 {
     QFile f(Path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(SafeFile, ALinkStaysAndTheFileItNamesIsReplaced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    const QString target = dir.filePath(QStringLiteral("real/options.ini"));
+    const QString link = dir.filePath(QStringLiteral("Veldor.ini"));
+    struct Case {
+        const char* what;
+        QString linkTo; // relative or absolute, as the link holds it
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"absolute", target, true},
+        {"relative", QStringLiteral("real/options.ini"), true},
+        {"to a file not made yet", target, false},
+        {"through a second link", dir.filePath(QStringLiteral("second.ini")), true},
+    };
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/options.ini"), dir.filePath(QStringLiteral("second.ini"))));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(link);
+        QFile::remove(target);
+        if (c.targetExists) {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old");
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        ASSERT_TRUE(QFile::link(c.linkTo, link));
+        EXPECT_EQ(safefile::WriteWhole(link, "new"), QString());
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(),
+                  QFileInfo(c.linkTo.startsWith(u'/') ? c.linkTo : dir.filePath(c.linkTo)).absoluteFilePath());
+        EXPECT_EQ(Read(target), "new");
+        if (c.targetExists) { // the file's own permissions, not the link's
+            EXPECT_FALSE(QFileInfo(target).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        // No copy left beside the link or the file.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+        EXPECT_EQ(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // A loop of links is refused and left alone.
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop.ini"), link));
+    ASSERT_TRUE(QFile::link(QStringLiteral("Veldor.ini"), dir.filePath(QStringLiteral("loop.ini"))));
+    EXPECT_FALSE(safefile::WriteWhole(link, "new").isEmpty());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 TEST(SafeFile, ANewFileNeverTakesAnExistingName)

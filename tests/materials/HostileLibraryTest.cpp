@@ -206,4 +206,29 @@ TEST_F(HostileLibrary, DeepNestingIsSearchedUpToTheViewsLimitAndRefusedBeyondIt)
     }
 }
 
+TEST_F(HostileLibrary, ALinkedLibraryIsChangedWhereItLiesAndTheLinkStays)
+{
+    QTemporaryDir shared;
+    const QString target = shared.filePath(QStringLiteral("Материалы.xml"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Library("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", Steel));
+    }
+    ASSERT_TRUE(QFile::link(target, File()));
+    {
+        TfrmEditMaterials form;
+        form.Tune(dir.path(), false);
+        form.edLeft->setText(QStringLiteral("Бронза"));
+        form.AddNode(TMaterialAttach::After);
+    }
+    EXPECT_TRUE(QFileInfo(File()).isSymLink());
+    EXPECT_EQ(QFileInfo(File()).symLinkTarget(), target);
+    TMaterialTree saved;
+    LoadMaterials(target, saved);
+    EXPECT_EQ(saved.NodeCount(), 2);
+    EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
 } // namespace
