@@ -210,7 +210,7 @@ QString FormatsRowKey(const db::Connection& Connection)
         if (info.Column(5).toInt() > 0)
             keys << info.Column(1).toString();
     }
-    // The rows are found again by their ID, whatever tells them apart.
+    // A table without ID is no format library.
     if (!columns.contains(u"id"))
         throw db::Error(QStringLiteral("%1: нет таблицы или поля ID").arg(TableName));
     for (const char* name : {"rowid", "oid", "_rowid_"}) {
