@@ -133,7 +133,7 @@ void TfrmPositions::BuildControls()
 
 QStringList TfrmPositions::Lines() const
 {
-    return MemoLines(memContent->toPlainText());
+    return SetStringsText(memContent->toPlainText());
 }
 
 void TfrmPositions::SetLines(const QStringList& Lines)
