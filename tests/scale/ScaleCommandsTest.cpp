@@ -110,22 +110,39 @@ TEST_F(ScaleCommands, LineScaleStepsEveryObjectAndCancelGivesEachItsOwnScaleBack
     }
 }
 
-TEST_F(ScaleCommands, ARefusedStepStopsAtTheRefusalAndCancelStillRestoresAll)
+TEST_F(ScaleCommands, ARefusingObjectKeepsItsScaleWhileTheOthersStepAndOkThenEndsWithFour)
 {
     struct Case {
+        const char* what;
         const char* button;
+        const char* failed; // a member whose second call is refused, or nullptr
         std::vector<double> after;
+        CommandResult code;
     };
-    for (const Case& c : {Case{"btnOk", {5, 2, 7.5}}, Case{"btnCancel", {0.5, 2, 7.5}}}) {
-        SCOPED_TRACE(c.button);
+    // The middle line lies on a locked layer, or its update after the write is refused.
+    const Case cases[] = {
+        {"locked", "btnOk", nullptr, {5, 2, 5}, cr::DrawFailed},
+        {"locked", "btnCancel", nullptr, {0.5, 2, 7.5}, cr::Done},
+        {"update refused", "btnOk", "Update", {5, 2, 5}, cr::DrawFailed},
+        {"update refused", "btnCancel", "Update", {0.5, 2, 7.5}, cr::Done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " " << c.button);
         host::ResetSession();
         std::vector<Variant> lines = {Line(0, 0.5), Line(5, 2), Line(10, 7.5)};
+        Variant layer = doc.Get(u"Layers").Call(u"Add", QStringLiteral("LOCKED"));
+        lines[1].Put(u"Layer", QStringLiteral("LOCKED"));
+        if (!c.failed)
+            layer.Put(u"Lock", true);
         Answer({"select all"});
-        // Four reads open the dialog; the step's write to the second object is refused.
-        host::FailCall(QStringLiteral("LinetypeScale"), 4 + 2, host::ErrInvalidInput);
+        if (c.failed)
+            host::FailCall(QString::fromLatin1(c.failed), 2, host::ErrInvalidInput);
         Dialog({8}, c.button);
-        EXPECT_EQ(RunLineScale(), cr::Done);
+        EXPECT_EQ(RunLineScale(), c.code);
         EXPECT_EQ(Scales(lines, u"LinetypeScale"), c.after);
+        EXPECT_FALSE(TempSetLeft());
+        host::ClearFaults();
+        layer.Put(u"Lock", false);
         for (const Variant& l : lines)
             l.Call(u"Delete");
     }
