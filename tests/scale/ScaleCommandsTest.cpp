@@ -12,6 +12,8 @@
 
 #include <QSlider>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -327,17 +329,43 @@ TEST_F(ArcToCircleTest, ALeftoverSetIsDeletedFirstAndCirclesGoToTheActiveSpace)
     EXPECT_FALSE(TempSetLeft());
 }
 
-TEST_F(ArcToCircleTest, AFailedCircleKeepsTheCirclesBeforeItAndErasesNoArc)
+TEST_F(ArcToCircleTest, ARefusedArcKeepsItsPlaceWithoutACircleAndTheOthersAreConverted)
 {
-    LoadLinetypes();
-    for (const ArcProps& p : ThreeArcs)
-        Arc(p);
-    Answer({"select all"});
-    host::FailCall(QStringLiteral("AddCircle"), 2, host::ErrInvalidInput);
-    EXPECT_EQ(RunArc2Circle(), cr::DrawFailed);
-    EXPECT_EQ(Circles().size(), 1u);
-    EXPECT_EQ(Entities().size(), 4u);
-    EXPECT_FALSE(TempSetLeft());
+    struct Case {
+        const char* what;
+        std::function<void()> arrange; // the second arc refused
+    };
+    const Case cases[] = {
+        {"on a locked layer",
+         [this] { doc.Get(u"Layers").Call(u"Item", QStringLiteral("B")).Put(u"Lock", true); }},
+        {"its circle not added", [] { host::FailCall(QStringLiteral("AddCircle"), 2, host::ErrInvalidInput); }},
+        {"its circle not styled whole",
+         // Each arc's weight is read, then written to its circle: the second circle's write.
+         [] { host::FailCall(QStringLiteral("Lineweight"), 2 * 2, host::ErrInvalidInput); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewDrawing();
+        LoadLinetypes();
+        for (const ArcProps& p : ThreeArcs)
+            Arc(p);
+        Answer({"select all"});
+        c.arrange();
+        EXPECT_EQ(RunArc2Circle(), cr::DrawFailed);
+        host::ClearFaults();
+        const std::vector<Variant> circles = Circles();
+        ASSERT_EQ(circles.size(), 2u);
+        EXPECT_EQ(circles[0].Get(u"Layer").ToString(), QStringLiteral("A"));
+        EXPECT_EQ(circles[1].Get(u"Layer").ToString(), QStringLiteral("0"));
+        const std::vector<Variant> all = Entities();
+        ASSERT_EQ(all.size(), 3u) << "the converted arcs are erased";
+        const auto arc = std::find_if(all.begin(), all.end(),
+                                      [](const Variant& e) { return e.Get(u"ObjectName").ToString() == u"AcDbArc"; });
+        ASSERT_NE(arc, all.end());
+        EXPECT_EQ(arc->Get(u"Layer").ToString(), QStringLiteral("B"));
+        EXPECT_EQ(arc->Get(u"Radius").ToDouble(), 3);
+        EXPECT_FALSE(TempSetLeft());
+    }
 }
 
 } // namespace
