@@ -46,7 +46,7 @@ public:
     automation::Variant FSelSet;
     std::vector<double> FScales;
     std::vector<double> FCurrent; // each object's scale as the steps left it
-    bool FRefused = false; // an object refused a step: OK then ends with 4
+    bool FRefused = false;        // an object refused a step: OK then ends with 4
 
     QSlider* trbScale;
     TulxNumericEdit* edScale;

@@ -1,7 +1,7 @@
 #include "sheets/UfrmTitleBlock.h"
 
-#include "core/Veldor.h"
 #include "core/FormatFloat.h"
+#include "core/Veldor.h"
 #include "core/VeldorCommon.h"
 #include "core/VeldorOptions.h"
 #include "core/ulxAcadIntf.h"
@@ -667,10 +667,10 @@ void TfrmTitleBlock::UpdateDocNameHint()
 {
     // Four decimals with the user's separator.
     const QString f4 = QStringLiteral("0.0000");
-    memDocName->setToolTip(memDocName->isEnabled() ? QStringLiteral("Высота текста: %1\r\nКоэффициент сжатия: %2")
-                                                         .arg(FormatFloat(f4, FDocNameHeight),
-                                                              FormatFloat(f4, FDocNameWidth))
-                                                   : QString());
+    memDocName->setToolTip(memDocName->isEnabled()
+                               ? QStringLiteral("Высота текста: %1\r\nКоэффициент сжатия: %2")
+                                     .arg(FormatFloat(f4, FDocNameHeight), FormatFloat(f4, FDocNameWidth))
+                               : QString());
 }
 
 void TfrmTitleBlock::UpdateLists()

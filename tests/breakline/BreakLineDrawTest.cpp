@@ -312,8 +312,10 @@ TEST_F(BreakLineDraw, ThePocketIsStyledBeforeItCutsAndShownAfter)
     const QStringList calls = host::RecordedCalls();
     host::RecordCalls(false);
     // The trim begins with the first crossing and ends with the last piece added or line deleted.
-    const qsizetype styled = calls.indexOf(QStringLiteral("Layer")), trim = calls.indexOf(QStringLiteral("IntersectWith")),
-                    cut = std::max(calls.lastIndexOf(QStringLiteral("Delete")), calls.lastIndexOf(QStringLiteral("AddLine"))),
+    const qsizetype styled = calls.indexOf(QStringLiteral("Layer")),
+                    trim = calls.indexOf(QStringLiteral("IntersectWith")),
+                    cut = std::max(calls.lastIndexOf(QStringLiteral("Delete")),
+                                   calls.lastIndexOf(QStringLiteral("AddLine"))),
                     shown = calls.indexOf(QStringLiteral("Regen"));
     ASSERT_GE(styled, 0);
     ASSERT_GE(trim, 0);

@@ -188,10 +188,11 @@ TEST_F(DimEdit, AMissingSlotFontOpensTheMapAsTrueTypeForAnInstalledFont)
 {
     doc.Get(u"TextStyles").Call(u"Item", QStringLiteral("Standard")).Put(u"FontFile", QStringLiteral("gone.shx"));
     const Variant dim = Linear();
-    const forms::DialogAnswer map = Press(
-        QStringLiteral("btnOk"),
-        {{QStringLiteral("cbFontNames"), QStringLiteral("DejaVu Sans")}, {QStringLiteral("dgCharMap"), QStringLiteral("1,0")}});
-    EXPECT_EQ(Run({Menu(QStringLiteral("btnSymbol1")), Press(QStringLiteral("skOther")), map, Press(QStringLiteral("btnOk"))}),
+    const forms::DialogAnswer map =
+        Press(QStringLiteral("btnOk"), {{QStringLiteral("cbFontNames"), QStringLiteral("DejaVu Sans")},
+                                        {QStringLiteral("dgCharMap"), QStringLiteral("1,0")}});
+    EXPECT_EQ(Run({Menu(QStringLiteral("btnSymbol1")), Press(QStringLiteral("skOther")), map,
+                   Press(QStringLiteral("btnOk"))}),
               cr::Done);
     EXPECT_TRUE(forms::MessageLog().empty()) << forms::MessageLog().front().text.toStdString();
     const std::vector<Variant> r = Record(dim);

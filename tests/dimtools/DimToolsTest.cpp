@@ -418,7 +418,8 @@ TEST_F(DimTools, RotateAndScalePlaceEachAlignmentWhereTheTurnTakesIt)
         {true, "keyword да", 5, 0, 8.75, 40, 8.75},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.scale ? "scale " : "rotate ") << c.pivot << ", alignment " << c.alignment);
+        SCOPED_TRACE(testing::Message() << (c.scale ? "scale " : "rotate ") << c.pivot << ", alignment "
+                                        << c.alignment);
         NewDrawing();
         const Variant t = space.Call(u"AddText", u"Текст", Pt(10, 10), 2.5);
         if (c.alignment != 0) {

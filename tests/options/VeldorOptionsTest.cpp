@@ -4,10 +4,10 @@
 #include "forms/Messages.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 

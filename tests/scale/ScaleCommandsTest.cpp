@@ -336,8 +336,7 @@ TEST_F(ArcToCircleTest, ARefusedArcKeepsItsPlaceWithoutACircleAndTheOthersAreCon
         std::function<void()> arrange; // the second arc refused
     };
     const Case cases[] = {
-        {"on a locked layer",
-         [this] { doc.Get(u"Layers").Call(u"Item", QStringLiteral("B")).Put(u"Lock", true); }},
+        {"on a locked layer", [this] { doc.Get(u"Layers").Call(u"Item", QStringLiteral("B")).Put(u"Lock", true); }},
         {"its circle not added", [] { host::FailCall(QStringLiteral("AddCircle"), 2, host::ErrInvalidInput); }},
         {"its circle not styled whole",
          // Each arc's weight is read, then written to its circle: the second circle's write.

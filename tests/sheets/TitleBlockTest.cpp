@@ -205,8 +205,11 @@ TEST_F(TitleBlock, AShortRecordGivesWhatItHoldsAndAForeignOneIsNoFormat)
           Variant(QStringLiteral("b")), Variant(QStringLiteral("c")), Variant(QStringLiteral("d"))},
          cr::Done,
          {"1001 " + app, "1002 {", "1070 1", "1000 ", "1000 a", "1000 b", "1000 c", "1070 1", "1002 }"}},
-        {"another application's", {1001, 1000}, {Variant(QStringLiteral("OTHER-APP")), Variant(QStringLiteral("x"))},
-         cr::Cancelled, {}},
+        {"another application's",
+         {1001, 1000},
+         {Variant(QStringLiteral("OTHER-APP")), Variant(QStringLiteral("x"))},
+         cr::Cancelled,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
