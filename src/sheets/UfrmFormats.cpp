@@ -527,11 +527,9 @@ CommandResult TfrmFormats::InsertFormatBlock()
         // The reference still uses the named definition, which therefore stays.
         return cr::InsertFailed;
     }
-    try {
-        ActiveDocument().Get(u"Blocks").Call(u"Item", blockName).Call(u"Delete");
-    } catch (...) {
-        return cr::Unexpected;
-    }
+    // Not turned into a code: a refusal leaves the command as an exception, which IMain reports as a
+    // failing result.
+    ActiveDocument().Get(u"Blocks").Call(u"Item", blockName).Call(u"Delete");
 
     try {
         if (O.SetLayer)
