@@ -61,7 +61,7 @@ TScaleStepForm::TScaleStepForm(const TScaleStepKind& Kind) : FKind(Kind)
     trbScale->setTickPosition(QSlider::TicksBothSides);
     trbScale->setRange(0, static_cast<int>(Kind.Table.size()) - 1);
     trbScale->setPageStep(1);
-    trbScale->setMinimumWidth(321);
+    trbScale->setFixedSize(321, 35);
     edScale = Named(new TulxNumericEdit, "edScale");
     edScale->SetIntegersOnly(false);
     edScale->SetFloatSettings(1000, 0.001, 1, 1);
@@ -77,21 +77,25 @@ TScaleStepForm::TScaleStepForm(const TScaleStepKind& Kind) : FKind(Kind)
     Bevel2 = Bevel("Bevel2", QFrame::VLine);
     Bevel3 = Bevel("Bevel3", QFrame::VLine);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(trbScale, 1);
-    top->addWidget(Bevel2);
-    top->addWidget(edScale);
+    edScale->setFixedWidth(64);
+
+    // The trackbar over the whole width; the scale it stands at beside the help button below.
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
     buttons->addWidget(btnHelp);
     buttons->addWidget(Bevel3);
+    buttons->addWidget(edScale);
+    buttons->addWidget(Bevel2);
     buttons->addStretch();
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    layout->setContentsMargins(8, 4, 9, 6);
+    layout->setSpacing(2);
+    layout->addWidget(trbScale);
     layout->addWidget(Bevel1);
     layout->addLayout(buttons);
-    setFixedSize(sizeHint().expandedTo(QSize(338, 96)));
+    setFixedSize(QSize(338, 96).expandedTo(layout->minimumSize()));
 
     SetButtonResult(btnOk, forms::mrOk);
     SetDefaultButton(btnOk);
