@@ -88,8 +88,11 @@ private:
     void AttachDataChange(bool On);
     // Adds (or replaces the current row from) the files with the list's updates held back meanwhile.
     void AddFormatsHeldBack(const QStringList& Files, bool AddNew);
+    // FillList, or while files are being added, a note to fill it once they are all in.
+    void RefillList();
 
     QString FWorkDir;
     QString FFileName;
     bool FClickAttached = false;
+    bool FRefillHeld = false, FRefillPending = false;
 };
