@@ -114,6 +114,7 @@ bool TScaleStepForm::InitScales()
         FScales.assign(n, 0.0);
         for (int i = 0; i < n; ++i)
             FScales[i] = FSelSet.Call(u"Item", i).Get(FKind.Property).ToDouble();
+        FCurrent = FScales;
         return true;
     } catch (...) {
         return false;
@@ -130,33 +131,68 @@ void TScaleStepForm::SetScale(double Value)
 
 bool TScaleStepForm::ApplyScale(double Value)
 {
+    int n = 0;
     try {
-        const int n = FSelSet.Get(u"Count").ToInt();
-        for (int i = 0; i < n; ++i) {
-            const Variant item = FSelSet.Call(u"Item", i);
-            item.Put(FKind.Property, Value);
-            item.Call(u"Update");
-        }
+        n = FSelSet.Get(u"Count").ToInt();
     } catch (...) {
+        FRefused = true;
         return false;
     }
+    bool all = true;
+    for (int i = 0; i < n && i < static_cast<int>(FCurrent.size()); ++i) {
+        bool written = false;
+        try {
+            const Variant item = FSelSet.Call(u"Item", i);
+            item.Put(FKind.Property, Value);
+            written = true;
+            item.Call(u"Update");
+            FCurrent[i] = Value;
+        } catch (...) {
+            all = false;
+            // Refused: the object keeps the scale it had before this step.
+            if (written) {
+                try {
+                    FSelSet.Call(u"Item", i).Put(FKind.Property, FCurrent[i]);
+                } catch (...) {
+                    FCurrent[i] = Value;
+                }
+            }
+        }
+    }
+    FRefused = FRefused || !all;
     edScale->SetValue(Value);
-    return true;
+    return all;
 }
 
 CommandResult TScaleStepForm::RestoreScales()
 {
+    int n = 0;
     try {
-        const int n = FSelSet.Get(u"Count").ToInt();
-        if (n > 0) {
-            for (int i = 0; i < n; ++i)
-                FSelSet.Call(u"Item", i).Put(FKind.Property, FScales.at(i));
-            AcadApp.Get(u"ActiveDocument").Call(u"Regen", 0);
-        }
+        n = FSelSet.Get(u"Count").ToInt();
     } catch (...) {
         return cr::DrawFailed;
     }
-    return cr::Done;
+    if (n <= 0)
+        return cr::Done;
+    // Every object gets its own scale back, also after one that refuses; one that never left it (it
+    // refused every step) is left alone.
+    bool all = true;
+    for (int i = 0; i < n && i < static_cast<int>(FScales.size()); ++i) {
+        if (FCurrent.at(i) == FScales[i])
+            continue;
+        try {
+            FSelSet.Call(u"Item", i).Put(FKind.Property, FScales[i]);
+            FCurrent[i] = FScales[i];
+        } catch (...) {
+            all = false;
+        }
+    }
+    try {
+        AcadApp.Get(u"ActiveDocument").Call(u"Regen", 0);
+    } catch (...) {
+        return cr::DrawFailed;
+    }
+    return all ? cr::Done : cr::DrawFailed;
 }
 
 void TScaleStepForm::trbScaleChange(int Position)
@@ -190,5 +226,6 @@ CommandResult RunScaleStep(const TScaleStepKind& Kind, std::unique_ptr<TScaleSte
         return cr::DrawFailed;
     if (form->ShowModal() != forms::mrOk)
         return form->RestoreScales();
-    return cr::Done;
+    // The objects that refused a step never got the scale shown.
+    return form->FRefused ? cr::DrawFailed : cr::Done;
 }

@@ -140,7 +140,7 @@ void TfrmPositions::BuildControls()
 
 QStringList TfrmPositions::Lines() const
 {
-    return MemoLines(memContent->toPlainText());
+    return SetStringsText(memContent->toPlainText());
 }
 
 void TfrmPositions::SetLines(const QStringList& Lines)
@@ -347,7 +347,6 @@ void TfrmPositions::PickBlockToEdit()
             attributes.emplace_back(a.Get(u"TagString").ToString(), a.Get(u"TextString").ToString());
         }
         const TPositionsCallout callout = ReadPositionsCallout(attributes);
-        setWindowTitle(FormCaption);
         if (!callout.Valid)
             return;
         FInheritBlockOnTheLeft = callout.OnTheLeft;
@@ -372,6 +371,8 @@ void TfrmPositions::btnInheritClick()
     FInheritBlockValid = false;
     FInheritBlockInsPt = Variant();
     FInheritBlockWidth = 0;
+    // Back to a new callout whatever the pick brings: only a loaded callout says "редактирование".
+    setWindowTitle(FormCaption);
     SetModalResult(mrPick);
 }
 

@@ -55,6 +55,9 @@ private:
     TfrmEditMaterials* FForm;
 };
 
+// The deepest nesting the tree control shows; a library nested deeper is refused when it is loaded.
+inline constexpr int MaterialsViewLevels = 1000;
+
 class TfrmEditMaterials : public forms::Form {
 public:
     explicit TfrmEditMaterials(QWidget* owner = nullptr);
