@@ -1,5 +1,5 @@
-// Every dialog the library opens, shown and focused as the user gets it: its client size, the control
-// that has the focus and the row, entry or values it opens on.
+// Every dialog the library opens, shown and focused as the user gets it: its client size, its place on
+// the screen, the control that has the focus and the row, entry or values it opens on.
 
 #include "commands/FillSectorCombo.h"
 #include "commands/UfrmAxes.h"
@@ -31,12 +31,13 @@
 #include "sheets/UfrmFormats.h"
 #include "sheets/UfrmTitleBlock.h"
 #include "support/CommandSession.h"
-#include "support/ShowAsUser.h"
+#include "support/ShownForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -161,7 +162,6 @@ TEST_F(FormsAsShown, ClientSizeFirstFocusAndWhatEachFormOpensOn)
                  f.SetWorkDir(materials.path());
                  f.edLeft->setText(QStringLiteral("Сталь 45 ГОСТ 1050-2012"));
                  f.LoadLibrary(f.LibraryFile());
-                 f.FocusBestMatch();
              });
          },
          QSize(579, 458), "vtMaterials",
@@ -195,12 +195,22 @@ TEST_F(FormsAsShown, ClientSizeFirstFocusAndWhatEachFormOpensOn)
         {"formats", [] { return Made<TfrmFormats>(); }, std::nullopt, "btnOk", {}},
         {"title block", [] { return Made<TfrmTitleBlock>(); }, std::nullopt, "btnOk", {}},
     };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.form);
         const auto form = row.open();
-        testsupport::ShowAsUser(*form);
+        testsupport::ShowForm(*form);
         if (row.client) {
             EXPECT_EQ(form->size(), *row.client);
+        }
+        // Opened by nothing else here, every form is centred on the screen; one larger than the test's
+        // screen keeps its left top corner on it.
+        const QRect frame = form->frameGeometry();
+        if (frame.width() <= screen.width() && frame.height() <= screen.height()) {
+            const QPoint off = frame.center() - screen.center();
+            EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
+        } else {
+            EXPECT_TRUE(screen.contains(frame.topLeft()));
         }
         if (row.focus) {
             const QWidget* focus = QApplication::focusWidget();

@@ -7,7 +7,7 @@
 #include "forms/Messages.h"
 #include "support/DialogScript.h"
 #include "support/FileSizeLimit.h"
-#include "support/ShowAsUser.h"
+#include "support/ShownForm.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,7 +194,7 @@ TEST_F(MaterialsForm, OpeningOnADesignationTheLibraryLacksFocusesNothing)
         form.edLeft->setText(bronze);
         form.edHeight->SetValue(4.5);
         form.LoadLibrary(form.LibraryFile());
-        testsupport::ShowAsUser(form);
+        testsupport::ShowForm(form);
         EXPECT_EQ(form.FocusedNode(), nullptr);
         EXPECT_EQ(form.edLeft->text(), bronze);
         EXPECT_DOUBLE_EQ(form.edHeight->Value(), 4.5);
@@ -204,7 +204,7 @@ TEST_F(MaterialsForm, OpeningOnADesignationTheLibraryLacksFocusesNothing)
     }
     {
         auto form = Open(false);
-        testsupport::ShowAsUser(*form);
+        testsupport::ShowForm(*form);
         EXPECT_EQ(form->FocusedNode(), nullptr);
         EXPECT_TRUE(form->edLeft->text().isEmpty());
     }

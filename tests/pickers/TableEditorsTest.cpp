@@ -11,7 +11,7 @@
 #include "settings/UfrmTxtStylesSettings.h"
 #include "settings/ulxDrawGrid.h"
 #include "support/HostSession.h"
-#include "support/ShowAsUser.h"
+#include "support/ShownForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -308,7 +308,7 @@ TEST_F(TableEditors, ShownOnANameTheTableLacksNoRowIsCurrentAndAddingAppends)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
         const auto form = c.open();
-        testsupport::ShowAsUser(*form);
+        testsupport::ShowForm(*form);
         EXPECT_EQ(QApplication::focusWidget(), form->Grid);
         EXPECT_EQ(form->Grid->Row(), -1);
         const int rows = form->Grid->RowCount();
