@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         CommandSession::SetUp();
-        CreateOptions();
+        options = std::make_unique<TVeldorOpt>(iniFile);
         dmFits = new TdmFits;
         TMaterialTree tree;
         TMaterialItem* steels = tree.Insert(nullptr, TMaterialAttach::LastChild, {"Стали"});
@@ -67,9 +67,12 @@ protected:
     {
         delete dmFits;
         dmFits = nullptr;
+        VeldorOpt = nullptr;
         CommandSession::TearDown();
     }
 
+    // The session's options for the pickers; a command dialog makes its own while it lives.
+    std::unique_ptr<TVeldorOpt> options;
     QTemporaryDir materials;
 };
 
@@ -198,6 +201,7 @@ TEST_F(FormsAsShown, ClientSizeFirstFocusAndWhatEachFormOpensOn)
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.form);
+        VeldorOpt = options.get();
         const auto form = row.open();
         testsupport::ShowForm(*form);
         if (row.client) {
