@@ -135,6 +135,9 @@ public:
     std::uint64_t annotation = 0;
     // The kind of annotation as DXF group 73 keeps it: 0 multiline text, 1 tolerance, 2 block, 3 none.
     std::int32_t annotationType = 3;
+    QString dimStyle; // as a file names it; empty: the drawing's current one
+    std::int32_t hookDirection = 1, hookline = 0;
+    double textHeight = 0, textWidth = 0;
     // Takes the annotation argument of AddLeader: nothing, or an entity of the three kinds.
     void SetAnnotation(const Variant& annotation);
     Entity* AnnotationEntity() const; // null when none or erased
@@ -195,7 +198,7 @@ protected:
     Variant InvokeKind(DISPID id, std::uint16_t flags, const Args& args) override;
 
 private:
-    std::vector<std::pair<int, std::string>> pending_; // boundary groups, read in EndReadDxf
+    RawGroups file_; // a file's hatch as read, written back while it is unchanged
 };
 
 // The hatch boundary members, answered by the geometry of hatch loops (HatchLoops.cpp):
