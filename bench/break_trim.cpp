@@ -110,9 +110,10 @@ public:
     int Count() const { return space.Get(u"Count").ToInt(); }
     int Run(const char* kind, const std::vector<const char*>& input)
     {
-        const int code = RunCommand(RunDrawBreakLine, {{QString::fromLatin1(kind), QStringLiteral("1")},
-                                                       {QStringLiteral("chbTrimming"), QStringLiteral("1")}},
-                                    input, QStringLiteral("btnOk"));
+        const int code = RunCommand(
+            RunDrawBreakLine,
+            {{QString::fromLatin1(kind), QStringLiteral("1")}, {QStringLiteral("chbTrimming"), QStringLiteral("1")}},
+            input, QStringLiteral("btnOk"));
         host::ClearAnswers();
         return code;
     }
@@ -148,4 +149,7 @@ BENCHMARK(BM_PocketBreak)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)-
 
 } // namespace
 
-int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv, BenchModules::Started); }
+int main(int argc, char** argv)
+{
+    return RunWidgetBenchmarks(argc, argv, BenchModules::Started);
+}

@@ -320,7 +320,6 @@ void Block::Remove(Entity* entity)
     if (entity->EntityType() == acBlockReference && Doc())
         Doc()->CountReference(static_cast<const BlockReference&>(*entity).name, -1);
     entity->Detach();
-    const Ptr<Entity> keep = std::move(entities_[i]); // alive until the caller is done with it
     entities_[i] = nullptr;
     firstHole_ = holes_++ ? std::min(firstHole_, i) : i;
 }

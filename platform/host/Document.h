@@ -28,7 +28,7 @@ public:
     TableKind Kind() const { return kind_; }
     std::uint64_t Handle() const { return handle_; }
     void SetHandle(std::uint64_t handle) { handle_ = handle; } // readers
-    void Rename(const QString& name); // without the host's checks (readers)
+    void Rename(const QString& name);                          // without the host's checks (readers)
     Document* Doc() const { return doc_; }
     void Detach() { doc_ = nullptr; }
     // What the file gave the record that the model does not hold: its application data (groups 102),
@@ -136,7 +136,7 @@ public:
     Entity* Append(Ptr<Entity> entity, std::uint64_t handle = 0);
     void Remove(Entity* entity);
     std::uint64_t beginHandle = 0, endHandle = 0; // its BLOCK and ENDBLK in a DXF file
-    RawGroups beginKept; // the BLOCK's groups the model does not hold (description, XData)
+    RawGroups beginKept;                          // the BLOCK's groups the model does not hold (description, XData)
 
 protected:
     const MemberTable& Members() const override;

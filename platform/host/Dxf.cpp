@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <charconv>
@@ -203,9 +202,9 @@ struct TableName {
     OwnObject head;
 };
 constexpr TableName TableNames[] = {
-    {"VPORT", oVport}, {"LTYPE", oLtype}, {"LAYER", oLayer},       {"STYLE", oStyle},
-    {"VIEW", oView},   {"UCS", oUcs},     {"APPID", oAppid},       {"DIMSTYLE", oDimstyle},
-    {"BLOCK_RECORD", oBlockRecord},
+    {"VPORT", oVport}, {"LTYPE", oLtype},       {"LAYER", oLayer},
+    {"STYLE", oStyle}, {"VIEW", oView},         {"UCS", oUcs},
+    {"APPID", oAppid}, {"DIMSTYLE", oDimstyle}, {"BLOCK_RECORD", oBlockRecord},
 };
 
 // The handle a group 5 of the groups holds (the head of a table); 0 when none.
@@ -332,7 +331,7 @@ struct Writer {
                 out.Point(10, doc.insBase);
             else {
                 for (const HeaderVar& v : HeaderVars) {
-                    if (name.substr(1) != v.name)
+                    if (name.size() < 2 || name.substr(1) != v.name)
                         continue;
                     const Variant* value = doc.Variable(QString::fromLatin1(v.name));
                     if (!value)
@@ -354,12 +353,12 @@ struct Writer {
         if (file)
             for (const auto& [name, groups] : file->header) {
                 out.Group(9, name);
-                if (!(!groups.empty() && modelled(name, &groups)))
+                if (!modelled(name, groups.empty() ? nullptr : &groups))
                     out.Raw(groups);
                 written.insert(name);
             }
-        std::vector<std::string> names = {"$ACADVER", "$DWGCODEPAGE", "$HANDSEED", "$CLAYER",
-                                          "$TEXTSTYLE", "$DIMSTYLE", "$INSBASE"};
+        std::vector<std::string> names = {"$ACADVER",   "$DWGCODEPAGE", "$HANDSEED", "$CLAYER",
+                                          "$TEXTSTYLE", "$DIMSTYLE",    "$INSBASE"};
         for (const HeaderVar& v : HeaderVars)
             names.push_back("$" + std::string(v.name));
         for (const std::string& name : names) {
@@ -401,7 +400,7 @@ struct Writer {
     {
         const TableKind* kind = nullptr;
         static constexpr std::pair<std::string_view, TableKind> Modelled[] = {
-            {"LTYPE", TableKind::Linetypes}, {"LAYER", TableKind::Layers},      {"STYLE", TableKind::TextStyles},
+            {"LTYPE", TableKind::Linetypes}, {"LAYER", TableKind::Layers},       {"STYLE", TableKind::TextStyles},
             {"APPID", TableKind::RegApps},   {"DIMSTYLE", TableKind::DimStyles}, {"BLOCK_RECORD", TableKind::Blocks},
         };
         for (const auto& [n, k] : Modelled)
@@ -409,7 +408,10 @@ struct Writer {
                 kind = &k;
         const std::string nameText(name);
         const char* type = nameText.c_str();
-        std::size_t count = kind ? doc.TableOf(*kind).Items().size() : kept ? kept->records.size() : name == "VPORT" ? 1 : 0;
+        std::size_t count = kind              ? doc.TableOf(*kind).Items().size()
+                            : kept            ? kept->records.size()
+                            : name == "VPORT" ? 1
+                                              : 0;
         std::uint64_t head = ownHead;
         if (kept) {
             head = KeptHead(kept->head, count);
@@ -576,27 +578,22 @@ struct Writer {
 
     void OwnObjects()
     {
-        out.Group(0, "DICTIONARY");
-        out.Hex(5, Own(oRootDict));
-        out.Hex(330, 0);
-        out.Group(100, "AcDbDictionary");
-        out.Int(281, 1);
+        auto dictionary = [&](OwnObject self, std::uint64_t owner) {
+            out.Group(0, "DICTIONARY");
+            out.Hex(5, Own(self));
+            out.Hex(330, owner);
+            out.Group(100, "AcDbDictionary");
+            out.Int(281, 1);
+        };
+        dictionary(oRootDict, 0);
         out.Group(3, "ACAD_GROUP");
         out.Hex(350, Own(oGroupDict));
         out.Group(3, "ACAD_LAYOUT");
         out.Hex(350, Own(oLayoutDict));
         out.Group(3, "DWGPROPS");
         out.Hex(350, Own(oProps));
-        out.Group(0, "DICTIONARY");
-        out.Hex(5, Own(oGroupDict));
-        out.Hex(330, Own(oRootDict));
-        out.Group(100, "AcDbDictionary");
-        out.Int(281, 1);
-        out.Group(0, "DICTIONARY");
-        out.Hex(5, Own(oLayoutDict));
-        out.Hex(330, Own(oRootDict));
-        out.Group(100, "AcDbDictionary");
-        out.Int(281, 1);
+        dictionary(oGroupDict, Own(oRootDict));
+        dictionary(oLayoutDict, Own(oRootDict));
         out.Group(3, "Model");
         out.Hex(350, Own(oModelLayout));
         out.Group(3, "Layout1");
@@ -763,8 +760,6 @@ QString DxfGroup::Text() const
 
 namespace {
 
-class Reader;
-
 // The entity kind of a DXF name; null for the kinds the model does not hold.
 const EntityKind* KindOf(std::string_view type)
 {
@@ -815,7 +810,10 @@ void ReadXData(Entity& e, std::span<const DxfGroup> g)
     flush();
 }
 
-RawGroup RawOf(const DxfGroup& g) { return {g.code, std::string(g.value)}; }
+RawGroup RawOf(const DxfGroup& g)
+{
+    return {g.code, std::string(g.value)};
+}
 
 // One entity's groups (from its 0 group to the next 0 group) into a new entity of its kind, or a kept
 // entity for a kind the model does not hold. The common groups are read from the AcDbEntity subclass
@@ -868,7 +866,7 @@ Ptr<Entity> ReadEntityGroups(std::span<const DxfGroup> g, std::uint64_t* handle,
             continue;
         e->EnsureKept().groups.emplace_back(std::string(marker), RawOf(x));
     }
-    ReadXData(*e, g.subspan(k));
+    ReadXData(*e, g.subspan(std::min(k, g.size()))); // application data without its end runs to the end
     return e;
 }
 
@@ -896,8 +894,7 @@ std::vector<DxfGroup> GroupsOf(std::string_view rest)
 // Handle groups: what they point at is another object.
 bool IsHandleCode(int code)
 {
-    return (code >= 320 && code <= 369) || (code >= 390 && code <= 399) || (code >= 480 && code <= 481) ||
-           code == 1005;
+    return (code >= 320 && code <= 369) || (code >= 390 && code <= 399) || (code >= 480 && code <= 481) || code == 1005;
 }
 
 class Reader {
@@ -962,7 +959,9 @@ public:
         if (!doc_.file && (leftVariables_ || leftRecords_))
             WriteCommandLine(QStringLiteral("\nThe drawing of version %1 is written as AC1015; left out: %2 header "
                                             "variables, %3 view, viewport and UCS records.\n")
-                                 .arg(version.empty() ? QStringLiteral("AC1009") : QString::fromLatin1(version.data(), static_cast<qsizetype>(version.size())))
+                                 .arg(version.empty()
+                                          ? QStringLiteral("AC1009")
+                                          : QString::fromLatin1(version.data(), static_cast<qsizetype>(version.size())))
                                  .arg(leftVariables_)
                                  .arg(leftRecords_));
         if (const QStringList ring = BlockCycle(doc_); !ring.isEmpty())
@@ -1195,8 +1194,8 @@ private:
                 }
             } else if (type == "ENDTAB") {
                 table = nullptr;
-            } else if (type == "LAYER" || type == "STYLE" || type == "LTYPE" || type == "DIMSTYLE" ||
-                       type == "APPID" || type == "BLOCK_RECORD") {
+            } else if (type == "LAYER" || type == "STYLE" || type == "LTYPE" || type == "DIMSTYLE" || type == "APPID" ||
+                       type == "BLOCK_RECORD") {
                 TableRecord(type, g);
             } else if (table) {
                 table->records.push_back(Raw(g));
@@ -1305,14 +1304,29 @@ private:
         case TableKind::TextStyles: {
             auto& s = static_cast<TextStyle&>(r);
             switch (x.code) {
-            case 40: s.height = x.Double(); return true;
-            case 41: s.width = x.Double(); return true;
-            case 50: s.obliqueAngle = x.Double() / DegPerRad; return true;
-            case 71: s.generation = x.Int(); return true;
-            case 42: s.lastHeight = x.Double(); return true;
-            case 3: s.fontFile = x.Text(); return true;
-            case 4: s.bigFontFile = x.Text(); return true;
-            default: return false;
+            case 40:
+                s.height = x.Double();
+                return true;
+            case 41:
+                s.width = x.Double();
+                return true;
+            case 50:
+                s.obliqueAngle = x.Double() / DegPerRad;
+                return true;
+            case 71:
+                s.generation = x.Int();
+                return true;
+            case 42:
+                s.lastHeight = x.Double();
+                return true;
+            case 3:
+                s.fontFile = x.Text();
+                return true;
+            case 4:
+                s.bigFontFile = x.Text();
+                return true;
+            default:
+                return false;
             }
         }
         case TableKind::Linetypes: {
@@ -1370,8 +1384,12 @@ private:
                 case 10: origin.x = x.Double(); break;
                 case 20: origin.y = x.Double(); break;
                 case 30: origin.z = x.Double(); break;
-                case 70: flags = x.Int(); break;
-                case 100: marked = true; break;
+                case 70:
+                    flags = x.Int();
+                    break;
+                case 100:
+                    marked = true;
+                    break;
                 case 330:
                     if (owned || marked)
                         kept.push_back(RawOf(x));
@@ -1380,8 +1398,11 @@ private:
                 case 8:
                 case 67:
                 case 3:
-                case 1: break;
-                default: kept.push_back(RawOf(x)); break;
+                case 1:
+                    break;
+                default:
+                    kept.push_back(RawOf(x));
+                    break;
                 }
             }
             if (name.isEmpty())

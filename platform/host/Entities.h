@@ -172,6 +172,13 @@ struct HatchLoop {
     bool outer = true;
     std::vector<HatchEdge> edges;
 };
+// A line of a hatch pattern as a file defines it, in drawing units: its angle (radians), a point it
+// passes through, the offset to the next line and its dashes (positive dash, negative gap, 0 dot).
+struct HatchPatternLine {
+    double angle = 0;
+    Point3 base, offset;
+    std::vector<double> dashes;
+};
 
 class Hatch final : public Entity {
 public:
@@ -182,6 +189,9 @@ public:
     bool associative = false;
     bool evaluated = false;
     std::vector<HatchLoop> loops;
+    std::int32_t style = 0; // 0 odd parity, 1 outermost, 2 ignore
+    bool doubled = false;   // a user-defined pattern crossed by itself
+    std::vector<HatchPatternLine> patternLines;
     bool IsSolid() const;
     std::int32_t EntityType() const override { return acHatch; }
     const char* EntityName() const override { return "AcDbHatch"; }
@@ -198,6 +208,8 @@ protected:
     Variant InvokeKind(DISPID id, std::uint16_t flags, const Args& args) override;
 
 private:
+    void ScalePattern(double factor); // the pattern lines about the origin
+    void TurnPattern(double angle);
     RawGroups file_; // a file's hatch as read, written back while it is unchanged
 };
 

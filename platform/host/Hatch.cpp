@@ -3,10 +3,10 @@
 #include "host/Dxf.h"
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace host {
 
@@ -67,19 +67,25 @@ Variant Hatch::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
         else
             RaiseInvalid("Invalid argument: pattern type");
         patternName = ToText(args[1]);
+        patternLines.clear(); // another pattern: the file's lines no longer describe it
         return {};
     case mPatternScale:
         if (!put)
             return Variant(patternScale);
-        if (const double s = ToFinite(PutValue(args)); s > 0)
+        if (const double s = ToFinite(PutValue(args)); s > 0) {
+            ScalePattern(s / patternScale);
             patternScale = s;
-        else
+        } else
             RaiseInvalid("Invalid argument: pattern scale must be positive");
         return {};
     case mPatternAngle:
         if (!put)
             return Variant(patternAngle);
-        patternAngle = NormalizeAngle(ToFinite(PutValue(args)));
+        {
+            const double angle = NormalizeAngle(ToFinite(PutValue(args)));
+            TurnPattern(angle - patternAngle);
+            patternAngle = angle;
+        }
         return {};
     case mAssociativeHatch:
         if (!put)
@@ -140,13 +146,23 @@ void Hatch::WriteDxf(DxfWriter& out) const
         }
         out.Int(97, 0);
     }
-    out.Int(75, 0);
+    out.Int(75, style);
     out.Int(76, patternType);
     if (!IsSolid()) {
         out.Group(52, patternAngle * DegPerRad);
         out.Group(41, patternScale);
-        out.Int(77, 0);
-        out.Int(78, 0);
+        out.Int(77, doubled ? 1 : 0);
+        out.Int(78, static_cast<std::int64_t>(patternLines.size()));
+        for (const HatchPatternLine& l : patternLines) {
+            out.Group(53, l.angle * DegPerRad);
+            out.Group(43, l.base.x);
+            out.Group(44, l.base.y);
+            out.Group(45, l.offset.x);
+            out.Group(46, l.offset.y);
+            out.Int(79, static_cast<std::int64_t>(l.dashes.size()));
+            for (double d : l.dashes)
+                out.Group(49, d);
+        }
     }
     out.Int(98, 0);
 }
@@ -176,12 +192,17 @@ struct HatchGroups {
         return Next(code) ? DxfGroup{code, g[i++].value}.Int() : otherwise;
     }
     Point3 Point(int code) { return {Num(code), Num(code + 10), 0}; }
-    // Skips to the next group of the code (past groups of no meaning here); false at the end.
+    // Skips to the next group of the code (past groups of no meaning here); false, staying, when
+    // there is none.
     bool SkipTo(int code)
     {
-        while (i < g.size() && g[i].code != code)
-            ++i;
-        return i < g.size();
+        std::size_t k = i;
+        while (k < g.size() && g[k].code != code)
+            ++k;
+        if (k == g.size())
+            return false;
+        i = k;
+        return true;
     }
 };
 
@@ -321,17 +342,47 @@ void Hatch::EndReadDxf()
         }
         loops.push_back(std::move(loop));
     }
-    // The pattern after the boundary: its type, angle and scale.
-    for (bool type = false, angle = false, scale = false; r.i < file_.size(); ++r.i) {
-        const auto& [code, value] = file_[r.i];
-        if (code == 76 && !std::exchange(type, true))
-            patternType = DxfGroup{code, value}.Int();
-        else if (code == 52 && !std::exchange(angle, true))
-            patternAngle = NormalizeAngle(DxfGroup{code, value}.Double() / DegPerRad);
-        else if (code == 41 && !std::exchange(scale, true))
-            patternScale = DxfGroup{code, value}.Double();
+    // The pattern after the boundary: style, type, angle, scale, double, and its definition lines.
+    if (r.SkipTo(75))
+        style = r.Whole(75);
+    patternType = r.Whole(76, patternType);
+    if (r.Next(52))
+        patternAngle = NormalizeAngle(r.Num(52) / DegPerRad);
+    patternScale = r.Num(41, patternScale);
+    doubled = r.Whole(77) != 0;
+    patternLines.clear();
+    const std::int32_t lines = r.Whole(78);
+    for (std::int32_t n = 0; n < lines && r.Next(53); ++n) {
+        HatchPatternLine l;
+        l.angle = r.Num(53) / DegPerRad;
+        l.base = {r.Num(43), r.Num(44), 0};
+        l.offset = {r.Num(45), r.Num(46), 0};
+        const std::int32_t dashes = r.Whole(79);
+        for (std::int32_t d = 0; d < dashes && r.Next(49); ++d)
+            l.dashes.push_back(r.Num(49));
+        patternLines.push_back(std::move(l));
     }
     evaluated = !loops.empty();
+}
+
+void Hatch::ScalePattern(double factor)
+{
+    for (HatchPatternLine& l : patternLines) {
+        l.base = {l.base.x * factor, l.base.y * factor, 0};
+        l.offset = {l.offset.x * factor, l.offset.y * factor, 0};
+        for (double& d : l.dashes)
+            d *= factor;
+    }
+}
+
+void Hatch::TurnPattern(double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    for (HatchPatternLine& l : patternLines) {
+        l.angle += angle;
+        l.base = {l.base.x * c - l.base.y * s, l.base.x * s + l.base.y * c, 0};
+        l.offset = {l.offset.x * c - l.offset.y * s, l.offset.x * s + l.offset.y * c, 0};
+    }
 }
 
 void Hatch::Transform(const Affine& m)
@@ -348,6 +399,14 @@ void Hatch::Transform(const Affine& m)
             e.endAngle = e.startAngle + span;
         }
     elevation = m.Apply({0, 0, elevation}).z;
+    // The pattern's lines go with the map: their points, offsets and dashes.
+    for (HatchPatternLine& l : patternLines) {
+        l.base = m.Apply(l.base);
+        l.offset = {m.a * l.offset.x + m.b * l.offset.y, m.d * l.offset.x + m.e * l.offset.y, 0};
+        l.angle += m.rotation;
+        for (double& d : l.dashes)
+            d *= m.scale;
+    }
     patternScale *= m.scale;
     patternAngle = NormalizeAngle(patternAngle + m.rotation);
 }

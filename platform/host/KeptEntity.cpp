@@ -125,8 +125,14 @@ Ptr<KeptEntity> KeptEntity::MakeMText(const Point3& Insertion, double Height, do
 {
     auto m = automation::MakePtr<KeptEntity>(1);
     auto& g = m->groups_;
-    g = {{100, QStringLiteral("AcDbMText")}, {10, Text(Insertion.x)}, {20, Text(Insertion.y)},           {30, Text(Insertion.z)},  {40, Text(Height)},
-         {41, Text(0)},           {71, QString::number(Attachment)}, {72, QStringLiteral("1")}};
+    g = {{100, QStringLiteral("AcDbMText")},
+         {10, Text(Insertion.x)},
+         {20, Text(Insertion.y)},
+         {30, Text(Insertion.z)},
+         {40, Text(Height)},
+         {41, Text(0)},
+         {71, QString::number(Attachment)},
+         {72, QStringLiteral("1")}};
     // Groups hold at most 250 characters: the text runs over groups 3 and ends with group 1. A piece
     // never ends inside a surrogate pair; codes may run across pieces, as the format allows.
     constexpr qsizetype piece = 200;
@@ -144,12 +150,18 @@ Ptr<KeptEntity> KeptEntity::MakeMText(const Point3& Insertion, double Height, do
     return m;
 }
 
-std::int32_t KeptEntity::EntityType() const { return kind_ >= 0 ? KeptKinds[kind_].entityType : 0; }
+std::int32_t KeptEntity::EntityType() const
+{
+    return kind_ >= 0 ? KeptKinds[kind_].entityType : 0;
+}
 const char* KeptEntity::EntityName() const
 {
     return kind_ >= 0 ? KeptKinds[kind_].entityName : entityName_.empty() ? "AcDbEntity" : entityName_.c_str();
 }
-const char* KeptEntity::DxfName() const { return kind_ >= 0 ? KeptKinds[kind_].dxfName : dxfName_.c_str(); }
+const char* KeptEntity::DxfName() const
+{
+    return kind_ >= 0 ? KeptKinds[kind_].dxfName : dxfName_.c_str();
+}
 
 const MemberTable& KeptEntity::Members() const
 {

@@ -58,8 +58,8 @@ protected:
 private:
     // The points the kind's groups hold, as (index of the x group, is a direction) pairs.
     template <class F> void ForEachPoint(F&& f) const;
-    int kind_; // -1: a kind the host does not know
-    std::string dxfName_, entityName_; // of a kind the host does not know
+    int kind_;                                    // -1: a kind the host does not know
+    std::string dxfName_, entityName_;            // of a kind the host does not know
     std::vector<std::pair<int, QString>> groups_; // after the common ones, subclass markers among them
     std::vector<Ptr<Entity>> followers_;          // a polyline's vertices
     std::uint64_t end_ = 0;                       // the handle of their end marker

@@ -136,7 +136,10 @@ Ptr<Entity> Spline::Create(Block&, const Args& args)
     return s;
 }
 
-bool Spline::Exact() const { return file_ && file_->approximated; }
+bool Spline::Exact() const
+{
+    return file_ && file_->approximated;
+}
 
 void Spline::Refit(std::vector<geom::Vec3> fit, geom::Vec3 startTangent, geom::Vec3 endTangent)
 {
@@ -339,10 +342,11 @@ void Spline::Transform(const Affine& m)
                 ++control;
             else if (axis == 0 && which == 1)
                 ++fit;
-            geom::Vec3* v = which == 0   ? (control && control <= file_->controls.size() ? &file_->controls[control - 1] : nullptr)
-                            : which == 1 ? (fit && fit <= file_->fit.size() ? &file_->fit[fit - 1] : nullptr)
-                            : which == 2 ? &file_->startTangent
-                                         : &file_->endTangent;
+            geom::Vec3* v =
+                which == 0   ? (control && control <= file_->controls.size() ? &file_->controls[control - 1] : nullptr)
+                : which == 1 ? (fit && fit <= file_->fit.size() ? &file_->fit[fit - 1] : nullptr)
+                : which == 2 ? &file_->startTangent
+                             : &file_->endTangent;
             if (v)
                 g.value = DxfNumber(axis == 0 ? v->x : axis == 1 ? v->y : v->z);
         }

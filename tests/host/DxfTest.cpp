@@ -60,6 +60,16 @@ protected:
         doc.Call(u"SetVariable", u"LUPREC", 2);
     }
     host::Document& Doc(const Variant& v) { return *host::HostCast<host::Document>(v); }
+    // The drawing of a DXF text written to a file of that name, opened.
+    Variant OpenText(const char* name, const QByteArray& text)
+    {
+        const QString path = TempFile(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        f.close();
+        return app.Get(u"Documents").Call(u"Open", path);
+    }
 };
 
 TEST_F(DxfTest, WrittenDrawingReadsBackTheSame)
@@ -175,13 +185,9 @@ TEST_F(DxfTest, PolylinesAndMultilineTextsPassThroughAndMove)
 
 TEST_F(DxfTest, KindsTheModelDoesNotHoldAreKeptAndWrittenBack)
 {
-    const QString path = TempFile("foreign.dxf");
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write("0\nSECTION\n2\nENTITIES\n0\nWIPEOUT\n8\n0\n10\n1\n20\n2\n0\nWIPEOUT\n8\n0\n10\n1\n20\n2\n"
-            "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n");
-    f.close();
-    Variant opened = app.Get(u"Documents").Call(u"Open", path);
+    Variant opened = OpenText(
+        "foreign.dxf", "0\nSECTION\n2\nENTITIES\n0\nWIPEOUT\n8\n0\n10\n1\n20\n2\n0\nWIPEOUT\n8\n0\n10\n1\n20\n2\n"
+                       "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n");
     Variant ms = opened.Get(u"ModelSpace");
     ASSERT_EQ(ms.Get(u"Count").ToInt(), 3);
     EXPECT_EQ(ms.Call(u"Item", 0).Get(u"Layer").ToString(), u"0");
@@ -248,34 +254,31 @@ class HandleTest : public DxfTest {};
 // above $HANDSEED, and no handle is written twice.
 TEST_F(HandleTest, EveryHandleReadIsKeptAndNewOnesLieAboveThem)
 {
-    const QString path = TempFile("handles.dxf");
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\n40\n0\nENDSEC\n"
-            "0\nSECTION\n2\nTABLES\n"
-            "0\nTABLE\n2\nAPPID\n5\n9\n330\n0\n100\nAcDbSymbolTable\n70\n1\n"
-            "0\nAPPID\n5\n12\n330\n9\n100\nAcDbSymbolTableRecord\n100\nAcDbRegAppTableRecord\n2\nACAD\n70\n0\n0\nENDTAB\n"
-            "0\nTABLE\n2\nBLOCK_RECORD\n5\n1\n330\n0\n100\nAcDbSymbolTable\n70\n3\n"
-            "0\nBLOCK_RECORD\n5\n1F\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n2\n*Model_Space\n"
-            "0\nBLOCK_RECORD\n5\n1B\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n2\n*Paper_Space\n"
-            "0\nBLOCK_RECORD\n5\n2A\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n2\nB\n"
-            "0\nENDTAB\n0\nENDSEC\n"
-            "0\nSECTION\n2\nBLOCKS\n"
-            "0\nBLOCK\n5\n2B\n330\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockBegin\n2\nB\n70\n2\n10\n0\n20\n0\n30\n0\n3\nB\n"
-            "0\nATTDEF\n5\n2C\n330\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbText\n10\n0\n20\n0\n30\n0\n40\n1\n1\nv\n"
-            "100\nAcDbAttributeDefinition\n3\nP\n2\nT\n70\n0\n"
-            "0\nENDBLK\n5\n2D\n330\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockEnd\n0\nENDSEC\n"
-            "0\nSECTION\n2\nENTITIES\n"
-            "0\nINSERT\n5\n30\n330\n1F\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockReference\n66\n1\n2\nB\n10\n0\n20\n0\n30\n0\n"
-            "1001\nACAD\n1005\n30\n"
-            "0\nATTRIB\n5\n31\n330\n30\n100\nAcDbEntity\n8\n0\n100\nAcDbText\n10\n0\n20\n0\n30\n0\n40\n1\n1\nv\n"
-            "100\nAcDbAttribute\n2\nT\n70\n0\n"
-            "0\nSEQEND\n5\n32\n330\n30\n100\nAcDbEntity\n8\n0\n"
-            "0\nLINE\n5\n33\n330\n1F\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
-            "0\nLINE\n5\n33\n330\n1F\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0\n20\n0\n30\n0\n11\n2\n21\n2\n31\n0\n"
-            "0\nENDSEC\n0\nEOF\n");
-    f.close();
-    Variant opened = app.Get(u"Documents").Call(u"Open", path);
+    Variant opened = OpenText(
+        "handles.dxf",
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\n40\n0\nENDSEC\n"
+        "0\nSECTION\n2\nTABLES\n"
+        "0\nTABLE\n2\nAPPID\n5\n9\n330\n0\n100\nAcDbSymbolTable\n70\n1\n"
+        "0\nAPPID\n5\n12\n330\n9\n100\nAcDbSymbolTableRecord\n100\nAcDbRegAppTableRecord\n2\nACAD\n70\n0\n0\nENDTAB\n"
+        "0\nTABLE\n2\nBLOCK_RECORD\n5\n1\n330\n0\n100\nAcDbSymbolTable\n70\n3\n"
+        "0\nBLOCK_RECORD\n5\n1F\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n2\n*Model_Space\n"
+        "0\nBLOCK_RECORD\n5\n1B\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n2\n*Paper_Space\n"
+        "0\nBLOCK_RECORD\n5\n2A\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n2\nB\n"
+        "0\nENDTAB\n0\nENDSEC\n"
+        "0\nSECTION\n2\nBLOCKS\n"
+        "0\nBLOCK\n5\n2B\n330\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockBegin\n2\nB\n70\n2\n10\n0\n20\n0\n30\n0\n3\nB\n"
+        "0\nATTDEF\n5\n2C\n330\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbText\n10\n0\n20\n0\n30\n0\n40\n1\n1\nv\n"
+        "100\nAcDbAttributeDefinition\n3\nP\n2\nT\n70\n0\n"
+        "0\nENDBLK\n5\n2D\n330\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockEnd\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n"
+        "0\nINSERT\n5\n30\n330\n1F\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockReference\n66\n1\n2\nB\n10\n0\n20\n0\n30\n0\n"
+        "1001\nACAD\n1005\n30\n"
+        "0\nATTRIB\n5\n31\n330\n30\n100\nAcDbEntity\n8\n0\n100\nAcDbText\n10\n0\n20\n0\n30\n0\n40\n1\n1\nv\n"
+        "100\nAcDbAttribute\n2\nT\n70\n0\n"
+        "0\nSEQEND\n5\n32\n330\n30\n100\nAcDbEntity\n8\n0\n"
+        "0\nLINE\n5\n33\n330\n1F\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
+        "0\nLINE\n5\n33\n330\n1F\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0\n20\n0\n30\n0\n11\n2\n21\n2\n31\n0\n"
+        "0\nENDSEC\n0\nEOF\n");
     Variant ms = opened.Get(u"ModelSpace");
     EXPECT_EQ(ms.Call(u"Item", 0).Get(u"Handle").ToString(), u"30");
     EXPECT_EQ(ms.Call(u"Item", 0).Call(u"GetAttributes").Element(0).Get(u"Handle").ToString(), u"31");
@@ -313,19 +316,14 @@ TEST_F(HandleTest, HatchPathsOfEveryKindAreReadAndWrittenBack)
         "72\n4\n94\n2\n73\n0\n74\n0\n95\n6\n96\n3\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n"
         "10\n100\n20\n130\n10\n98\n20\n125\n10\n100\n20\n120\n97\n0\n"
         "75\n1\n76\n1\n52\n0\n41\n1\n77\n0\n78\n1\n53\n45\n43\n0\n44\n0\n45\n-2.2\n46\n2.2\n79\n0\n98\n0\n";
-    const QString path = TempFile("hatch.dxf");
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(QByteArray("0\nSECTION\n2\nENTITIES\n") + hatch + "0\nENDSEC\n0\nEOF\n");
-    f.close();
-    Variant opened = app.Get(u"Documents").Call(u"Open", path);
+    Variant opened = OpenText("hatch.dxf", QByteArray("0\nSECTION\n2\nENTITIES\n") + hatch + "0\nENDSEC\n0\nEOF\n");
     Variant h = opened.Get(u"ModelSpace").Call(u"Item", 0);
     EXPECT_EQ(h.Get(u"NumberOfLoops").ToInt(), 2);
     Variant lo, hi;
     h.Call(u"GetBoundingBox", Variant::ByRef(&lo), Variant::ByRef(&hi));
     EXPECT_NEAR(lo.ToDoubles()[0], 98, 1.0);
-    EXPECT_NEAR(lo.ToDoubles()[1], 95, 0.01); // the bulge's half circle below the first side
-    EXPECT_NEAR(hi.ToDoubles()[0], 115, 0.01); // the arc edge's right end
+    EXPECT_NEAR(lo.ToDoubles()[1], 95, 0.01);    // the bulge's half circle below the first side
+    EXPECT_NEAR(hi.ToDoubles()[0], 115, 0.01);   // the arc edge's right end
     EXPECT_NEAR(hi.ToDoubles()[1], 132.5, 0.01); // the ellipse's top
     const std::string text = host::WriteDxf(Doc(opened));
     const std::string groups(std::strstr(hatch, "100\nAcDbHatch\n") + 14);
@@ -341,6 +339,11 @@ TEST_F(HandleTest, HatchPathsOfEveryKindAreReadAndWrittenBack)
     h.Call(u"Move", Pt(0, 0), Pt(-100, -100));
     h.Call(u"GetBoundingBox", Variant::ByRef(&lo), Variant::ByRef(&hi));
     EXPECT_NEAR(hi.ToDoubles()[1], 32.5, 0.01);
+    // Its pattern line moved with it.
+    const std::string moved = host::WriteDxf(Doc(opened));
+    EXPECT_NE(moved.find(" 78\n1\n 53\n45.0\n 43\n-100.0\n 44\n-100.0\n 45\n-2.2\n 46\n2.2\n 79\n0\n"),
+              std::string::npos)
+        << moved.substr(moved.find(" 75\n"), 400);
 }
 
 } // namespace
@@ -353,14 +356,11 @@ namespace {
 // is named on the command line, never dropped silently.
 TEST_F(DxfTest, AnOlderDrawingNamesWhatItsNewVersionLeavesOut)
 {
-    const QString path = TempFile("r12.dxf");
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$PDMODE\n70\n3\n9\n$LTSCALE\n40\n2\n0\nENDSEC\n"
-            "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nVPORT\n70\n1\n0\nVPORT\n2\n*ACTIVE\n70\n0\n0\nENDTAB\n0\nENDSEC\n"
-            "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n");
-    f.close();
-    Variant opened = app.Get(u"Documents").Call(u"Open", path);
+    Variant opened =
+        OpenText("r12.dxf",
+                 "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$PDMODE\n70\n3\n9\n$LTSCALE\n40\n2\n0\nENDSEC\n"
+                 "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nVPORT\n70\n1\n0\nVPORT\n2\n*ACTIVE\n70\n0\n0\nENDTAB\n0\nENDSEC\n"
+                 "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n");
     EXPECT_EQ(opened.Call(u"GetVariable", u"LTSCALE").ToDouble(), 2.0);
     EXPECT_TRUE(host::Transcript().contains(
         QStringLiteral("The drawing of version AC1009 is written as AC1015; left out: 1 header variables, 1 view")))

@@ -202,10 +202,21 @@ if mode == 'save':
             for k in ra:
                 if ra[k] != rb.get(k): say(table, r.dxf.name, k, ra[k], '->', rb.get(k))
     if sorted(l.name for l in a.layouts) != sorted(l.name for l in b.layouts): say('layouts differ')
-    for var in a.header.varnames():
+    # The header as the files hold it (ezdxf's reading sets some variables of its own).
+    def header(path):
+        t = open(path, 'rb').read().decode('utf8', 'replace').splitlines()
+        pairs = [(t[i].strip(), t[i + 1].strip()) for i in range(0, len(t) - 1, 2)]
+        end = pairs.index(('0', 'ENDSEC'))
+        h, name = {}, None
+        for code, value in pairs[:end]:
+            if code == '9': name = value; h[name] = []
+            elif name: h[name].append(round(float(value), 9) if len(code) == 2 and code[0] in '12345' else value)
+        return h
+    ha, hb = header(source), header(result)
+    for var in ha:
         if var in ('$HANDSEED', '$DWGCODEPAGE'): continue
-        if var not in b.header: say('header lost', var)
-        elif norm(a.header[var]) != norm(b.header[var]): say('header', var, a.header[var], '->', b.header[var])
+        if var not in hb: say('header lost', var)
+        elif ha[var] != hb[var]: say('header', var, ha[var], '->', hb[var])
     types = lambda d: sorted(o.dxftype() for o in d.objects)
     if types(a) != types(b): say('objects differ', types(a), '->', types(b))
 else:
@@ -250,7 +261,8 @@ protected:
 TEST_P(RoundTripTest, OpenAndSaveKeepTheDrawingWhole)
 {
     const QString source = Made(QStringLiteral("corpus.dxf"), GetParam());
-    const QString first = dir.filePath(QStringLiteral("first.dxf")), second = dir.filePath(QStringLiteral("second.dxf"));
+    const QString first = dir.filePath(QStringLiteral("first.dxf")),
+                  second = dir.filePath(QStringLiteral("second.dxf"));
     app.Get(u"Documents").Call(u"Open", source).Call(u"SaveAs", first);
     const QString problems = Python(Compare, {source, first, QStringLiteral("save")});
     EXPECT_TRUE(problems.isEmpty()) << problems.toStdString();
@@ -275,8 +287,7 @@ TEST_P(RoundTripTest, ADrawingInsertedAsABlockKeepsEveryKind)
     copy.Call(u"ConvertToAnonymousBlock");
     const QString saved = dir.filePath(QStringLiteral("inserted.dxf"));
     doc.Call(u"SaveAs", saved);
-    const QString problems =
-        Python(Compare, {source, saved, QStringLiteral("Format,") + copy.Get(u"Name").ToString()});
+    const QString problems = Python(Compare, {source, saved, QStringLiteral("Format,") + copy.Get(u"Name").ToString()});
     EXPECT_TRUE(problems.isEmpty()) << problems.toStdString();
 }
 
