@@ -136,15 +136,15 @@ void Leader::SetAnnotation(const Variant& value)
 void Leader::WriteDxf(DxfWriter& out) const
 {
     out.Group(100, "AcDbLeader");
-    out.Group(3, Doc()->ActiveDimStyle().Name());
+    out.Group(3, dimStyle.isEmpty() ? Doc()->ActiveDimStyle().Name() : dimStyle);
     out.Int(71, type >= 2 ? 1 : 0);
     out.Int(72, type % 2);
     const bool annotated = AnnotationEntity() != nullptr; // an erased annotation leaves the leader bare
     out.Int(73, annotated ? annotationType : 3);
-    out.Int(74, 1);
-    out.Int(75, 0);
-    out.Group(40, 0.0);
-    out.Group(41, 0.0);
+    out.Int(74, hookDirection);
+    out.Int(75, hookline);
+    out.Group(40, textHeight);
+    out.Group(41, textWidth);
     out.Int(76, static_cast<std::int64_t>(vertices.size()));
     for (const Point3& p : vertices)
         out.Point(10, p);
@@ -188,8 +188,22 @@ bool Leader::ReadDxf(const DxfGroup& g)
     case 340:
         annotation = g.Text().toULongLong(nullptr, 16);
         return true;
-    case 3: case 74: case 75: case 40: case 41: case 76: case 77: case 210: case 220: case 230:
-    case 211: case 221: case 231: case 212: case 222: case 232: case 213: case 223: case 233:
+    case 3:
+        dimStyle = g.Text();
+        return true;
+    case 74:
+        hookDirection = g.Int();
+        return true;
+    case 75:
+        hookline = g.Int();
+        return true;
+    case 40:
+        textHeight = g.Double();
+        return true;
+    case 41:
+        textWidth = g.Double();
+        return true;
+    case 76: // the count of vertices: the writer counts them
         return true;
     default:
         return false;
