@@ -656,10 +656,13 @@ void TOption::AssignTo(TOption& Dest) const
 
 void SaveStringsToIni(TIniFile& Ini, const QString& Section, const QStringList& List)
 {
-    Ini.EraseSection(Section);
-    Ini.WriteInteger(Section, u"Count", int(List.size()));
+    // The whole section anew, where it stands: saved twice, the file keeps its order.
+    QStringList lines;
+    lines.reserve(List.size() + 1);
+    lines << QLatin1String("Count=") + QString::number(List.size());
     for (qsizetype i = 0; i < List.size(); ++i)
-        Ini.WriteString(Section, QString(QLatin1String("Item") + QString::number(i)), List[i]);
+        lines << QLatin1String("Item") + QString::number(i) + u'=' + List[i];
+    Ini.ReplaceSectionValues(Section, lines);
 }
 
 namespace {
@@ -723,7 +726,7 @@ void TNameValueListOpt::AssignTo(TOption& Dest) const
 void TNameValueListOpt::SaveToIni(TIniFile& Ini, const QString& Section) const
 {
     TOption::SaveToIni(Ini, Section);
-    Ini.WriteSectionValues(Section, List);
+    Ini.ReplaceSectionValues(Section, List);
 }
 
 void TNameValueListOpt::LoadFromIni(const TIniFile& Ini, const QString& Section, QStringList* Unreadable)

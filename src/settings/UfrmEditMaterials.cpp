@@ -336,6 +336,20 @@ TMaterialsView::TMaterialsView(TfrmEditMaterials* Form, QWidget* parent) : QTree
     setExpandsOnDoubleClick(true);
 }
 
+void TMaterialsView::focusInEvent(QFocusEvent* event)
+{
+    // Qt's view makes the first entry current when it gets the focus without one; focusing an entry
+    // copies it into the editor, which would replace the designation the form was opened with.
+    FFocusing = true;
+    QTreeView::focusInEvent(event);
+    FFocusing = false;
+}
+
+QModelIndex TMaterialsView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    return FFocusing ? QModelIndex() : QTreeView::moveCursor(cursorAction, modifiers);
+}
+
 void TMaterialsView::startDrag(Qt::DropActions supportedActions)
 {
     FForm->SetDragging(true);
@@ -506,7 +520,7 @@ void TfrmEditMaterials::BuildControls()
     named(btnUpdate, "btnUpdate")->setGeometry(8, 202, 78, 25);
     pnlTree->setMinimumHeight(228);
     auto* mainLayout = new QHBoxLayout(pnlMain);
-    mainLayout->setContentsMargins(8, 8, 0, 8);
+    mainLayout->setContentsMargins(8, 8, 8, 8);
     mainLayout->setSpacing(0);
     mainLayout->addWidget(vtMaterials, 1);
     mainLayout->addWidget(pnlTree);

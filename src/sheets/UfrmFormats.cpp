@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using automation::Variant;
 
 const QString SheetFormatAppName = QString::fromUtf16(FormatXDataAppName);
@@ -373,16 +375,32 @@ void TfrmFormats::pmiReplaceClick()
 void TfrmFormats::AddFormatsHeldBack(const QStringList& Files, bool AddNew)
 {
     AttachDataChange(false);
+    // The list is filled once, after the last file, rather than after each one.
+    FRefillHeld = true;
+    FRefillPending = false;
+    const auto finish = [this] {
+        FRefillHeld = false;
+        if (std::exchange(FRefillPending, false))
+            FillList();
+        AttachDataChange(true);
+        ShowCurrent();
+    };
     try {
         for (const QString& file : Files)
             AddFormatFromDwg(file, AddNew);
     } catch (...) {
-        AttachDataChange(true);
-        ShowCurrent();
+        finish();
         throw;
     }
-    AttachDataChange(true);
-    ShowCurrent();
+    finish();
+}
+
+void TfrmFormats::RefillList()
+{
+    if (FRefillHeld)
+        FRefillPending = true;
+    else
+        FillList();
 }
 
 void TfrmFormats::pmiDeleteClick()
@@ -450,10 +468,10 @@ void TfrmFormats::AddFormatFromDwg(const QString& FileName, bool NewRow)
             conMain.Rollback();
         } catch (...) {
         }
-        FillList();
+        RefillList();
         return;
     }
-    FillList();
+    RefillList();
     FFileName = FileName;
 }
 
@@ -527,11 +545,9 @@ CommandResult TfrmFormats::InsertFormatBlock()
         // The reference still uses the named definition, which therefore stays.
         return cr::InsertFailed;
     }
-    try {
-        ActiveDocument().Get(u"Blocks").Call(u"Item", blockName).Call(u"Delete");
-    } catch (...) {
-        return cr::Unexpected;
-    }
+    // Not turned into a code: a refusal leaves the command as an exception, which IMain reports as a
+    // failing result.
+    ActiveDocument().Get(u"Blocks").Call(u"Item", blockName).Call(u"Delete");
 
     try {
         if (O.SetLayer)

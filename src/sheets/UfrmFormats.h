@@ -107,10 +107,13 @@ private:
     void AttachDataChange(bool On);
     // Adds (or replaces the current row from) the files with the list's updates held back meanwhile.
     void AddFormatsHeldBack(const QStringList& Files, bool AddNew);
+    // FillList, or while files are being added, a note to fill it once they are all in.
+    void RefillList();
 
     QString FWorkDir;
     QString FFileName;
     QString FKeyField; // what tells the rows apart: "ID" where the table makes it its key, else the rowid
     QString FRefusal;  // why a library that opened is not used
     bool FClickAttached = false;
+    bool FRefillHeld = false, FRefillPending = false;
 };
