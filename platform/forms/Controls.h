@@ -25,6 +25,10 @@ bool ToBool(const QString& value, bool* ok);
 // A colour written #RRGGBB, R,G,B or by name; invalid when it is none of these.
 QColor ReadColor(const QString& text);
 
+// Installs Qt's Russian translations once the application object stands (first form, box or file
+// dialog), so that Qt's own texts in them are Russian.
+void LoadTranslations();
+
 // A short list of names for an error message.
 QString NameList(QStringList names);
 

@@ -57,6 +57,7 @@ QStringList Run(const FileDialogOptions& o, QWidget* owner, bool save)
         qWarning().noquote() << QStringLiteral("file dialog: no display and no scripted answer, cancelled");
         return {};
     }
+    detail::LoadTranslations();
     QFileDialog dialog(owner ? owner : QApplication::activeWindow(), o.title, o.initialDir);
     const QStringList filters = NameFilters(o.filter);
     dialog.setNameFilters(filters);

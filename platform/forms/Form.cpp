@@ -668,6 +668,7 @@ struct Scripted {
 
 Form::Form(QWidget* owner) : QDialog(owner ? owner : OwnerWidget())
 {
+    detail::LoadTranslations();
     setWindowIcon(Application::Icon());
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     static const bool hints = [] {

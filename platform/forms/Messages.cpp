@@ -1,6 +1,6 @@
 #include "forms/Messages.h"
 
-#include "forms/Forms.h"
+#include "forms/Controls.h"
 
 #include "automation/Automation.h"
 
@@ -123,6 +123,7 @@ int ShowBox(const MessageRecord& m)
 
 std::unique_ptr<QMessageBox> CreateMessageBoxWidget(const QString& text, const QString& caption, unsigned flags)
 {
+    detail::LoadTranslations();
     auto box = std::make_unique<QMessageBox>(QApplication::activeWindow());
     box->setWindowTitle(caption);
     box->setTextFormat(Qt::PlainText); // stored text (a format or material name) never renders markup

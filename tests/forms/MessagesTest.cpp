@@ -1,7 +1,14 @@
 #include "forms/Messages.h"
 
+#include "forms/Forms.h"
+
 #include "automation/Automation.h"
 
+#include <QAbstractButton>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -40,6 +47,23 @@ TEST(Messages, ExceptionsOfHandlersAreShownInErrorBoxes)
         EXPECT_EQ(MessageLog()[0].caption, QStringLiteral("Veldor"));
     }
     ClearMessageLog();
+}
+
+TEST(Messages, QtsOwnTextsAreRussian)
+{
+    Form form; // the first form loads the translation
+    const std::unique_ptr<QMessageBox> box =
+        CreateMessageBoxWidget(QStringLiteral("Удалить?"), QStringLiteral("Veldor"), MB_YESNOCANCEL);
+    EXPECT_EQ(box->button(QMessageBox::Yes)->text(), QStringLiteral("&Да"));
+    EXPECT_EQ(box->button(QMessageBox::No)->text(), QStringLiteral("&Нет"));
+    EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
+    // The file dialog Qt draws itself.
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList labels;
+    for (const QLabel* label : files.findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("&Имя файла:"))) << labels.join(u'|').toStdString();
 }
 
 } // namespace
