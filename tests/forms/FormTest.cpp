@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -192,6 +193,63 @@ TEST_F(FormTest, BadAnswersRaiseClearErrors)
     f.edName->setEnabled(false);
     QueueDialogAnswer({{{QStringLiteral("edName"), QStringLiteral("x")}}, QStringLiteral("btnOk")});
     EXPECT_THROW(f.ShowModal(), automation::Exception);
+}
+
+TEST_F(FormTest, ScriptedFormIsShownActiveAndFocusedBeforeItsAnswers)
+{
+    SampleForm f;
+    f.edName->setFocus(); // the form's first focus
+    struct Seen {
+        bool visible = false, modal = false, active = false;
+        QWidget* focus = nullptr;
+    } seen;
+    QObject::connect(f.btnCount, &QPushButton::clicked, [&] {
+        seen = {f.isVisible(), QApplication::activeModalWidget() == &f, f.isActiveWindow(),
+                QApplication::focusWidget()};
+    });
+    QueueDialogAnswer({{}, QStringLiteral("btnCount")});
+    QueueDialogAnswer({{}, QStringLiteral("btnOk")});
+    EXPECT_EQ(f.ShowModal(), mrOk);
+    EXPECT_TRUE(seen.visible);
+    EXPECT_TRUE(seen.modal);
+    EXPECT_TRUE(seen.active);
+    EXPECT_EQ(seen.focus, f.edName);
+    EXPECT_FALSE(f.isVisible()) << "closed with its result";
+
+    // A failing answer still closes the window.
+    SampleForm failing;
+    QueueDialogAnswer({{{QStringLiteral("edNope"), QStringLiteral("x")}}, QStringLiteral("btnOk")});
+    EXPECT_THROW(failing.ShowModal(), automation::Exception);
+    EXPECT_FALSE(failing.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(FormTest, FocusLeavesAListWithoutCurrentItemSo)
+{
+    // Qt makes the first item of a focused list current; a form's list keeps what the form set.
+    struct Case {
+        int current; // -1: none
+    };
+    for (const Case c : {Case{-1}, Case{1}}) {
+        SCOPED_TRACE(c.current);
+        Form f;
+        auto* layout = new QVBoxLayout(&f);
+        auto* list = new QListWidget(&f);
+        list->addItems({QStringLiteral("Стали"), QStringLiteral("Чугуны"), QStringLiteral("Бронзы")});
+        layout->addWidget(list);
+        int changes = 0;
+        QObject::connect(list, &QListWidget::currentRowChanged, [&] { ++changes; });
+        if (c.current >= 0)
+            list->setCurrentRow(c.current);
+        changes = 0;
+        list->setFocus();
+        testsupport::ShowForm(f);
+        EXPECT_EQ(QApplication::focusWidget(), list);
+        EXPECT_EQ(list->currentRow(), c.current);
+        EXPECT_EQ(changes, 0);
+        QTest::keyClick(list, Qt::Key_Down); // the user moves from there
+        EXPECT_EQ(list->currentRow(), c.current + 1);
+    }
 }
 
 TEST_F(FormTest, ShownFormsAreCentredOnTheScreenOrOnTheirOwner)
