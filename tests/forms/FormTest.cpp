@@ -3,6 +3,8 @@
 #include "automation/Automation.h"
 #include "core/FormatSettings.h"
 #include "core/ulxNumericEdit.h"
+#include "dimtext/UfrmAcCharMap.h"
+#include "settings/UfrmEditDimSpaces.h"
 #include "support/ShownForm.h"
 
 #include <QApplication>
@@ -17,6 +19,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -288,6 +292,37 @@ TEST_F(FormTest, ShownFormsAreCentredOnTheScreenOrOnTheirOwner)
             EXPECT_TRUE(near(f.frameGeometry().center(), c.centre))
                 << f.frameGeometry().center().x() << "," << f.frameGeometry().center().y();
     }
+}
+
+TEST_F(FormTest, FormsOpenedFromTheDimensionEditorAreCentredOnIt)
+{
+    // Where each form stands when it shows.
+    struct Shown : QObject {
+        std::map<QString, QPoint> centres;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && watched->isWidgetType() && dynamic_cast<Form*>(watched))
+                centres[watched->objectName()] = static_cast<QWidget*>(watched)->frameGeometry().center();
+            return false;
+        }
+    } shown;
+    SampleForm editor;
+    editor.resize(500, 400);
+    testsupport::ShowForm(editor);
+    editor.move(editor.pos() + QPoint(30, 20)); // off the screen's centre, with room around it
+    QCoreApplication::processEvents();
+    qApp->installEventFilter(&shown);
+    QueueDialogAnswer({{}, QStringLiteral("btnCancel")});
+    std::uint8_t spaces = 0;
+    EXPECT_FALSE(EditDimSpaces(spaces));
+    QueueDialogAnswer({{}, QStringLiteral("btnCancel")});
+    QString font;
+    int character = 0;
+    EXPECT_FALSE(SelectChar(font, character));
+    qApp->removeEventFilter(&shown);
+    ASSERT_EQ(shown.centres.size(), 2u);
+    for (const auto& [name, centre] : shown.centres)
+        EXPECT_LE((centre - editor.frameGeometry().center()).manhattanLength(), 2) << name.toStdString();
 }
 
 TEST_F(FormTest, WithoutDisplayOrAnswerTheFormCancels)
