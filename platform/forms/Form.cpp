@@ -380,6 +380,32 @@ void Dispatch(const std::function<void()>& run)
         std::rethrow_exception(failure);
 }
 
+void Settle(QWidget* window)
+{
+    if (Application::CanShowWindows())
+        window->raise();
+    window->activateWindow();
+    // The window system answers the show and the activation through events; a window that is not
+    // activated in time is used as it is.
+    QDeadlineTimer deadline(5000);
+    const auto settled = [window] {
+        return window->isActiveWindow() && window->windowHandle() && window->windowHandle()->isExposed();
+    };
+    while (window->isVisible() && !settled() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // A platform that keeps a hidden window as its focus window (offscreen) does not activate it
+        // again when it is shown anew.
+        if (window->windowHandle() && QGuiApplication::focusWindow() == window->windowHandle() &&
+            !window->isActiveWindow()) {
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            QApplication::setActiveWindow(window);
+            QT_WARNING_POP
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
 bool RunContained(const std::function<void()>& run)
 {
     Dispatching& d = Dispatches();
@@ -843,25 +869,7 @@ void Form::Open()
 
 void Form::Settle()
 {
-    if (Application::CanShowWindows())
-        raise();
-    activateWindow();
-    // The window system answers the show and the activation through events; a window that is not
-    // activated in time is used as it is.
-    QDeadlineTimer deadline(5000);
-    const auto settled = [this] { return isActiveWindow() && windowHandle() && windowHandle()->isExposed(); };
-    while (isVisible() && !settled() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // A platform that keeps a hidden window as its focus window (offscreen) does not activate it
-        // again when it is shown anew.
-        if (windowHandle() && QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow()) {
-            QT_WARNING_PUSH
-            QT_WARNING_DISABLE_DEPRECATED
-            QApplication::setActiveWindow(this);
-            QT_WARNING_POP
-        }
-    }
-    QCoreApplication::processEvents();
+    detail::Settle(this);
 }
 
 int Form::RunScripted()

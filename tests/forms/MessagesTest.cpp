@@ -5,6 +5,7 @@
 #include "automation/Automation.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QLabel>
@@ -64,6 +65,26 @@ TEST(Messages, QtsOwnTextsAreRussian)
     for (const QLabel* label : files.findChildren<QLabel*>())
         labels << label->text();
     EXPECT_TRUE(labels.contains(QStringLiteral("&Имя файла:"))) << labels.join(u'|').toStdString();
+}
+
+TEST(Messages, AnsweredBoxesAreShownBeforeTheirAnswer)
+{
+    const Form form; // the first form loads the translation
+    struct Seen {
+        bool shown = false;
+        QString yes;
+    } seen;
+    SetMessageResponder([&](const MessageRecord&) {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        seen = {box && box->isVisible() && box->isActiveWindow(),
+                box ? box->button(QMessageBox::Yes)->text() : QString()};
+        return IDNO;
+    });
+    EXPECT_EQ(MessageBox(QStringLiteral("Удалить?"), QStringLiteral("Veldor"), MB_YESNO), IDNO);
+    SetMessageResponder({});
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.yes, QStringLiteral("&Да"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box closed with its answer";
 }
 
 } // namespace
