@@ -67,7 +67,9 @@ TEST(ScriptsRun, EachExampleDrawsItsOwnPictureWhateverRanBefore)
         const QString copy = dir.filePath(QStringLiteral("%1.vsc").arg(name));
         QFile f(copy);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QString(script).replace(QStringLiteral("\nsave out/"), QStringLiteral("\nsave %1/").arg(dir.path())).toUtf8());
+        f.write(QString(script)
+                    .replace(QStringLiteral("\nsave out/"), QStringLiteral("\nsave %1/").arg(dir.path()))
+                    .toUtf8());
         return copy;
     };
     const QString leader = example("leader"), settings = example("settings");
