@@ -11,6 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
+
+// A decimal separator as gtest names it when it lists or reports a test (QChar is a global type).
+static void PrintTo(QChar Char, std::ostream* Out)
+{
+    *Out << '\'' << QString(Char).toStdString() << '\'';
+}
 
 namespace {
 
