@@ -105,6 +105,21 @@ Ptr<Dimension> New(Block& space, Dimension::Kind kind)
     return d;
 }
 
+// The kinds given by a vertex or centre, the ends of their two lines or their arc, and the place of the
+// text, which is on the arc as well.
+Ptr<Dimension> AroundCentre(Block& space, const Args& args, Dimension::Kind kind, const char* coinciding)
+{
+    args.Require(4, 4);
+    auto d = New(space, kind);
+    d->a = d->lineStart1 = d->lineStart2 = ToPoint(args[0]);
+    d->b = ToPoint(args[1]);
+    d->c = ToPoint(args[2]);
+    d->d = d->textPosition = ToPoint(args[3]);
+    if (d->a == d->b || d->a == d->c)
+        RaiseInvalid(coinciding);
+    return d;
+}
+
 // The angle turned by half a turn when the text would read upside down.
 double Readable(double angle)
 {
@@ -228,28 +243,14 @@ Ptr<Entity> Dimension::CreateAligned(Block& space, const Args& args)
 
 Ptr<Entity> Dimension::CreateAngular(Block& space, const Args& args)
 {
-    args.Require(4, 4);
-    auto d = New(space, Angular);
-    d->a = d->lineStart1 = d->lineStart2 = ToPoint(args[0]);
-    d->b = ToPoint(args[1]);
-    d->c = ToPoint(args[2]);
-    d->d = d->textPosition = ToPoint(args[3]);
-    if (d->a == d->b || d->a == d->c)
-        RaiseInvalid("Invalid input: an end point lies on the vertex");
+    auto d = AroundCentre(space, args, Angular, "Invalid input: an end point lies on the vertex");
     d->Created(*space.Doc());
     return d;
 }
 
 Ptr<Entity> Dimension::CreateAngular3Point(Block& space, const Args& args)
 {
-    args.Require(4, 4);
-    auto d = New(space, Angular3Point);
-    d->a = ToPoint(args[0]);
-    d->b = ToPoint(args[1]);
-    d->c = ToPoint(args[2]);
-    d->d = d->textPosition = ToPoint(args[3]);
-    if (d->a == d->b || d->a == d->c)
-        RaiseInvalid("Invalid input: an end point lies on the vertex");
+    auto d = AroundCentre(space, args, Angular3Point, "Invalid input: an end point lies on the vertex");
     d->Created(*space.Doc());
     return d;
 }
@@ -309,14 +310,7 @@ Ptr<Entity> Dimension::CreateOrdinate(Block& space, const Args& args)
 
 Ptr<Entity> Dimension::CreateArc(Block& space, const Args& args)
 {
-    args.Require(4, 4);
-    auto d = New(space, ArcLength);
-    d->a = ToPoint(args[0]);
-    d->b = ToPoint(args[1]);
-    d->c = ToPoint(args[2]);
-    d->d = d->textPosition = ToPoint(args[3]);
-    if (d->a == d->b || d->a == d->c)
-        RaiseInvalid("Invalid input: an arc end lies on the centre");
+    auto d = AroundCentre(space, args, ArcLength, "Invalid input: an arc end lies on the centre");
     d->Created(*space.Doc());
     return d;
 }
