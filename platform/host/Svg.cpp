@@ -65,8 +65,8 @@ std::string_view ColorOf(std::int32_t aci)
 // What an entity is drawn with once ByLayer and ByBlock are resolved.
 struct Pen {
     std::int32_t aci = 7;
-    std::int32_t weight = -3; // hundredths of a millimetre, or -3 the drawing's default
-    QString linetype = QStringLiteral("Continuous");
+    std::int32_t weight = -3;           // hundredths of a millimetre, or -3 the drawing's default
+    const Linetype* linetype = nullptr; // none: continuous
 };
 
 // The drawing-wide things every entity's picture needs, and the budget of block entities.
@@ -76,6 +76,10 @@ struct Painter {
     double ltscale = 1;
     std::int32_t defaultWeight = 25;
     std::size_t budget;
+    QString layerName, linetypeName;
+    const Layer* layer = nullptr;
+    const Linetype* linetype = nullptr;
+    bool layerFound = false, linetypeFound = false;
 };
 
 // How many entities of block definitions one picture draws at most: however their references nest
@@ -93,20 +97,46 @@ struct Frame {
     int depth = 0;
 };
 
+// The layer and the line type of a name; the last one found is kept, as entities mostly share them.
+const Layer* LayerOf(Painter& p, const QString& name)
+{
+    if (!p.layerFound || name != p.layerName) {
+        p.layerName = name;
+        p.layer = p.doc.Layers().FindAs<Layer>(name);
+        p.layerFound = true;
+    }
+    return p.layer;
+}
+
+const Linetype* LinetypeOf(Painter& p, const QString& name)
+{
+    if (!p.linetypeFound || name != p.linetypeName) {
+        p.linetypeName = name;
+        p.linetype = p.doc.Linetypes().FindAs<Linetype>(name);
+        p.linetypeFound = true;
+    }
+    return p.linetype;
+}
+
+bool Named(const QString& name, const char* what)
+{
+    return name.compare(QLatin1StringView(what), Qt::CaseInsensitive) == 0;
+}
+
 Pen Resolve(Painter& p, const Entity& e, const Frame& f)
 {
-    const auto* layer = p.doc.Layers().FindAs<Layer>(e.Layer());
+    const Layer* layer = LayerOf(p, e.Layer());
     Pen pen;
     pen.aci = e.Color() == 0 ? f.byBlock.aci : e.Color() == 256 ? (layer ? layer->color : 7) : e.Color();
     pen.weight = e.Lineweight() == -2   ? f.byBlock.weight
                  : e.Lineweight() == -1 ? (layer ? layer->lineweight : -3)
                                         : e.Lineweight();
-    if (SameName(e.Linetype(), QStringLiteral("ByBlock")))
+    if (Named(e.Linetype(), "ByBlock"))
         pen.linetype = f.byBlock.linetype;
-    else if (SameName(e.Linetype(), QStringLiteral("ByLayer")) || e.Linetype().isEmpty())
-        pen.linetype = layer ? layer->linetype : QStringLiteral("Continuous");
+    else if (Named(e.Linetype(), "ByLayer") || e.Linetype().isEmpty())
+        pen.linetype = layer ? LinetypeOf(p, layer->linetype) : nullptr;
     else
-        pen.linetype = e.Linetype();
+        pen.linetype = LinetypeOf(p, e.Linetype());
     return pen;
 }
 
@@ -122,7 +152,7 @@ double WeightMm(const Painter& p, std::int32_t weight)
 void PutStroke(Painter& p, const Pen& pen, const Entity& e, const Frame& f)
 {
     Put(p.out, " stroke=\"", ColorOf(pen.aci), "\" stroke-width=\"", WeightMm(p, pen.weight) / f.scale, "\"");
-    const auto* type = p.doc.Linetypes().FindAs<Linetype>(pen.linetype);
+    const Linetype* type = pen.linetype;
     if (!type || type->pattern.size() < 2)
         return;
     const double k = p.ltscale * e.LinetypeScale();
