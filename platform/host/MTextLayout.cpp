@@ -171,6 +171,7 @@ MTextBox MeasureMText(const std::vector<MTextLine>& lines, double height, double
         bottom = std::min(bottom, base);
     }
     box.height = top - bottom;
+    box.ascent = top;
     return box;
 }
 

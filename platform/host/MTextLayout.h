@@ -35,9 +35,10 @@ inline double MTextLinePitch(double height)
 double RunWidth(const MTextRun& run, double height, double widthFactor);
 
 // The box the laid-out text takes: the widest line, and from the top of the first line to the
-// lowest point of the last (a stack's lower part hangs below its baseline).
+// lowest point of the last (a stack's lower part hangs below its baseline); ascent is how far the top
+// stands above the first baseline.
 struct MTextBox {
-    double width = 0, height = 0;
+    double width = 0, height = 0, ascent = 0;
 };
 MTextBox MeasureMText(const std::vector<MTextLine>& lines, double height, double widthFactor);
 

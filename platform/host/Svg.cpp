@@ -244,15 +244,16 @@ void PutMText(Painter& p, const Point3& at, double height, double angle, int att
     if (attachment < 1 || attachment > 9)
         attachment = 1;
     const int column = (attachment - 1) % 3, row = (attachment - 1) / 3;
-    // Down the page (the picture's y turned): the first baseline a text height below the top.
-    const double total = height + pitch * double(lines.size() - 1);
-    const double top = row == 0 ? 0 : row == 1 ? -total / 2 : -total;
+    // Down the page (the picture's y turned): the box with its stacks placed by the attachment, the
+    // first baseline its ascent below the top.
+    const MTextBox box = MeasureMText(lines, height, widthFactor);
+    const double top = row == 0 ? 0 : row == 1 ? -box.height / 2 : -box.height;
     p.out += "<g transform=\"";
     PutTextFrame(p.out, at, angle, 1, oblique);
     Put(p.out, "\" font-family=\"", FaceOf(p, styleName), "\" fill=\"", color, "\" stroke=\"none\">\n");
     for (std::size_t l = 0; l < lines.size(); ++l) {
         double x = column == 0 ? 0 : column == 1 ? -widths[l] / 2 : -widths[l];
-        const double base = top + height + pitch * double(l);
+        const double base = top + box.ascent + pitch * double(l);
         for (const MTextRun& r : lines[l]) {
             const double w = RunWidth(r, height, widthFactor), h = height * r.factor;
             auto text = [&](const QString& t, double y) {
