@@ -219,19 +219,24 @@ TEST_F(SvgPicture, LeaderArrowheadsAreDrawnByTheirArrowBlock)
         int type;
         const char* element; // what stands at the tip, "" for nothing
         const char* fill;
+        const char* block; // the arrow block the drawing gets, with its shape drawn in
+        int parts;
     };
     const Case cases[] = {
-        {0, "<polygon points=\"0,0 ", "#000000"}, // closed filled, the default
-        {1, "<polygon points=\"0,0 ", "-"},       // closed blank
-        {3, "<circle cx=\"0\" cy=\"0\" r=\"1.25\"", "#000000"},
-        {12, "<circle cx=\"0\" cy=\"0\" r=\"1.25\"", "-"},
-        {6, "<polyline points=\"2.5,-0.4166666667 0,0 2.5,0.4166666667\"", "-"},
-        {19, "", ""},
+        {0, "<polygon points=\"0,0 ", "#000000", "", 0}, // closed filled, the default
+        {1, "<polygon points=\"0,0 ", "-", "_ClosedBlank", 3},
+        {3, "<circle cx=\"0\" cy=\"0\" r=\"1.25\"", "#000000", "_Dot", 2},
+        {12, "<circle cx=\"0\" cy=\"0\" r=\"1.25\"", "-", "_DotBlank", 1},
+        {6, "<polyline points=\"2.5,-0.4166666667 0,0 2.5,0.4166666667\"", "-", "_Open", 2},
+        {19, "", "", "_None", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         const Variant leader = space.Call(u"AddLeader", Variant::Doubles({0, 0, 0, 20, 0, 0, 30, 0, 0}), Variant(), 2);
         leader.Put(u"ArrowheadType", c.type);
+        if (*c.block) {
+            EXPECT_EQ(doc.Get(u"Blocks").Call(u"Item", QString::fromLatin1(c.block)).Get(u"Count").ToInt(), c.parts);
+        }
         const QString svg = Picture(doc);
         leader.Call(u"Delete");
         const QString body = svg.mid(svg.indexOf(QStringLiteral("<polyline points=\"0,0 20,0 30,0\"")));
