@@ -376,6 +376,8 @@ std::vector<std::vector<Point3>> BoundaryPolygons(const Hatch& h)
                 std::abs(edge.endAngle - edge.startAngle) >= 2 * Pi - 1e-9 ? 2 * Pi : NormalizeAngle(a1 - a0);
             if (!edge.counterClockwise)
                 sweep = sweep == 2 * Pi ? -sweep : -NormalizeAngle(a0 - a1);
+            if (!std::isfinite(sweep) || !std::isfinite(edge.radius))
+                continue;
             const int steps = std::clamp(int(std::ceil(std::abs(sweep) / (5 / DegPerRad))), 1, 720);
             for (int i = 0; i < steps; ++i) {
                 const double a = a0 + sweep * i / steps;
@@ -422,7 +424,11 @@ bool PatternPath(const Hatch& h, std::string& d)
         double period = 0;
         for (double v : line.dashes)
             period += std::abs(v) * s;
-        for (double k = std::ceil(k0); k <= k1; ++k) {
+        // Counted in whole steps: far from the origin a real k would no longer move by one.
+        const double first = std::ceil(k0);
+        const auto rows = static_cast<std::int64_t>(std::max(0.0, std::floor(k1) - first + 1));
+        for (std::int64_t row = 0; row < rows; ++row) {
+            const double k = first + double(row);
             const double offset = o0 + k * dy, phase = t0 + k * dx;
             cuts.clear();
             for (const auto& poly : polygons)
@@ -447,8 +453,9 @@ bool PatternPath(const Hatch& h, std::string& d)
                     piece(from, to);
                 } else {
                     // The dashes run from the line's own origin, repeating every period.
+                    // At most the periods the piece holds (a thousand), however far it lies.
                     double pos = phase + std::floor((from - phase) / period) * period;
-                    while (pos < to && segments <= HatchSegmentBudget)
+                    for (int n = 0; n < 1002 && pos < to && segments <= HatchSegmentBudget; ++n)
                         for (double v : line.dashes) {
                             const double len = std::abs(v) * s;
                             if (v >= 0 && pos + len >= from && pos <= to)

@@ -289,4 +289,23 @@ TEST_F(SvgPicture, PatternHatchesAreTheirLinesClippedToTheBoundary)
         EXPECT_NEAR(std::remainder(offsets[i], 6.35), 0, 1e-6);
 }
 
+TEST_F(SvgPicture, AHatchFarFromTheOriginIsStillDrawnAsItsLines)
+{
+    // So far out across the pattern's lines that adding one to a row number no longer changes it.
+    const double far = 1e18;
+    const Variant hatch = space.Call(u"AddHatch", 1, QStringLiteral("ANSI31"), true);
+    const Variant sides[] = {AddLine(far, 0, far + 100, 0), AddLine(far + 100, 0, far + 100, 100),
+                             AddLine(far + 100, 100, far, 100), AddLine(far, 100, far, 0)};
+    hatch.Call(u"AppendOuterLoop", Variant::Objects({sides[0].ToDispatch(), sides[1].ToDispatch(),
+                                                     sides[2].ToDispatch(), sides[3].ToDispatch()}));
+    for (const Variant& side : sides)
+        side.Call(u"Delete");
+    const QString path = Element(Picture(doc), QStringLiteral("<path d=\"M "));
+    EXPECT_EQ(Attribute(path, "fill"), u"-") << path.toStdString(); // lines, not the tint of a pattern too fine
+    // About 100 * sqrt(2) / 3.175 lines, each one piece (so far out, the square is only about 100 wide).
+    const qsizetype pieces = Attribute(path, "d").count(u'M');
+    EXPECT_GT(pieces, 30);
+    EXPECT_LT(pieces, 70);
+}
+
 } // namespace
