@@ -1,8 +1,10 @@
 // The character map: opening on a 30 000-shape unifont and on DejaVu Sans up to the first painted screen
-// of the grid, and one cell click, against the whole-font fit that a click of an SHX font makes.
+// of the grid, and one cell click, against drawing one shape into a cell of the preview's size (and the
+// whole-font bounds a click worked out while it fitted the font afresh).
 #include "WidgetBenchmarkMain.h"
 #include "core/Veldor.h"
 #include "core/ulxAcadIntf.h"
+#include "core/ulxShxCanvas.h"
 #include "core/ulxShxFont.h"
 #include "core/ulxShxUtils.h"
 #include "dimtext/UfrmAcCharMap.h"
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 namespace {
@@ -78,14 +81,31 @@ void BM_ClickShxCell(benchmark::State& state)
 }
 BENCHMARK(BM_ClickShxCell)->Unit(benchmark::kMillisecond);
 
-// The yardstick of a click: fitting the whole font to the preview.
+// What a click cost while it fitted the whole font to the preview each time: the shapes' bounds at the
+// fitting height, taken afresh.
 void BM_WholeFontFit(benchmark::State& state)
 {
     ShxFont->LoadFromFile(Fonts().Paths[0]);
-    for (auto _ : state)
-        FitShxFontToCell(135, 135);
+    for (auto _ : state) {
+        ShxFont->CalcBounds(true);
+        benchmark::ClobberMemory();
+    }
 }
 BENCHMARK(BM_WholeFontFit)->Unit(benchmark::kMillisecond);
+
+// The yardstick of a click: one shape drawn into a cell of the preview's size.
+void BM_DrawPreviewCell(benchmark::State& state)
+{
+    ShxFont->LoadFromFile(Fonts().Paths[0]);
+    FitShxFontToCell(135, 135);
+    QImage image(135, 135, QImage::Format_RGB32);
+    QPainter painter(&image);
+    TShxPainterCanvas canvas(painter);
+    int turn = 0;
+    for (auto _ : state)
+        DrawShxShapeToBitmap(canvas, QRect(0, 0, 135, 135), (turn ^= 1) ? 85 : 57, 135, 135);
+}
+BENCHMARK(BM_DrawPreviewCell)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -346,6 +347,7 @@ void TShxShape::SetGlyphLength(int ALength)
     bytes.resize(std::clamp(ALength, 0, 0xFFFF), '\0');
     FGlyphOff = FFont->Append(bytes);
     FGlyphLen = std::uint16_t(bytes.size());
+    FFont->Changed();
 }
 
 std::uint8_t TShxShape::GetGlyph(int Index) const
@@ -356,8 +358,10 @@ std::uint8_t TShxShape::GetGlyph(int Index) const
 
 void TShxShape::SetGlyph(int Index, std::uint8_t Value)
 {
-    if (Index >= 0 && Index < Glyph().size())
+    if (Index >= 0 && Index < Glyph().size()) {
         FFont->FData[qsizetype(FGlyphOff) + Index] = char(Value);
+        FFont->Changed();
+    }
 }
 
 void TShxShape::GetBounds(double& AXmin, double& AXmax, double& AYmin, double& AYmax) const
@@ -763,6 +767,7 @@ void TShxShape::GetIncludedCodes(PCodeArray ACodes) const
 TShxFont::TShxFont()
 {
     EmptyBounds();
+    Changed();
 }
 
 TShxFont::~TShxFont() = default;
@@ -855,6 +860,13 @@ TShxBounds& TShxFont::BoundsOf(const TShxShape& AShape)
     return FShapeBounds[index];
 }
 
+void TShxFont::Changed()
+{
+    // One count for the process, so that a new font at the place of a freed one gets a value of its own.
+    static std::atomic<std::uint64_t> revisions{0};
+    FRevision = ++revisions;
+}
+
 std::uint32_t TShxFont::Append(QByteArrayView Bytes)
 {
     const auto offset = std::uint32_t(FData.size());
@@ -915,6 +927,7 @@ int TShxFont::GetShapeIndex(std::uint16_t ShapeNumber) const
 
 int TShxFont::Add(const TShxShape& AShape)
 {
+    Changed();
     TShxShape shape = AShape;
     Adopt(shape);
     FList.push_back(shape);
@@ -925,6 +938,7 @@ int TShxFont::Add(const TShxShape& AShape)
 
 void TShxFont::Insert(int Index, const TShxShape& AShape)
 {
+    Changed();
     if (Index != Count())
         CheckIndex(Index);
     TShxShape shape = AShape;
@@ -936,6 +950,7 @@ void TShxFont::Insert(int Index, const TShxShape& AShape)
 
 void TShxFont::SetShape(int Index, const TShxShape& AShape)
 {
+    Changed();
     CheckIndex(Index);
     TShxShape shape = AShape;
     Adopt(shape);
@@ -946,6 +961,7 @@ void TShxFont::SetShape(int Index, const TShxShape& AShape)
 
 void TShxFont::Delete(int Index)
 {
+    Changed();
     CheckIndex(Index);
     FList.erase(FList.begin() + Index);
     if (!FShapeBounds.empty())
@@ -954,6 +970,7 @@ void TShxFont::Delete(int Index)
 
 void TShxFont::Clear()
 {
+    Changed();
     FList.clear();
     FShapeBounds.clear();
     FData.clear();
@@ -1096,6 +1113,7 @@ bool TShxFont::LoadFromFile(const QString& AFileName)
         throw;
     }
     FFontFileName = AFileName;
+    Changed();
     return true;
 }
 

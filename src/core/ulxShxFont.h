@@ -218,6 +218,9 @@ public:
 
     // True when loaded or already loaded; a failure raises EShxError and leaves the font empty.
     bool LoadFromFile(const QString& AFileName);
+    // Changes whenever the shapes may have changed (a load, a clear, an edit of the list or of a shape's
+    // code) and is never the same for two fonts: what is worked out from the shapes can be kept by it.
+    std::uint64_t Revision() const { return FRevision; }
 
     TShxShape* GetShape(int Index);
     const TShxShape* GetShape(int Index) const;
@@ -266,6 +269,7 @@ private:
     void RunText(TShxCanvas* ACanvas, const QString& AText, double AX, double AY);
 
     TShxBounds& BoundsOf(const TShxShape& AShape);
+    void Changed();
 
     std::vector<TShxShape> FList;
     // The bounds each listed shape recorded, made on its first run; and those of a shape not listed.
@@ -296,6 +300,7 @@ private:
     bool FEnableDraw = true;
     double FScale = 1.0;
     int FPenWidth = 1;
+    std::uint64_t FRevision = 0;
 };
 
 // The kind named by the first known signature found in a file's header text.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -101,11 +102,33 @@ void CheckTable(const db::Connection& con, const QString& table, std::initialize
     }
 }
 
+// The chains whose tables passed the check, by the file's stamp: a file is checked once a process for
+// as long as it stays as it was (the check reads every row, and the dialog opens the file each time).
+bool CheckedBefore(const db::FileStamp& stamp, const char* prefix, bool remember)
+{
+    static std::vector<std::pair<db::FileStamp, std::string_view>> checked;
+    const std::pair<db::FileStamp, std::string_view> entry{stamp, prefix};
+    if (std::find(checked.begin(), checked.end(), entry) != checked.end())
+        return true;
+    if (remember)
+        checked.push_back(entry);
+    return false;
+}
+
 void OpenChain(db::Query& dev, db::Query& grade, db::Query& limits, const char* prefix)
 {
     const QString p = QLatin1String(prefix);
-    for (const TableRule& t : kTables)
-        CheckTable(dev.GetConnection(), p + QLatin1String(t.suffix), t.columns);
+    const db::Connection& con = dev.GetConnection();
+    // Stamped after the open: the connection holds its read lock from then on, so no writer changes the
+    // file under the check.
+    db::FileStamp stamp;
+    const bool stamped = con.Stamp(stamp);
+    if (!stamped || !CheckedBefore(stamp, prefix, false)) {
+        for (const TableRule& t : kTables)
+            CheckTable(con, p + QLatin1String(t.suffix), t.columns);
+        if (stamped)
+            CheckedBefore(stamp, prefix, true);
+    }
     dev.SetSQL(QString::fromLatin1(kSelectAll).arg(p + QStringLiteral("Dev")));
     dev.Open();
     grade.SetSQL(

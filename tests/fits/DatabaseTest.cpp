@@ -240,6 +240,35 @@ TEST_F(Database, DamagedDatabasesAreRefusedWithTheirReason)
     EXPECT_NO_THROW(dm.qHoleDev.First());
 }
 
+// A file that passed its check is checked again once it changes, however soon after the check and
+// however little: a change in place, of the same size, and a new file in the place of the old one.
+TEST_F(Database, AChangedDatabaseIsCheckedAgain)
+{
+    const QString file = MakeFitsDb(Path("fits.s3db"));
+    TdmFits dm;
+    // The data module holds its read lock while open.
+    const auto change = [&](const char* sql) {
+        dm.CloseFitsDatabase();
+        db::Connection w;
+        w.Open(file, false);
+        w.Exec(QString::fromUtf8(sql));
+    };
+    ASSERT_TRUE(dm.OpenFitsDatabase(file, {fkHole, fkShaft})) << dm.LastError().toStdString();
+    change("UPDATE tbHoleLimits SET LowDev = NULL WHERE ID = 2");
+    EXPECT_FALSE(dm.OpenFitsDatabase(file, {fkHole, fkShaft}));
+    EXPECT_TRUE(dm.LastError().contains(QStringLiteral("LowDev"))) << dm.LastError().toStdString();
+    change("UPDATE tbHoleLimits SET LowDev = 0 WHERE ID = 2");
+    ASSERT_TRUE(dm.OpenFitsDatabase(file, {fkHole, fkShaft})) << dm.LastError().toStdString();
+    EXPECT_TRUE(dm.OpenFitsDatabase(file, {fkHole, fkShaft})) << "unchanged: passes as before";
+
+    dm.CloseFitsDatabase();
+    ASSERT_TRUE(QFile::remove(file));
+    MakeFitsDb(file);
+    change("UPDATE tbShaftDev SET Deviation = NULL");
+    EXPECT_FALSE(dm.OpenFitsDatabase(file, {fkShaft}));
+    EXPECT_TRUE(dm.LastError().contains(QStringLiteral("tbShaftDev"))) << dm.LastError().toStdString();
+}
+
 // A database in WAL mode, with rows a writer has committed to the log only, reads whole and read-only: the
 // database file is not touched.
 TEST_F(Database, WalDatabaseOpensReadOnly)
