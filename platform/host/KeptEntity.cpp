@@ -89,6 +89,14 @@ double KeptEntity::Value(int code, double otherwise) const
     return otherwise;
 }
 
+QString KeptEntity::TextOf(int code) const
+{
+    for (const auto& [c, value] : groups_)
+        if (c == code)
+            return value;
+    return {};
+}
+
 Point3 KeptEntity::Direction() const
 {
     Point3 d{1, 0, 0};

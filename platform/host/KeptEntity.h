@@ -35,6 +35,7 @@ public:
     // A multiline text's contents with their format codes, as its groups 3 and 1 carry them.
     QString Contents() const;
     double Value(int code, double otherwise = 0) const; // the first group of that code
+    QString TextOf(int code) const;                     // likewise, as text; empty when absent
     Point3 Direction() const;
 
     std::int32_t EntityType() const override;

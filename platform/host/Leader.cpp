@@ -1,5 +1,6 @@
 #include "host/Entities.h"
 
+#include "host/Arrowheads.h"
 #include "host/Document.h"
 #include "host/Dxf.h"
 
@@ -13,20 +14,15 @@ enum : DISPID { mCoordinates = KindMemberBase, mType, mArrowheadType, mArrowhead
 // size, and the arrow block (a handle) for every arrowhead but the default closed filled one.
 constexpr std::int16_t DimAsz = 41, DimLdrBlk = 341;
 
-// The arrow blocks of the host's arrowhead types 1 to 19 (0 is the default, 20 a block of the user's).
-constexpr const char* ArrowBlocks[] = {
-    nullptr,      "_ClosedBlank", "_Closed",   "_Dot",      "_ArchTick", "_Oblique",    "_Open",
-    "_Origin",    "_Origin2",     "_Open90",   "_Open30",   "_DotSmall", "_DotBlank",   "_Small",
-    "_BoxBlank",  "_BoxFilled",   "_DatumBlank", "_DatumFilled", "_Integral", "_None",
-};
+// The host's arrowhead types 1 to 19 have their arrow blocks (0 is the default, 20 a block of the user's).
 constexpr std::int32_t UserArrow = 20;
 
-// The arrow block of the type, made in the drawing when it lacks it, as the host does.
+// The arrow block of the type, made in the drawing with its shape when it lacks it, as the host does.
 Block* ArrowBlock(Document& doc, std::int32_t type)
 {
     if (type <= 0 || type >= UserArrow)
         return nullptr;
-    return static_cast<Block*>(doc.Blocks().Ensure(QString::fromLatin1(ArrowBlocks[type])));
+    return EnsureArrowBlock(doc, ArrowBlockName(type));
 }
 } // namespace
 
@@ -217,7 +213,7 @@ std::int32_t Leader::ArrowTypeOf(const QString& blockHandle) const
     for (const Ptr<Record>& r : Doc()->Blocks().Items())
         if (ok && r->Handle() == h) {
             for (std::int32_t t = 1; t < UserArrow; ++t)
-                if (SameName(r->Name(), QString::fromLatin1(ArrowBlocks[t])))
+                if (SameName(r->Name(), ArrowBlockName(t)))
                     return t;
             return UserArrow;
         }
