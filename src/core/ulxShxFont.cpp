@@ -259,15 +259,12 @@ TShxFontKind GetShxFontKind(QByteArrayView Header)
     return fkUnknown;
 }
 
-bool IsShxFontFile(const QString& FileName)
+bool IsShxFontFileAt(int Folder, const char* Name)
 {
-    if (FileName.isEmpty())
-        return false;
     // Open, read, close and nothing more: the font list runs this over every SHX file of the support paths.
-    const QByteArray name = QFile::encodeName(FileName);
     int fd;
     do
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::openat(Folder, Name, O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
@@ -286,6 +283,11 @@ bool IsShxFontFile(const QString& FileName)
         return false;
     const TShxFontKind kind = GetShxFontKind(HeaderText(QByteArrayView(header, HeaderSize)));
     return kind == fkShpFont || kind == fkUniFont;
+}
+
+bool IsShxFontFile(const QString& FileName)
+{
+    return !FileName.isEmpty() && IsShxFontFileAt(AT_FDCWD, QFile::encodeName(FileName).constData());
 }
 
 // ---- position stack -----------------------------------------------------------------------------------
