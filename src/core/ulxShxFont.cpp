@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -1033,7 +1034,9 @@ void TShxFont::ParseShapes(TShxFontKind Kind, const QString& AFileName)
         for (int i = 0; i < count; ++i) {
             if (pos + 4 > size)
                 Raise(ShxErrShapeHeader, {got(pos, 4), 4});
-            const int number = u[pos] | u[pos + 1] << 8, length = u[pos + 2] | u[pos + 3] << 8;
+            // Each record's place comes from the length before it, so every step waits for that load:
+            // one 16-bit load keeps the wait short.
+            const int number = qFromLittleEndian<quint16>(u + pos), length = qFromLittleEndian<quint16>(u + pos + 2);
             pos += 4;
             if (pos + length > size)
                 Raise(ShxErrShapeData, {i, got(pos, length), length});
