@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +21,60 @@ constexpr char TempSuffix[] = ".~save-";
 QString Reason(int code, const char* step)
 {
     return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(std::strerror(code)), QLatin1StringView(step));
+}
+
+// Writes every byte; false with errno set when a write fails.
+bool WriteAll(int fd, QByteArrayView bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, std::size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+        } else if (n == 0) {
+            errno = EIO;
+            return false;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file that a save replaces: the final target of a symbolic link, which the link goes on naming
+// (a private file put in its place would keep the edit from the file the link names); the path itself
+// otherwise. Empty, with errno set, for a chain of links that does not end.
+QByteArray SaveTarget(const QByteArray& path)
+{
+    QByteArray p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        QByteArray target(qsizetype(PATH_MAX), Qt::Uninitialized);
+        const ssize_t n = ::readlink(p.constData(), target.data(), std::size_t(target.size()));
+        if (n < 0)
+            return {};
+        target.truncate(n);
+        if (!target.startsWith('/'))
+            target.prepend(p.left(p.lastIndexOf('/') + 1));
+        p = target;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+bool IsDeviceName(QStringView name)
+{
+    // The stem before the first dot, as the hosts' systems compare it.
+    const QStringView stem = name.left(name.indexOf(u'.')).trimmed();
+    static const char* const fixed[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* f : fixed)
+        if (stem.compare(QLatin1StringView(f), Qt::CaseInsensitive) == 0)
+            return true;
+    return stem.size() == 4 &&
+           (stem.left(3).compare(u"COM", Qt::CaseInsensitive) == 0 ||
+            stem.left(3).compare(u"LPT", Qt::CaseInsensitive) == 0) &&
+           stem[3].isDigit();
 }
 
 } // namespace
@@ -37,8 +93,10 @@ void RemoveStaleCopies(const QString& path)
 
 QString WriteWhole(const QString& path, QByteArrayView bytes)
 {
-    RemoveStaleCopies(path);
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray target = SaveTarget(QFile::encodeName(path));
+    if (target.isEmpty())
+        return Reason(errno, "link");
+    RemoveStaleCopies(QFile::decodeName(target));
     QByteArray temp = target + TempSuffix + "XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
@@ -57,16 +115,8 @@ QString WriteWhole(const QString& path, QByteArrayView bytes)
     };
     if (::fchmod(fd, old.st_mode & 07777) != 0)
         failed("permissions");
-    for (qsizetype done = 0; !step && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, std::size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n == 0 || errno != EINTR) {
-            if (n == 0)
-                errno = EIO;
-            failed("write");
-        }
-    }
+    if (!step && !WriteAll(fd, bytes))
+        failed("write");
     if (!step && ::fsync(fd) != 0)
         failed("sync");
     if (::close(fd) != 0 && !step)
@@ -78,10 +128,84 @@ QString WriteWhole(const QString& path, QByteArrayView bytes)
         return Reason(code, step);
     }
     // The rename itself lasts once the folder is synced.
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
     if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY); dir >= 0) {
         ::fsync(dir);
         ::close(dir);
+    }
+    return {};
+}
+
+QString SafeFileName(const QString& Stem, const QString& Ending)
+{
+    const qsizetype from = std::max(Stem.lastIndexOf(u'/'), Stem.lastIndexOf(u'\\')) + 1;
+    QString name;
+    name.reserve(Stem.size() - from);
+    for (qsizetype i = from; i < Stem.size(); ++i) {
+        const QChar c = Stem[i];
+        if (c.isHighSurrogate() && i + 1 < Stem.size() && Stem[i + 1].isLowSurrogate()) {
+            const char32_t u = QChar::surrogateToUcs4(c, Stem[i + 1]);
+            if (QChar::category(u) != QChar::Other_Format) {
+                name += c;
+                name += Stem[i + 1];
+            }
+            ++i;
+            continue;
+        }
+        const QChar::Category kind = c.category();
+        if (kind == QChar::Other_Control || kind == QChar::Other_Format || c.isSurrogate())
+            continue;
+        name += QStringView(u":*?\"<>|").contains(c) ? QChar(u'_') : c;
+    }
+    auto trim = [](QString& n) {
+        qsizetype b = 0, e = n.size();
+        while (b < e && (n[b] == u'.' || n[b].isSpace()))
+            ++b;
+        while (e > b && (n[e - 1] == u'.' || n[e - 1].isSpace()))
+            --e;
+        n = n.mid(b, e - b);
+    };
+    trim(name);
+    // The longest name the file systems take, in the bytes the name is stored in.
+    constexpr qsizetype MaxBytes = 255;
+    const qsizetype room = MaxBytes - QFile::encodeName(Ending).size();
+    if (QFile::encodeName(name).size() > room) {
+        qsizetype bytes = 0, keep = 0;
+        while (keep < name.size()) {
+            const qsizetype step = name[keep].isHighSurrogate() && keep + 1 < name.size() ? 2 : 1;
+            const qsizetype size = QFile::encodeName(name.mid(keep, step)).size();
+            if (bytes + size > room)
+                break;
+            bytes += size;
+            keep += step;
+        }
+        name.truncate(keep);
+        trim(name);
+    }
+    if (IsDeviceName(QString(name + Ending)))
+        name.prepend(u'_');
+    return name + Ending;
+}
+
+QString CreateNew(const QString& path, QByteArrayView bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return Reason(errno, "create");
+    const char* step = nullptr;
+    int code = 0;
+    if (!WriteAll(fd, bytes)) {
+        code = errno;
+        step = "write";
+    }
+    if (::close(fd) != 0 && !step) {
+        code = errno;
+        step = "close";
+    }
+    if (step) {
+        ::unlink(target.constData());
+        return Reason(code, step);
     }
     return {};
 }

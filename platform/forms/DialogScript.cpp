@@ -18,6 +18,58 @@ bool ValidTarget(const QString& target)
     return open < 0 || (target.endsWith(u']') && target.size() > open + 2);
 }
 
+// A quoted caption or item starting at `from` (a double quote): its text, with \" a quote and \\ a
+// backslash, and where the text after the closing quote begins; nullopt when the quote is not closed.
+std::optional<QString> ReadQuoted(const QString& text, qsizetype from, qsizetype* end)
+{
+    QString out;
+    for (qsizetype i = from + 1; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size() && (text[i + 1] == u'"' || text[i + 1] == u'\\')) {
+            out += text[++i];
+            continue;
+        }
+        if (text[i] == u'"') {
+            *end = i + 1;
+            return out;
+        }
+        out += text[i];
+    }
+    return std::nullopt;
+}
+
+// The quoted forms of a target at the start of text: "CAPTION" (a button or menu item by a caption that
+// holds blanks or brackets) or NAME["ITEM"] (an item that does).
+struct QuotedTarget {
+    bool found = false;   // text starts with a quoted form
+    bool valid = false;   // ... which is closed and not empty
+    bool caption = false; // "CAPTION" rather than NAME["ITEM"]
+    QString target;       // as the forms take it: CAPTION or NAME[ITEM]
+    qsizetype end = 0;    // where the text after it begins
+};
+QuotedTarget ReadQuotedTarget(const QString& text)
+{
+    QuotedTarget q;
+    if (text.startsWith(u'"')) {
+        q.found = q.caption = true;
+        const auto caption = ReadQuoted(text, 0, &q.end);
+        q.valid = caption && !caption->trimmed().isEmpty();
+        q.target = caption.value_or(QString());
+        return q;
+    }
+    const qsizetype open = text.indexOf(u'[');
+    if (open <= 0 || !QStringView(text).mid(open + 1).startsWith(u'"') || !ValidTarget(text.left(open)))
+        return q;
+    q.found = true;
+    qsizetype close = 0;
+    const auto item = ReadQuoted(text, open + 1, &close);
+    q.valid = item && !item->isEmpty() && close < text.size() && text[close] == u']';
+    if (q.valid) {
+        q.target = text.left(open) + u'[' + *item + u']';
+        q.end = close + 1;
+    }
+    return q;
+}
+
 std::optional<QPoint> ReadPoint(const QString& text)
 {
     const QStringList xy = text.split(u',');
@@ -62,12 +114,19 @@ bool ReadDialogLine(const QString& words, DialogAnswer& pending, bool* finished,
         return true;
     };
     if (first == u"press") {
-        if (!rest.isEmpty() && !ValidTarget(rest))
-            return fail(QStringLiteral("press takes NAME or NAME[ITEM]"));
-        pending.button = rest;
+        const QuotedTarget quoted = ReadQuotedTarget(rest);
+        if (quoted.found ? !quoted.valid || quoted.end != rest.size() : !rest.isEmpty() && !ValidTarget(rest))
+            return fail(QStringLiteral("press takes NAME, NAME[ITEM], \"CAPTION\" or NAME[\"ITEM\"]"));
+        pending.button = quoted.found ? quoted.target : rest;
         return verb(DialogAnswer::Press);
     }
     if (first == u"click" || first == u"dblclick") {
+        if (const QuotedTarget quoted = ReadQuotedTarget(rest); quoted.found) {
+            if (!quoted.valid || quoted.caption || quoted.end != rest.size())
+                return fail(QStringLiteral("%1 takes NAME[ITEM], NAME[\"ITEM\"] or NAME [X,Y]").arg(first));
+            pending.button = quoted.target;
+            return verb(first == u"click" ? DialogAnswer::Click : DialogAnswer::DoubleClick);
+        }
         const qsizetype close = rest.lastIndexOf(u']');
         const bool item = rest.contains(u'[');
         const QString target = item ? rest.left(close + 1) : rest.section(u' ', 0, 0);
@@ -105,6 +164,13 @@ bool ReadDialogLine(const QString& words, DialogAnswer& pending, bool* finished,
                 if (!path.trimmed().isEmpty())
                     pending.files << path.trimmed();
         return verb(DialogAnswer::File);
+    }
+    // NAME["ITEM"]=VALUE: the item may hold anything.
+    if (const QuotedTarget quoted = ReadQuotedTarget(line); quoted.found) {
+        if (!quoted.valid || quoted.caption || !QStringView(line).mid(quoted.end).startsWith(u'='))
+            return fail(QStringLiteral("a quoted item is NAME[\"ITEM\"]=VALUE"));
+        pending.values.emplace_back(quoted.target, DecodeScriptValue(line.mid(quoted.end + 1)));
+        return true;
     }
     // NAME=VALUE or NAME[ITEM]=VALUE; an item may hold '=' before its closing bracket.
     const qsizetype open = line.indexOf(u'[');

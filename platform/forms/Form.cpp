@@ -11,10 +11,12 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -22,6 +24,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -764,17 +768,86 @@ int Form::ShowModalNow()
         modalResult_ = mrCancel;
         return modalResult_;
     }
-    if (!parentWidget() && Application::Handle() != 0) {
+    Place();
+    exec();
+    if (modalResult_ == mrNone) // hidden without a result
+        modalResult_ = mrCancel;
+    return modalResult_;
+}
+
+void Form::ShowOpen()
+{
+    modalResult_ = mrNone;
+    FormShow();
+    Open();
+}
+
+void Form::Place()
+{
+    // The size show() would give it, so that its centre is known before it appears.
+    ensurePolished();
+    if (layout())
+        layout()->activate();
+    if (!testAttribute(Qt::WA_Resized)) {
+        adjustSize();
+        setAttribute(Qt::WA_Resized, false);
+    }
+    if (!testAttribute(Qt::WA_WState_Created))
+        create(); // its frame is known once the window is
+    QWidget* over = nullptr;
+    if (placement_ == Placement::OwnerCenter) {
+        over = parentWidget() ? parentWidget()->window() : QApplication::activeModalWidget();
+        if (over == this || (over && !over->isVisible()))
+            over = nullptr;
+    }
+    QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect frame(QPoint(), frameGeometry().size());
+    frame.moveCenter(over ? over->frameGeometry().center() : area.center());
+    // Kept on the screen: a form wider or higher than the screen keeps its top left corner there.
+    frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+    move(frame.topLeft());
+    if (!parentWidget() && Application::Handle() != 0 && Application::CanShowWindows() && !windowHandle()) {
         winId(); // the native window, to give it the host's window as transient parent
         if (QWindow* owner = QWindow::fromWinId(static_cast<WId>(Application::Handle()))) {
             static_cast<QObject*>(owner)->setParent(this); // the foreign window goes with the form
             windowHandle()->setTransientParent(owner);
         }
     }
-    exec();
-    if (modalResult_ == mrNone) // hidden without a result
-        modalResult_ = mrCancel;
-    return modalResult_;
+}
+
+void Form::Open()
+{
+    Place();
+    setAttribute(Qt::WA_ShowModal, true);
+    show();
+    Settle();
+}
+
+void Form::Settle()
+{
+    if (Application::CanShowWindows())
+        raise();
+    activateWindow();
+    // The window system answers the show and the activation through events; a window that is not
+    // activated in time is used as it is.
+    QDeadlineTimer deadline(5000);
+    const auto settled = [this] { return isActiveWindow() && windowHandle() && windowHandle()->isExposed(); };
+    while (isVisible() && !settled() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // A platform that keeps a hidden window as its focus window (offscreen) does not activate it
+        // again when it is shown anew.
+        if (windowHandle() && QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow()) {
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            QApplication::setActiveWindow(this);
+            QT_WARNING_POP
+        }
+    }
+    QCoreApplication::processEvents();
 }
 
 int Form::RunScripted()

@@ -15,6 +15,7 @@
 //    is open raise automation::Exception, naming what the open form does have.
 //  - otherwise, with a display, the form is a normal modal window over the owner window;
 //  - without a display (offscreen tests, headless scripts) it closes at once with mrCancel.
+// A form opens centred on the screen, or centred on the form that opened it (SetPlacement).
 // Forms show stored text as plain text: labels left to guess (Qt::AutoText) and hints never render markup.
 //
 // Items inside controls (list rows, table cells, tree nodes, grid rows, palette cells) are addressed
@@ -212,6 +213,16 @@ public:
 
     // Shows the form modally (or runs a scripted answer) and returns the modal result.
     int ShowModal();
+    // Shows the form as ShowModal shows it to the user (its show handler run, placed, modal,
+    // activated, its first focus set, pending events processed) and returns at once; the form stays
+    // open until it is closed or hidden. Tests look at a form this way.
+    void ShowOpen();
+
+    // Where the form opens: centred on the screen, or centred on the form that opened it (its owner,
+    // else the modal form open now; the screen when there is none).
+    enum class Placement { ScreenCenter, OwnerCenter };
+    Placement GetPlacement() const { return placement_; }
+    void SetPlacement(Placement placement) { placement_ = placement; }
     int ModalResult() const { return modalResult_; }
     // A result other than mrNone closes a modal form with it.
     void SetModalResult(int result);
@@ -242,7 +253,11 @@ private:
     int ShowModalNow();
     int RunScripted();
     void Apply(const DialogAnswer& answer);
+    void Place();
+    void Open();
+    void Settle();
     int modalResult_ = mrNone;
+    Placement placement_ = Placement::ScreenCenter;
     bool scripted_ = false;
     QPushButton* defaultButton_ = nullptr;
     QAbstractButton* cancelButton_ = nullptr;

@@ -205,7 +205,7 @@ Variant SelectionSet::InvokeMember(DISPID id, std::uint16_t, const Args& args)
     case sSelectOnScreen: {
         args.Require(0, 2);
         const SelectionFilter filter = filterOf(0);
-        const QString prompt = QStringLiteral("\nSelect objects: ");
+        const QString prompt = QStringLiteral("\nВыберите объекты: ");
         WriteCommandLine(prompt);
         for (int passes = 0;; ++passes) {
             const Answer* peek = PeekAnswer();

@@ -1272,7 +1272,12 @@ void TKroCustomObjectInspectorGrid::SelectRow(int Index)
     if (FRows.empty())
         return;
     Index = std::min(Index, RowsCount() - 1);
-    if (Index == FSelected) {
+    // The same row number can hold another row once rows were expanded or rebuilt: only an editor
+    // that already sits on this row stays.
+    PKroObjectInspectorPropertyInfo info = Row(Index);
+    const bool editorOnRow =
+        FEditor && !FEditor->isHidden() ? FEditor->PropertyInfo() == info : !KroKindCaps(info).Editor;
+    if (Index == FSelected && editorOnRow) {
         FocusEditor();
         return;
     }

@@ -65,14 +65,3 @@ QString PositionsWidthText(double Width)
 {
     return QString::number(Width, 'g', 15);
 }
-
-QStringList MemoLines(const QString& Text)
-{
-    QString t = Text;
-    t.remove(u'\r');
-    QStringList lines = t.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-

@@ -31,6 +31,3 @@ int CompareItemTags(const QString& Tag1, const QString& Tag2);
 // The texts the side flag and the width are written as.
 QString PositionsSideText(bool OnTheLeft);
 QString PositionsWidthText(double Width);
-
-// The lines of the list as the dialog holds them: a final line break ends the last line.
-QStringList MemoLines(const QString& Text);

@@ -61,7 +61,7 @@ TScaleStepForm::TScaleStepForm(const TScaleStepKind& Kind) : FKind(Kind)
     trbScale->setTickPosition(QSlider::TicksBothSides);
     trbScale->setRange(0, static_cast<int>(Kind.Table.size()) - 1);
     trbScale->setPageStep(1);
-    trbScale->setMinimumWidth(321);
+    trbScale->setFixedSize(321, 35);
     edScale = Named(new TulxNumericEdit, "edScale");
     edScale->SetIntegersOnly(false);
     edScale->SetFloatSettings(1000, 0.001, 1, 1);
@@ -77,21 +77,25 @@ TScaleStepForm::TScaleStepForm(const TScaleStepKind& Kind) : FKind(Kind)
     Bevel2 = Bevel("Bevel2", QFrame::VLine);
     Bevel3 = Bevel("Bevel3", QFrame::VLine);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(trbScale, 1);
-    top->addWidget(Bevel2);
-    top->addWidget(edScale);
+    edScale->setFixedWidth(64);
+
+    // The trackbar over the whole width; the scale it stands at beside the help button below.
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
     buttons->addWidget(btnHelp);
     buttons->addWidget(Bevel3);
+    buttons->addWidget(edScale);
+    buttons->addWidget(Bevel2);
     buttons->addStretch();
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    layout->setContentsMargins(8, 4, 9, 6);
+    layout->setSpacing(2);
+    layout->addWidget(trbScale);
     layout->addWidget(Bevel1);
     layout->addLayout(buttons);
-    setFixedSize(sizeHint().expandedTo(QSize(338, 96)));
+    setFixedSize(QSize(338, 96).expandedTo(layout->minimumSize()));
 
     SetButtonResult(btnOk, forms::mrOk);
     SetDefaultButton(btnOk);
@@ -111,6 +115,7 @@ bool TScaleStepForm::InitScales()
         FScales.assign(n, 0.0);
         for (int i = 0; i < n; ++i)
             FScales[i] = FSelSet.Call(u"Item", i).Get(FKind.Property).ToDouble();
+        FCurrent = FScales;
         return true;
     } catch (...) {
         return false;
@@ -127,33 +132,68 @@ void TScaleStepForm::SetScale(double Value)
 
 bool TScaleStepForm::ApplyScale(double Value)
 {
+    int n = 0;
     try {
-        const int n = FSelSet.Get(u"Count").ToInt();
-        for (int i = 0; i < n; ++i) {
-            const Variant item = FSelSet.Call(u"Item", i);
-            item.Put(FKind.Property, Value);
-            item.Call(u"Update");
-        }
+        n = FSelSet.Get(u"Count").ToInt();
     } catch (...) {
+        FRefused = true;
         return false;
     }
+    bool all = true;
+    for (int i = 0; i < n && i < static_cast<int>(FCurrent.size()); ++i) {
+        bool written = false;
+        try {
+            const Variant item = FSelSet.Call(u"Item", i);
+            item.Put(FKind.Property, Value);
+            written = true;
+            item.Call(u"Update");
+            FCurrent[i] = Value;
+        } catch (...) {
+            all = false;
+            // Refused: the object keeps the scale it had before this step.
+            if (written) {
+                try {
+                    FSelSet.Call(u"Item", i).Put(FKind.Property, FCurrent[i]);
+                } catch (...) {
+                    FCurrent[i] = Value;
+                }
+            }
+        }
+    }
+    FRefused = FRefused || !all;
     edScale->SetValue(Value);
-    return true;
+    return all;
 }
 
 CommandResult TScaleStepForm::RestoreScales()
 {
+    int n = 0;
     try {
-        const int n = FSelSet.Get(u"Count").ToInt();
-        if (n > 0) {
-            for (int i = 0; i < n; ++i)
-                FSelSet.Call(u"Item", i).Put(FKind.Property, FScales.at(i));
-            AcadApp.Get(u"ActiveDocument").Call(u"Regen", 0);
-        }
+        n = FSelSet.Get(u"Count").ToInt();
     } catch (...) {
         return cr::DrawFailed;
     }
-    return cr::Done;
+    if (n <= 0)
+        return cr::Done;
+    // Every object gets its own scale back, also after one that refuses; one that never left it (it
+    // refused every step) is left alone.
+    bool all = true;
+    for (int i = 0; i < n && i < static_cast<int>(FScales.size()); ++i) {
+        if (FCurrent.at(i) == FScales[i])
+            continue;
+        try {
+            FSelSet.Call(u"Item", i).Put(FKind.Property, FScales[i]);
+            FCurrent[i] = FScales[i];
+        } catch (...) {
+            all = false;
+        }
+    }
+    try {
+        AcadApp.Get(u"ActiveDocument").Call(u"Regen", 0);
+    } catch (...) {
+        return cr::DrawFailed;
+    }
+    return all ? cr::Done : cr::DrawFailed;
 }
 
 void TScaleStepForm::trbScaleChange(int Position)
@@ -187,5 +227,6 @@ CommandResult RunScaleStep(const TScaleStepKind& Kind, std::unique_ptr<TScaleSte
         return cr::DrawFailed;
     if (form->ShowModal() != forms::mrOk)
         return form->RestoreScales();
-    return cr::Done;
+    // The objects that refused a step never got the scale shown.
+    return form->FRefused ? cr::DrawFailed : cr::Done;
 }

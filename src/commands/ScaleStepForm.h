@@ -36,13 +36,17 @@ public:
     bool InitScales();
     // Puts the trackbar on the table entry for Value, without applying it, and shows Value itself.
     void SetScale(double Value);
-    // Value on every selected object, each updated; stops at the first refusal.
+    // Value on every selected object that takes it, each updated; one that refuses keeps its scale.
+    // False when any refused.
     bool ApplyScale(double Value);
-    // Every object's scale as read by InitScales, then one regeneration; 4 when the host refuses.
+    // Every object's scale as read by InitScales, then one regeneration; 4 when any object or the
+    // regeneration refused.
     CommandResult RestoreScales();
 
     automation::Variant FSelSet;
     std::vector<double> FScales;
+    std::vector<double> FCurrent; // each object's scale as the steps left it
+    bool FRefused = false;        // an object refused a step: OK then ends with 4
 
     QSlider* trbScale;
     TulxNumericEdit* edScale;
@@ -64,6 +68,6 @@ private:
 int ScalePosition(std::span<const double> Table, double Value);
 
 // The runner: select into a fresh "ulxSelSet" (9 when that fails), 3 with the completion message when
-// nothing is selected, 4 when the scales cannot be read, else the dialog made by MakeForm (0, or
-// RestoreScales' code unless OK). The set is deleted on every path.
+// nothing is selected, 4 when the scales cannot be read, else the dialog made by MakeForm (0, 4 when
+// an object refused a step, or RestoreScales' code unless OK). The set is deleted on every path.
 CommandResult RunScaleStep(const TScaleStepKind& Kind, std::unique_ptr<TScaleStepForm> (*MakeForm)());

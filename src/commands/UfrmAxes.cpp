@@ -68,6 +68,8 @@ void TfrmAxes::BuildControls()
     connect(btnLines, &QToolButton::clicked, this, [this] { SetCirclesMode(false); });
     gbCirclesLines = Named(new QGroupBox(QStringLiteral(" Тип осей ")), "gbCirclesLines");
     auto* modeRow = new QHBoxLayout(gbCirclesLines);
+    modeRow->setContentsMargins(4, 2, 4, 4);
+    modeRow->setSpacing(4);
     modeRow->addWidget(btnCircles);
     modeRow->addWidget(btnLines);
 
@@ -80,6 +82,9 @@ void TfrmAxes::BuildControls()
     lblFillSector = Caption("lblFillSector", QStringLiteral("Се&ктор:"), cbFillSector);
     gbParams = Named(new QGroupBox(QStringLiteral(" Дополнительные построения ")), "gbParams");
     auto* params = new QGridLayout(gbParams);
+    params->setContentsMargins(4, 2, 4, 4);
+    params->setHorizontalSpacing(4);
+    params->setVerticalSpacing(4);
     params->addWidget(chbThread, 0, 0);
     params->addWidget(lblThreadStep, 0, 1, Qt::AlignRight);
     params->addWidget(edThreadStep, 0, 2);
@@ -88,13 +93,16 @@ void TfrmAxes::BuildControls()
     params->addWidget(cbFillSector, 1, 2);
 
     auto* groups = new QHBoxLayout;
+    groups->setSpacing(4);
     groups->addWidget(gbCirclesLines);
     groups->addWidget(gbParams, 1);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8, 7);
+    layout->setSpacing(6);
     layout->addLayout(groups);
     layout->addLayout(MakeCommandButtons(btnOk, btnCancel, btnSettings, btnHelp));
     btnSettings->setToolTip(QStringLiteral("Настройки команды"));
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setFixedSize(QSize(338, 122).expandedTo(layout->minimumSize()));
 }
 
 void TfrmAxes::SetCirclesMode(bool Value)

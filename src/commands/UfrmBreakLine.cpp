@@ -74,6 +74,15 @@ bool Between(const Variant& A, const Variant& B, const Variant& P)
     return t >= -kTolerance && t <= 1 + kTolerance;
 }
 
+// Whether P lies on the straight line through A and B (in plan): such a point is on neither side.
+bool OnLineThrough(const Variant& A, const Variant& B, const Variant& P)
+{
+    const std::vector<double> a = A.ToDoubles(), b = B.ToDoubles(), p = P.ToDoubles();
+    const double dx = b.at(0) - a.at(0), dy = b.at(1) - a.at(1);
+    const double length = std::hypot(dx, dy);
+    return length < kTolerance || std::abs(dx * (p.at(1) - a.at(1)) - dy * (p.at(0) - a.at(0))) / length < kTolerance;
+}
+
 // Deletes the objects when it goes, on every path.
 class TProvisional {
 public:
@@ -272,6 +281,11 @@ CommandResult TfrmBreakLine::DrawDoubleBreak()
         Discard(S1);
         return ReportDone(cr::Cancelled);
     }
+    // A cut area on the first line's own line gives no side to cut or copy towards.
+    if (OnLineThrough(P1, P2, C)) {
+        Discard(S1);
+        return ReportDone(cr::Cancelled);
+    }
 
     // The second break line: the first moved by the vector from P2 to C. Until it exists, the first
     // one is provisional.
@@ -410,14 +424,18 @@ CommandResult TfrmBreakLine::DrawPocketBreak()
         return cr::DrawFailed;
     }
     try {
-        // Styled and shown first: once lines are cut, nothing else may fail.
+        // Styled first: once lines are cut, nothing else may fail.
         ApplyBreakLineProps(S);
-        AcadApp.Get(u"ActiveDocument").Call(u"Regen", 0);
         if (VeldorOpt->BreakLine.Trimming)
             TrimInsidePocket(S, P1, W);
     } catch (...) {
         Discard(S);
         return cr::DrawFailed;
+    }
+    // Shows the cut lines at once; the drawing is complete, so a refused regeneration changes nothing.
+    try {
+        AcadApp.Get(u"ActiveDocument").Call(u"Regen", 0);
+    } catch (...) {
     }
     return cr::Done;
 }

@@ -109,6 +109,8 @@ void TfrmHoles::BuildControls()
         });
     gbHoleTypes = Named(new QGroupBox(QStringLiteral(" Тип отверстия ")), "gbHoleTypes");
     auto* types = new QGridLayout(gbHoleTypes);
+    types->setContentsMargins(4, 2, 4, 4);
+    types->setSpacing(2);
     types->addWidget(btnThroughHole, 0, 0);
     types->addWidget(btnClosedHole, 0, 1);
     types->addWidget(btnChamferHole, 1, 0);
@@ -124,6 +126,8 @@ void TfrmHoles::BuildControls()
     connect(btnSideView, &QToolButton::clicked, this, &TfrmHoles::ViewClick);
     gbView = Named(new QGroupBox(QStringLiteral(" Вид ")), "gbView");
     auto* viewBox = new QVBoxLayout(gbView);
+    viewBox->setContentsMargins(4, 2, 4, 4);
+    viewBox->setSpacing(2);
     viewBox->addWidget(btnTopView);
     viewBox->addWidget(btnSideView);
 
@@ -146,16 +150,22 @@ void TfrmHoles::BuildControls()
     lblGrooveAng = Caption("lblGrooveAng", QStringLiteral("У&гол:"), edGrooveAng);
     gbHoleParams = Named(new QGroupBox(QStringLiteral(" Отверстие ")), "gbHoleParams");
     auto* hole = new QFormLayout(gbHoleParams);
+    hole->setContentsMargins(6, 2, 6, 4);
+    hole->setVerticalSpacing(3);
     hole->addRow(lblHoleDia, edHoleDia);
     hole->addRow(lblHoleDep, edHoleDep);
     hole->addRow(lblHoleAng, edHoleAng);
     gbGrooveParams = Named(new QGroupBox(QStringLiteral(" Фаска/Ступенька ")), "gbGrooveParams");
     auto* groove = new QFormLayout(gbGrooveParams);
+    groove->setContentsMargins(6, 2, 6, 4);
+    groove->setVerticalSpacing(3);
     groove->addRow(lblGrooveDia, edGrooveDia);
     groove->addRow(lblGrooveDep, edGrooveDep);
     groove->addRow(lblGrooveAng, edGrooveAng);
     tsMainParams = Named(new QWidget, "tsMainParams");
     auto* mainPage = new QHBoxLayout(tsMainParams);
+    mainPage->setContentsMargins(4, 4, 4, 4);
+    mainPage->setSpacing(4);
     mainPage->addWidget(gbHoleParams);
     mainPage->addWidget(gbGrooveParams);
 
@@ -164,7 +174,6 @@ void TfrmHoles::BuildControls()
     edThreadStep = NewThreadStepEdit();
     lblThreadStep = Caption("lblThreadStep", QStringLiteral("Ша&г:"), edThreadStep);
     chbFill = Named(new QCheckBox(QStringLiteral("Зали&вка")), "chbFill");
-    chbFill->setEnabled(false);
     imlFillSector = NewFillSectorImages(this);
     cbFillSector = new TFillSectorCombo(imlFillSector);
     lblFillSector = Caption("lblFillSector", QStringLiteral("Се&ктор:"), cbFillSector);
@@ -185,19 +194,26 @@ void TfrmHoles::BuildControls()
     pctrlMain->addTab(tsAddParams, QStringLiteral(" Дополнительные построения "));
 
     auto* top = new QHBoxLayout;
+    top->setSpacing(4);
     top->addWidget(gbHoleTypes);
     top->addWidget(gbView);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8, 7);
+    layout->setSpacing(4);
     layout->addLayout(top);
     layout->addWidget(pctrlMain);
     layout->addLayout(MakeCommandButtons(btnOk, btnCancel, btnSettings, btnHelp));
     btnSettings->setToolTip(QStringLiteral("Настройки команды"));
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setFixedSize(QSize(338, 313).expandedTo(layout->minimumSize()));
+    ViewClick();
 }
 
 void TfrmHoles::ViewClick()
 {
-    chbFill->setEnabled(btnTopView->isChecked());
+    // The sector belongs to the fill: it is offered only while the fill is.
+    const bool top = btnTopView->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{chbFill, lblFillSector, cbFillSector})
+        w->setEnabled(top);
 }
 
 void TfrmHoles::CrossCheck(TulxNumericEdit* Edit, double Value)
@@ -250,7 +266,7 @@ void TfrmHoles::OptionsToControls()
     chbAxes->setChecked(O.UseAxes);
     chbThread->setChecked(O.UseThread);
     chbFill->setChecked(O.UseFill);
-    chbFill->setEnabled(btnTopView->isChecked());
+    ViewClick();
     const std::pair<TulxNumericEdit*, std::pair<double, double>> sizes[] = {
         {edHoleDia, {5.0, O.HoleDia}},      {edHoleDep, {10.0, O.HoleDep}},    {edHoleAng, {120.0, O.HoleAng}},
         {edGrooveDia, {10.0, O.GrooveDia}}, {edGrooveDep, {5.0, O.GrooveDep}}, {edGrooveAng, {90.0, O.GrooveAng}},

@@ -5,6 +5,7 @@
 #include "core/ulxAcArrowheadCombo.h"
 #include "core/ulxAcadIntf.h"
 #include "core/ulxNumericEdit.h"
+#include "core/ulxUtils.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -36,33 +37,9 @@ const char* const StampingContents = "\"И - испытания (контрол�
 const char* const Methods = "\"у - Ударный\",\"г - Гравированием\",\"т - Травлением\",\"к - Краской\","
                             "\"л - Литьем или давлением\"";
 
-// Comma text: entries separated by commas, each in double quotes (a doubled quote stands for one).
 QStringList CommaText(const char* Text)
 {
-    const QString s = QString::fromUtf8(Text);
-    QStringList out;
-    for (qsizetype i = 0; i < s.size();) {
-        QString entry;
-        if (s[i] == u'"') {
-            for (++i; i < s.size(); ++i) {
-                if (s[i] == u'"') {
-                    if (i + 1 < s.size() && s[i + 1] == u'"') {
-                        entry += u'"';
-                        ++i;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                entry += s[i];
-            }
-        }
-        while (i < s.size() && s[i] != u',')
-            entry += s[i++];
-        out << entry;
-        ++i;
-    }
-    return out;
+    return SetCommaText(QString::fromUtf8(Text));
 }
 
 // A kind button's picture: a leader with its arrow running up to the sign.
@@ -204,7 +181,7 @@ void TfrmLabeling::ControlsToOptions()
     if (btnStamping->isChecked())
         O.LabelingKind = lkStamping;
     ControlsToArrow(O.Leader, edArrowSize, cbArrowhead);
-    O.Content = QStringList{cbContent->currentText()};
+    O.Content = SetStringsText(cbContent->currentText());
     O.Method = cbMethod->currentText();
     O.Item = cbItem->currentText();
     QString content = O.Content.join(QString());

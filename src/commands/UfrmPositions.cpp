@@ -101,11 +101,14 @@ void TfrmPositions::BuildControls()
     tool(btnDown, "btnDown", QStringLiteral("Переместить текущую позицию вниз"), TButtonPicture::Down,
          &TfrmPositions::btnDownClick);
     auto* tools = new QVBoxLayout;
+    tools->setSpacing(2);
     for (QToolButton* b : {btnInherit, btnDelete, btnUp, btnDown})
         tools->addWidget(b);
     tools->addStretch();
     gbText = Named(new QGroupBox(QStringLiteral(" Позиции ")), "gbText");
     auto* text = new QHBoxLayout(gbText);
+    text->setContentsMargins(6, 2, 6, 6);
+    text->setSpacing(4);
     text->addWidget(memContent, 1);
     text->addLayout(tools);
 
@@ -119,21 +122,25 @@ void TfrmPositions::BuildControls()
     lblArrowhead = Caption("lblArrowhead", QStringLiteral("&Вид:"), cbArrowhead);
     gbArrow = Named(new QGroupBox(QStringLiteral(" Стрелка ")), "gbArrow");
     auto* arrow = new QFormLayout(gbArrow);
+    arrow->setContentsMargins(6, 2, 6, 4);
+    arrow->setVerticalSpacing(3);
     arrow->addRow(lblArrowSize, edArrowSize);
     arrow->addRow(lblArrowhead, cbArrowhead);
 
     QHBoxLayout* buttons = MakeCommandButtons(btnOk, btnCancel, btnSettings, btnHelp);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8, 7);
+    layout->setSpacing(4);
     layout->addWidget(gbText, 1);
     layout->addWidget(gbArrow);
     layout->addLayout(buttons);
-    resize(311, 273);
+    setFixedSize(QSize(311, 273).expandedTo(layout->minimumSize()));
     memContent->setFocus();
 }
 
 QStringList TfrmPositions::Lines() const
 {
-    return MemoLines(memContent->toPlainText());
+    return SetStringsText(memContent->toPlainText());
 }
 
 void TfrmPositions::SetLines(const QStringList& Lines)
@@ -340,7 +347,6 @@ void TfrmPositions::PickBlockToEdit()
             attributes.emplace_back(a.Get(u"TagString").ToString(), a.Get(u"TextString").ToString());
         }
         const TPositionsCallout callout = ReadPositionsCallout(attributes);
-        setWindowTitle(FormCaption);
         if (!callout.Valid)
             return;
         FInheritBlockOnTheLeft = callout.OnTheLeft;
@@ -365,6 +371,8 @@ void TfrmPositions::btnInheritClick()
     FInheritBlockValid = false;
     FInheritBlockInsPt = Variant();
     FInheritBlockWidth = 0;
+    // Back to a new callout whatever the pick brings: only a loaded callout says "редактирование".
+    setWindowTitle(FormCaption);
     SetModalResult(mrPick);
 }
 

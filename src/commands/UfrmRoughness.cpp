@@ -239,12 +239,14 @@ void TfrmRoughness::BuildControls()
     setObjectName(QStringLiteral("frmRoughness"));
     setFont(QFont(QStringLiteral("Tahoma")));
 
-    // The preview with the texts' edits laid over it where the sign carries them.
+    // The preview with the texts' edits laid over it where the sign carries them; the method's edit
+    // stands on the shelf, above the preview's top.
+    constexpr int top = 13;
     auto* signArea = new QWidget;
-    signArea->setFixedSize(PreviewWidth, PreviewHeight + 24);
+    signArea->setFixedSize(PreviewWidth, PreviewHeight + top);
     pbSign = Named(new TSignPreview(this), "pbSign");
     pbSign->setParent(signArea);
-    pbSign->move(0, 24);
+    pbSign->move(0, top);
     auto edit = [&](const char* name, int tag, QRect at) {
         auto* e = Named(new QLineEdit(signArea), name);
         e->setProperty("tag", tag);
@@ -253,11 +255,11 @@ void TfrmRoughness::BuildControls()
         return e;
     };
     edMethod = edit("edMethod", 1, QRect(88, 0, 136, 21));
-    edRange = edit("edRange", 2, QRect(94, 59, 26, 21));
-    edParamUp = edit("edParamUp", 3, QRect(122, 38, 98, 21));
-    edParamDown = edit("edParamDown", 4, QRect(122, 60, 98, 21));
-    edStep = edit("edStep", 5, QRect(122, 82, 98, 21));
-    edLength = edit("edLength", 6, QRect(122, 104, 98, 21));
+    edRange = edit("edRange", 2, QRect(94, top + 35, 26, 21));
+    edParamUp = edit("edParamUp", 3, QRect(122, top + 14, 98, 21));
+    edParamDown = edit("edParamDown", 4, QRect(122, top + 36, 98, 21));
+    edStep = edit("edStep", 5, QRect(122, top + 58, 98, 21));
+    edLength = edit("edLength", 6, QRect(122, top + 80, 98, 21));
     pmCommon = Named(new TulxEditPopupMenu(this), "pmCommon");
     for (QLineEdit* e : {edMethod, edRange, edParamUp, edParamDown, edStep, edLength})
         pmCommon->Attach(e);
@@ -321,13 +323,26 @@ void TfrmRoughness::BuildControls()
 
     gbArrow = Named(new QGroupBox(QStringLiteral(" Стрелка ")), "gbArrow");
     MakeArrowControls(gbArrow, lblArrowSize, edArrowSize, lblArrowhead, cbArrowhead);
+    // Size and kind on one row, so that the group fits under the preview.
+    delete gbArrow->layout();
+    auto* arrow = new QHBoxLayout(gbArrow);
+    arrow->setContentsMargins(6, 2, 6, 4);
+    arrow->setSpacing(4);
+    arrow->addWidget(lblArrowSize);
+    arrow->addWidget(edArrowSize);
+    arrow->addSpacing(8);
+    arrow->addWidget(lblArrowhead);
+    arrow->addWidget(cbArrowhead, 1);
 
     QHBoxLayout* buttons = MakeCommandButtons(btnOk, btnCancel, btnSettings, btnHelp);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 5);
+    layout->setSpacing(2);
     layout->addWidget(signArea);
     layout->addLayout(marks);
     layout->addWidget(gbArrow);
     layout->addLayout(buttons);
+    setFixedSize(QSize(353, 257).expandedTo(layout->minimumSize()));
     UpdateSurfLayGlyph();
     btnOk->setFocus();
 }

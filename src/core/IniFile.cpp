@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -376,6 +378,31 @@ void TIniFile::WriteSectionValues(QStringView Section, const QStringList& Lines)
     for (const QString& line : Lines)
         s.Entries.push_back(Entry::FromLine(OneLine(line)));
     FModified = true;
+}
+
+void TIniFile::ReplaceSectionValues(QStringView Section, const QStringList& Lines)
+{
+    SectionData* s = Find(Section);
+    if (!s) {
+        WriteSectionValues(Section, Lines);
+        return;
+    }
+    const qsizetype at = FLast;
+    std::vector<Entry> entries;
+    entries.reserve(Lines.size());
+    for (const QString& line : Lines)
+        entries.push_back(Entry::FromLine(OneLine(line)));
+    if (!std::ranges::equal(entries, s->Entries, {}, &Entry::Raw, &Entry::Raw)) {
+        s->Entries = std::move(entries);
+        FModified = true;
+    }
+    // The file holds the section once: later ones of that name go.
+    for (qsizetype i = at + 1; i < qsizetype(FSections.size()); ++i)
+        if (!FSections[i].Erased && SameName(FSections[i].Name, FSections[at].Name)) {
+            FSections[i].Erased = true;
+            FSections[i].Entries.clear();
+            FModified = true;
+        }
 }
 
 QByteArray TIniFile::ToBytes() const

@@ -46,6 +46,9 @@ public:
     // Erases the section and appends it at the end of the file with Lines exactly as given (raw
     // name=value lines; a repeated name stays repeated).
     void WriteSectionValues(QStringView Section, const QStringList& Lines);
+    // The same where the section stands (a section not in the file yet goes to the end), so that a file
+    // saved twice keeps its order; nothing changes when the section already holds exactly these lines.
+    void ReplaceSectionValues(QStringView Section, const QStringList& Lines);
 
     bool Modified() const { return FModified; }
     // True while the file on disk is the one this object read or wrote last (same identity, size and

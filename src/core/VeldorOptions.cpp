@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 
@@ -655,31 +656,59 @@ void TOption::AssignTo(TOption& Dest) const
 
 void SaveStringsToIni(TIniFile& Ini, const QString& Section, const QStringList& List)
 {
-    Ini.EraseSection(Section);
-    Ini.WriteInteger(Section, u"Count", int(List.size()));
+    // The whole section anew, where it stands: saved twice, the file keeps its order.
+    QStringList lines;
+    lines.reserve(List.size() + 1);
+    lines << QLatin1String("Count=") + QString::number(List.size());
     for (qsizetype i = 0; i < List.size(); ++i)
-        Ini.WriteString(Section, QString(QLatin1String("Item") + QString::number(i)), List[i]);
+        lines << QLatin1String("Item") + QString::number(i) + u'=' + List[i];
+    Ini.ReplaceSectionValues(Section, lines);
 }
+
+namespace {
+
+// A missing item or entry is read as an empty line or a default entry, but no more of them than this
+// before the last one present: a damaged count or a far index costs no more than the items the file
+// holds.
+constexpr qsizetype MaxMissingItems = 64;
+
+// The indexes below Count that the names Prefix + decimal number carry, ascending, each once, up to
+// the first that would leave more than MaxMissingItems places before it empty.
+std::vector<qsizetype> PresentIndexes(const QStringList& Names, QStringView Prefix, qsizetype Count)
+{
+    std::vector<qsizetype> found;
+    for (const QString& name : Names) {
+        if (name.size() <= Prefix.size() || !SameText(QStringView(name).left(Prefix.size()), Prefix) ||
+            !name[Prefix.size()].isDigit())
+            continue;
+        bool ok = false;
+        const qsizetype i = QStringView(name).mid(Prefix.size()).toLongLong(&ok);
+        if (ok && i < Count)
+            found.push_back(i);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (std::size_t k = 0; k < found.size(); ++k)
+        if (found[k] - qsizetype(k) > MaxMissingItems) {
+            found.resize(k);
+            break;
+        }
+    return found;
+}
+
+} // namespace
 
 void LoadStringsFromIni(const TIniFile& Ini, const QString& Section, QStringList& List)
 {
-    qsizetype n = Ini.ReadInteger(Section, u"Count", 0);
-    if (n < 1)
+    const qsizetype count = Ini.ReadInteger(Section, u"Count", 0);
+    if (count < 1)
         return;
     // A damaged "Count" is bounded by the items the section really holds; a missing item inside that
     // range is an empty line.
-    qsizetype last = -1;
-    for (const QString& key : Ini.ReadSection(Section)) {
-        if (key.size() <= 4 || !SameText(QStringView(key).left(4), u"Item"))
-            continue;
-        bool ok = false;
-        const qsizetype i = QStringView(key).mid(4).toLongLong(&ok);
-        if (ok && key[4].isDigit() && i < n)
-            last = std::max(last, i);
-    }
-    n = last + 1;
-    if (n < 1)
+    const std::vector<qsizetype> present = PresentIndexes(Ini.ReadSection(Section), u"Item", count);
+    if (present.empty())
         return;
+    const qsizetype n = present.back() + 1;
     List.clear();
     List.reserve(n);
     for (qsizetype i = 0; i < n; ++i)
@@ -697,7 +726,7 @@ void TNameValueListOpt::AssignTo(TOption& Dest) const
 void TNameValueListOpt::SaveToIni(TIniFile& Ini, const QString& Section) const
 {
     TOption::SaveToIni(Ini, Section);
-    Ini.WriteSectionValues(Section, List);
+    Ini.ReplaceSectionValues(Section, List);
 }
 
 void TNameValueListOpt::LoadFromIni(const TIniFile& Ini, const QString& Section, QStringList* Unreadable)
@@ -814,22 +843,14 @@ void TOptionTable<TEntry>::LoadFromIni(const TIniFile& Ini, const QString& Secti
 {
     TOption::LoadFromIni(Ini, Section, Unreadable);
     const QString s = Section.isEmpty() ? ClassName() : Section;
-    // A damaged "Count" is bounded by the highest entry section present plus one, so a stored count one
-    // above the sections still gives its default entry and a huge one invents no further entries.
-    qsizetype n = Ini.ReadInteger(s, u"Count", 0);
-    if (n < 1)
+    // A damaged "Count" is bounded by the entry sections present: up to the last one, and one more, so a
+    // stored count one above the sections still gives its default entry and a huge one invents no
+    // further entries.
+    const qsizetype count = Ini.ReadInteger(s, u"Count", 0);
+    if (count < 1)
         return;
-    qsizetype last = -1;
-    for (const QString& section : Ini.ReadSections()) {
-        if (section.size() <= s.size() || !SameText(QStringView(section).left(s.size()), s) ||
-            !section[s.size()].isDigit())
-            continue;
-        bool ok = false;
-        const qsizetype i = QStringView(section).mid(s.size()).toLongLong(&ok);
-        if (ok && i < n)
-            last = std::max(last, i);
-    }
-    n = std::min(n, last + 2);
+    const std::vector<qsizetype> present = PresentIndexes(Ini.ReadSections(), s, count);
+    const qsizetype n = std::min(count, (present.empty() ? -1 : present.back()) + 2);
     FItems.clear();
     for (qsizetype i = 0; i < n; ++i) {
         auto entry = std::make_unique<TEntry>();

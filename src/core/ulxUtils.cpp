@@ -329,6 +329,16 @@ QString GetCommaText(const QStringList& List)
     return out;
 }
 
+QStringList SetStringsText(const QString& Text)
+{
+    QString t = Text;
+    t.remove(u'\r');
+    QStringList lines = t.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 QStringList SetCommaText(QStringView Text)
 {
     // The platform reads up to a NUL character.

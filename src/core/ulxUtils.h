@@ -98,3 +98,7 @@ void SortTexts(QStringList& Texts);
 // doubled). Reading also takes blanks as separators outside quotes.
 QString GetCommaText(const QStringList& List);
 QStringList SetCommaText(QStringView Text);
+
+// A string list set from one text, as the platform's lists take it: a line per line break, a final
+// break ending the last line, so an empty text is an empty list (never one empty line).
+QStringList SetStringsText(const QString& Text);

@@ -529,9 +529,9 @@ void TfrmEditDim::SymbolItemClick(QAction* Item)
         Item->setChecked(true);
         return;
     }
+    // A font that is not on this machine gives "": the map opens as TrueType, and the user picks an
+    // installed font there.
     QString font = GetFontPath(s.Font);
-    if (font.isEmpty())
-        font = s.Font;
     int number = s.Number;
     if (SelectChar(font, number)) {
         s.Kind = skOther;

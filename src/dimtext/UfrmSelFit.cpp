@@ -20,6 +20,8 @@
 namespace {
 
 constexpr int kHelpContext = 1150;
+// The width of each list and edit column.
+constexpr int kColumnWidth = 128;
 const QString kDeviationFormat = QStringLiteral("+0.0#####;-0.0#####;0");
 
 QLineEdit* LabelledEdit(const QString& name, const QString& caption, QGridLayout* grid, int row, int column)
@@ -119,6 +121,7 @@ void TfrmSelFit::BuildControls()
     QFont valueFont(QStringLiteral("Tahoma"));
     valueFont.setPixelSize(13);
     edValue->setFont(valueFont);
+    edValue->setFixedWidth(kColumnWidth);
     connect(edValue, &QLineEdit::returnPressed, this, [this] { ValueEntered(); });
 
     auto* top = new QHBoxLayout;
@@ -169,6 +172,8 @@ void TfrmSelFit::BuildControls()
     bottom->addWidget(btnCancel);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
     layout->setSizeConstraint(QLayout::SetFixedSize); // a dialog border: not resizable
     layout->addLayout(top);
     layout->addLayout(sides);
@@ -184,6 +189,12 @@ QGroupBox* TfrmSelFit::BuildSide(const QString& caption, const QString& prefix, 
     side.lbDev->setObjectName(QStringLiteral("lb%1Dev").arg(prefix));
     side.lbGrade = new QListWidget;
     side.lbGrade->setObjectName(QStringLiteral("lb%1Grade").arg(prefix));
+    // Columns as wide as their captions need: the dialog fits a small screen.
+    for (QListWidget* list : {side.lbDev, side.lbGrade})
+        list->setFixedSize(kColumnWidth, 160);
+    grid->setContentsMargins(6, 2, 6, 6);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
     grid->addWidget(side.lbDev, 0, 0);
     grid->addWidget(side.lbGrade, 0, 1);
     side.edUpDev =

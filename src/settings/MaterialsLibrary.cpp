@@ -7,12 +7,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 // ---- Nodes and the tree ----
@@ -93,6 +95,20 @@ int TMaterialTree::NodeCount() const
     for (const TMaterialItem* n = First(); n; n = Next(n))
         ++count;
     return count;
+}
+
+int TMaterialTree::Levels() const
+{
+    int deepest = 0;
+    std::vector<std::pair<const TMaterialItem*, int>> pending{{FRoot.get(), 0}};
+    while (!pending.empty()) {
+        const auto [item, level] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, level);
+        for (const auto& child : item->FChildren)
+            pending.emplace_back(child.get(), level + 1);
+    }
+    return deepest;
 }
 
 void TMaterialTree::Renumber(TMaterialItem* Parent, int From)
@@ -230,6 +246,141 @@ std::pair<int, int> PlaceOf(const QByteArray& Bytes, qsizetype Offset)
 
 namespace {
 
+// The offset of the first byte that is not part of well-formed UTF-8 (overlong forms, surrogates and
+// codes above U+10FFFF included); -1 when there is none.
+qsizetype FirstBadUtf8(QByteArrayView Bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());
+    const qsizetype size = Bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int more = 0;
+        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return i;
+        }
+        if (i + more >= size)
+            return i;
+        if (p[i + 1] < low || p[i + 1] > high)
+            return i;
+        for (int k = 2; k <= more; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return i;
+        i += more + 1;
+    }
+    return -1;
+}
+
+// The encoding that the XML declaration at the start of the bytes names; empty without one.
+QByteArray DeclaredEncoding(QByteArrayView Bytes)
+{
+    if (!Bytes.startsWith("<?xml"))
+        return {};
+    const qsizetype end = Bytes.first(std::min<qsizetype>(Bytes.size(), 512)).indexOf("?>");
+    if (end < 0)
+        return {};
+    const QByteArrayView declaration = Bytes.first(end);
+    qsizetype i = declaration.indexOf("encoding");
+    if (i < 0)
+        return {};
+    i += 8;
+    auto blanks = [&] {
+        while (i < declaration.size() && QByteArrayView(" \t\r\n").contains(declaration[i]))
+            ++i;
+    };
+    blanks();
+    if (i >= declaration.size() || declaration[i] != '=')
+        return {};
+    ++i;
+    blanks();
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+        return {};
+    const char quote = declaration[i++];
+    const qsizetype close = declaration.indexOf(quote, i);
+    return close < 0 ? QByteArray() : declaration.sliced(i, close - i).toByteArray();
+}
+
+bool IsUtf8Name(QByteArrayView Name)
+{
+    return Name.compare("UTF-8", Qt::CaseInsensitive) == 0 || Name.compare("UTF8", Qt::CaseInsensitive) == 0;
+}
+
+// The library's bytes as the UTF-8 that the parser reads. A byte-order mark decides first; bytes that
+// are well-formed UTF-8 are taken as they are; other bytes are decoded from the encoding that the XML
+// declaration names when that is a known one. Anything else is refused (Why and At, an offset into
+// Bytes, say why and where), never read with characters replaced: the next save would write the
+// replacements over the file.
+std::optional<QByteArray> LibraryUtf8(const QByteArray& Bytes, QString& Why, qsizetype& At)
+{
+    At = 0;
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(Bytes, u'<');
+    if (marked && *marked != QStringConverter::Utf8) {
+        QStringDecoder decode(*marked);
+        const QString decoded = decode(Bytes);
+        if (decode.hasError()) {
+            Why = QStringLiteral("текст не читается в кодировке %1")
+                      .arg(QLatin1StringView(QStringConverter::nameForEncoding(*marked)));
+            return std::nullopt;
+        }
+        return decoded.toUtf8();
+    }
+    const qsizetype skipped = Bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const QByteArray text = Bytes.sliced(skipped);
+    const qsizetype bad = FirstBadUtf8(text);
+    if (bad < 0)
+        return text;
+    const QByteArray declared = DeclaredEncoding(text);
+    if (declared.isEmpty() || IsUtf8Name(declared) || !QStringDecoder(declared.constData()).isValid()) {
+        At = skipped + bad;
+        Why = declared.isEmpty() || IsUtf8Name(declared)
+                  ? QStringLiteral("текст не в кодировке UTF-8")
+                  : QStringLiteral("неизвестная кодировка \"%1\"").arg(QString::fromLatin1(declared));
+        return std::nullopt;
+    }
+    QStringDecoder decode(declared.constData());
+    const QString decoded = decode(text);
+    if (decode.hasError() || decoded.contains(QChar::ReplacementCharacter)) {
+        Why = QStringLiteral("текст не читается в кодировке %1").arg(QString::fromLatin1(declared));
+        return std::nullopt;
+    }
+    return decoded.toUtf8();
+}
+
+// The offset of the first reference to the character 0 ("&#0;", "&#x00;"), which XML cannot hold and
+// which would end the value it stands in; -1 when there is none.
+qsizetype FirstNulReference(const QByteArray& Text)
+{
+    for (qsizetype i = Text.indexOf("&#"); i >= 0; i = Text.indexOf("&#", i + 2)) {
+        qsizetype j = i + 2;
+        if (j < Text.size() && (Text[j] == 'x' || Text[j] == 'X'))
+            ++j;
+        const qsizetype digits = j;
+        while (j < Text.size() && Text[j] == '0')
+            ++j;
+        if (j > digits && j < Text.size() && Text[j] == ';')
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+namespace {
+
 // Writes the file directly, escaped as the XML parser reads it back: the library is saved whenever the
 // dialog closes changed, and a document tree built only to be written doubles the cost of a save.
 class TXmlOut {
@@ -312,7 +463,7 @@ public:
                 break;
             case 0:
                 break; // NUL cannot be written in XML at all
-            default: // control characters as references, so the parser keeps them
+            default:   // control characters as references, so the parser keeps them
                 *out++ = '&';
                 *out++ = '#';
                 if (c >= 10)
@@ -452,16 +603,26 @@ QByteArray MaterialsToXml(const TMaterialTree& Tree)
 bool MaterialsFromXml(const QByteArray& Bytes, TMaterialTree& Tree, QString* Error)
 {
     Tree.Clear();
-    pugi::xml_document doc;
-    const pugi::xml_parse_result result =
-        doc.load_buffer(Bytes.constData(), size_t(Bytes.size()), pugi::parse_default, pugi::encoding_auto);
+    // A place in the text the parser read: its lines and characters are the file's.
+    const QByteArray* placesOf = &Bytes;
     auto fail = [&](qsizetype offset, const QString& reason) {
         if (Error) {
-            const auto [line, column] = PlaceOf(Bytes, offset);
+            const auto [line, column] = PlaceOf(*placesOf, offset);
             *Error = QStringLiteral("строка %1, позиция %2: %3").arg(line).arg(column).arg(reason);
         }
         return false;
     };
+    QString why;
+    qsizetype at = 0;
+    const std::optional<QByteArray> text = LibraryUtf8(Bytes, why, at);
+    if (!text)
+        return fail(at, why);
+    placesOf = &*text;
+    if (const qsizetype nul = FirstNulReference(*text); nul >= 0)
+        return fail(nul, QStringLiteral("ссылка на символ с кодом 0"));
+    pugi::xml_document doc;
+    const pugi::xml_parse_result result =
+        doc.load_buffer(text->constData(), size_t(text->size()), pugi::parse_default, pugi::encoding_utf8);
     if (!result)
         return fail(qsizetype(result.offset), QString::fromUtf8(result.description()));
     // The parser takes a fragment of several elements; a document has one.

@@ -73,6 +73,8 @@ public:
     // Entries without children.
     int LeafCount() const;
     int NodeCount() const;
+    // The levels of the deepest entry: 0 when empty, 1 for top-level entries only.
+    int Levels() const;
 
     // Inserts a node with Data relative to Target (null: relative to the root, where Before and
     // FirstChild put it first, After and LastChild last).

@@ -23,11 +23,11 @@ TSpacesPicture::TSpacesPicture(QWidget* parent) : QLabel(parent)
 
 const std::array<QRect, 8>& TSpacesPicture::Slots()
 {
+    // Left, top, right, bottom, the right and bottom edges outside the slot.
+    const auto slot = [](int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); };
     static const std::array<QRect, 8> table = {
-        QRect(QPoint(40, 12), QPoint(48, 30)),   QRect(QPoint(75, 12), QPoint(82, 30)),
-        QRect(QPoint(134, 12), QPoint(143, 30)), QRect(QPoint(169, 12), QPoint(176, 30)),
-        QRect(QPoint(220, 12), QPoint(228, 30)), QRect(QPoint(255, 12), QPoint(263, 30)),
-        QRect(QPoint(299, 12), QPoint(307, 30)), QRect(QPoint(351, 1), QPoint(359, 20)),
+        slot(40, 12, 48, 30),   slot(75, 12, 82, 30),   slot(134, 12, 143, 30), slot(169, 12, 176, 30),
+        slot(220, 12, 228, 30), slot(255, 12, 263, 30), slot(299, 12, 307, 30), slot(351, 1, 359, 20),
     };
     return table;
 }

@@ -1,5 +1,6 @@
 #include "settings/UfrmEditMaterials.h"
 
+#include "automation/Automation.h"
 #include "core/ulxGrabSplitter.h"
 #include "core/ulxNumericEdit.h"
 #include "core/ulxUtils.h"
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -334,6 +336,20 @@ TMaterialsView::TMaterialsView(TfrmEditMaterials* Form, QWidget* parent) : QTree
     setExpandsOnDoubleClick(true);
 }
 
+void TMaterialsView::focusInEvent(QFocusEvent* event)
+{
+    // Qt's view makes the first entry current when it gets the focus without one; focusing an entry
+    // copies it into the editor, which would replace the designation the form was opened with.
+    FFocusing = true;
+    QTreeView::focusInEvent(event);
+    FFocusing = false;
+}
+
+QModelIndex TMaterialsView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    return FFocusing ? QModelIndex() : QTreeView::moveCursor(cursorAction, modifiers);
+}
+
 void TMaterialsView::startDrag(Qt::DropActions supportedActions)
 {
     FForm->SetDragging(true);
@@ -504,7 +520,7 @@ void TfrmEditMaterials::BuildControls()
     named(btnUpdate, "btnUpdate")->setGeometry(8, 202, 78, 25);
     pnlTree->setMinimumHeight(228);
     auto* mainLayout = new QHBoxLayout(pnlMain);
-    mainLayout->setContentsMargins(8, 8, 0, 8);
+    mainLayout->setContentsMargins(8, 8, 8, 8);
     mainLayout->setSpacing(0);
     mainLayout->addWidget(vtMaterials, 1);
     mainLayout->addWidget(pnlTree);
@@ -657,6 +673,14 @@ void TfrmEditMaterials::LoadLibrary(const QString& FileName)
     }
     TMaterialTree loaded;
     LoadMaterials(FileName, loaded);
+    // The tree control lays out its expanded branches recursively: a chain deeper than this would
+    // overflow its stack when shown, and no library nests so deep.
+    if (const int depth = loaded.Levels(); depth > MaterialsViewLevels)
+        throw automation::Exception(QStringLiteral("Ошибка в файле %1: записи вложены на %2 уровней, а дерево "
+                                                   "библиотеки показывает не больше %3.")
+                                        .arg(FileName)
+                                        .arg(depth)
+                                        .arg(MaterialsViewLevels));
     FModel->Reset([&] { FTree = std::move(loaded); });
     FFindNode = nullptr;
 }
@@ -688,10 +712,16 @@ void TfrmEditMaterials::FocusNode(TMaterialItem* Node)
 {
     const QModelIndex index = FModel->IndexOf(Node);
     {
-        // Showing a node inside collapsed branches expands them; that must not move the focus.
+        // Showing a node inside collapsed branches expands them; that must not move the focus. From the
+        // top down: each branch is then laid out once, as it opens, where an expansion from the node up
+        // leaves the whole chain to one recursive layout.
         const bool quiet = std::exchange(FQuiet, true);
+        std::vector<QModelIndex> branches;
         for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
-            vtMaterials->expand(p);
+            branches.push_back(p);
+        for (auto p = branches.rbegin(); p != branches.rend(); ++p)
+            if (!vtMaterials->isExpanded(*p))
+                vtMaterials->expand(*p);
         FQuiet = quiet;
     }
     vtMaterials->selectionModel()->clearSelection();

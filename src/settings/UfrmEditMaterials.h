@@ -21,12 +21,15 @@ class TulxNumericEdit;
 class TMaterialsModel;
 class TfrmEditMaterials;
 
-// The tree control: stacked entries painted by the form's rules, drops handed to the form.
+// The tree control: stacked entries painted by the form's rules, drops handed to the form. Taking the
+// focus makes no entry current: only the best match on opening, or the user, focuses one.
 class TMaterialsView : public QTreeView {
 public:
     TMaterialsView(TfrmEditMaterials* Form, QWidget* parent);
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -35,6 +38,7 @@ protected:
 private:
     bool Acceptable(QDropEvent* event) const;
     TfrmEditMaterials* FForm;
+    bool FFocusing = false;
 };
 
 // The stack picture between the upper and lower edit: nothing, a horizontal or a diagonal bar; a
@@ -50,6 +54,9 @@ protected:
 private:
     TfrmEditMaterials* FForm;
 };
+
+// The deepest nesting the tree control shows; a library nested deeper is refused when it is loaded.
+inline constexpr int MaterialsViewLevels = 1000;
 
 class TfrmEditMaterials : public forms::Form {
 public:

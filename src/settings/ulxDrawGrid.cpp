@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 class TDrawGrid::TModel : public QAbstractTableModel {
 public:
     explicit TModel(TDrawGrid* grid) : QAbstractTableModel(grid), FGrid(grid) {}
@@ -143,8 +145,19 @@ void TDrawGrid::SetRowCount(int Rows)
 void TDrawGrid::SetColumns(const QStringList& Titles, const QList<int>& Widths)
 {
     FModel->SetTitles(Titles);
-    for (int i = 0; i < Widths.size(); ++i)
-        setColumnWidth(i, Widths[i]);
+    // A column narrower than its bold title grows to it; the widest column gives the room, so the
+    // table keeps its width.
+    QList<int> widths = Widths;
+    const auto widest = std::max_element(widths.begin(), widths.end());
+    for (int i = 0; i < widths.size(); ++i) {
+        const int title = horizontalHeader()->sectionSizeHint(i);
+        if (widths[i] < title && widest != widths.end() && widest - widths.begin() != i) {
+            *widest -= title - widths[i];
+            widths[i] = title;
+        }
+    }
+    for (int i = 0; i < widths.size(); ++i)
+        setColumnWidth(i, widths[i]);
 }
 
 void TDrawGrid::SetEditableColumns(const QList<int>& Columns)
@@ -185,6 +198,15 @@ bool TDrawGrid::Choose(const QModelIndex& Index)
     return true;
 }
 
+void TDrawGrid::focusInEvent(QFocusEvent* event)
+{
+    // Qt's view makes the first cell current when it gets the focus without one; the grid does not
+    // pick a row for the user (OK would then hand that row's name back).
+    FFocusing = true;
+    QTableView::focusInEvent(event);
+    FFocusing = false;
+}
+
 void TDrawGrid::mousePressEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
@@ -197,6 +219,8 @@ void TDrawGrid::mousePressEvent(QMouseEvent* event)
 
 QModelIndex TDrawGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
+    if (FFocusing)
+        return {};
     const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
     if (next.isValid() && next != currentIndex() && OnSelectCell && !OnSelectCell(next.row(), next.column()))
         return currentIndex();

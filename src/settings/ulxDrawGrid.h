@@ -3,7 +3,8 @@
 // over data rows whose cells the form paints and edits. While a cell's editor is open the text typed
 // is not handed on; when the editor closes (another cell, Enter, leaving the grid) its final text is
 // handed to OnSetEditText once. A cell the form refuses in OnSelectCell cannot become current: the
-// form opens a picker for it instead. Rows and columns count from 0 without the header; scripts
+// form opens a picker for it instead. Taking the focus makes no cell current: the row the form chose on
+// opening (or none) stays. Rows and columns count from 0 without the header; scripts
 // address a cell as "ROW,COL" ("dgLayers[1,0]=Name", "click dgLayers[1,1]").
 
 #include "forms/Forms.h"
@@ -50,6 +51,7 @@ public:
     void Invalidate();
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
@@ -64,4 +66,5 @@ private:
     TModel* FModel;
     int FLastEditCol = -1;
     int FLastEditRow = -1;
+    bool FFocusing = false;
 };

@@ -1,5 +1,6 @@
 #include "sheets/UfrmFormats.h"
 
+#include "automation/SafeFile.h"
 #include "core/FormatSettings.h"
 #include "core/VeldorCommon.h"
 #include "core/VeldorOptions.h"
@@ -183,6 +184,7 @@ void TfrmFormats::CloseDatabase()
 void TfrmFormats::OpenDatabase()
 {
     CloseDatabase();
+    FRefusal.clear();
     try {
         ConnectDatabase(FWorkDir + DatabaseName);
         FillList();
@@ -196,8 +198,70 @@ void TfrmFormats::OpenDatabase()
         pmiAdd->setEnabled(false);
         pmiReplace->setEnabled(false);
         pmiDelete->setEnabled(false);
-        lblDescription->setText(QStringLiteral("Ошибка подключения к базе!"));
+        lblDescription->setText(FRefusal.isEmpty() ? QStringLiteral("Ошибка подключения к базе!")
+                                                   : QStringLiteral("Ошибка подключения к базе!\n") + FRefusal);
     }
+}
+
+QString FormatsRowKey(const db::Connection& Connection)
+{
+    db::Statement info(Connection, QStringLiteral("PRAGMA table_info(%1)").arg(TableName));
+    QStringList columns, keys;
+    while (info.Step()) {
+        columns << info.Column(1).toString().toLower();
+        if (info.Column(5).toInt() > 0)
+            keys << info.Column(1).toString();
+    }
+    // A table without ID is no format library.
+    if (!columns.contains(u"id"))
+        throw db::Error(QStringLiteral("%1: нет таблицы или поля ID").arg(TableName));
+    for (const char* name : {"rowid", "oid", "_rowid_"}) {
+        if (columns.contains(QLatin1StringView(name)))
+            continue;
+        try {
+            const db::Statement probe(
+                Connection, QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(QLatin1StringView(name), TableName));
+            return QLatin1StringView(name);
+        } catch (const db::Error&) {
+            break; // a table without rowid
+        }
+    }
+    if (keys.size() == 1 && keys.front().compare(u"ID", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("ID");
+    return {};
+}
+
+QString OpenFormatsQuery(db::Query& Query)
+{
+    const QString key = FormatsRowKey(Query.GetConnection());
+    if (key.isEmpty())
+        return {};
+    // The rows' own key first, under its own name, then the table's columns as they are.
+    Query.SetSQL(key == u"ID" ? QStringLiteral("SELECT * FROM %1").arg(TableName)
+                              : QStringLiteral("SELECT %1 AS %1, * FROM %2").arg(key, TableName));
+    Query.SetUpdateTable(TableName, key);
+    Query.Open();
+    return key;
+}
+
+QString SheetFileName(const QString& WorkDir, const QVariant& BlockName)
+{
+    return WorkDir + safefile::SafeFileName(TextOf(BlockName), SheetFormatAppName + QStringLiteral(".dwg"));
+}
+
+QImage StoredPreview(const QVariant& Stored, const QSize& Size)
+{
+    const QByteArray bytes = Stored.typeId() == QMetaType::QByteArray ? Stored.toByteArray() : QByteArray();
+    QImage picture;
+    if (bytes.isEmpty() || !picture.loadFromData(bytes, "BMP")) {
+        picture = QImage(Size, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.setPen(QColor(255, 0, 0));
+        painter.drawLine(0, 0, picture.width(), picture.height());
+        painter.drawLine(picture.width(), 0, 0, picture.height());
+    }
+    return picture;
 }
 
 bool TfrmFormats::ConnectDatabase(const QString& DatabaseFile)
@@ -208,9 +272,13 @@ bool TfrmFormats::ConnectDatabase(const QString& DatabaseFile)
         conMain.Close();
         conMain.Open(DatabaseFile, false);
         const bool connected = conMain.Connected();
-        qFormats.SetSQL(QStringLiteral("SELECT * FROM %1").arg(TableName));
-        qFormats.SetUpdateTable(TableName, QStringLiteral("ID"));
-        qFormats.Open();
+        FKeyField = OpenFormatsQuery(qFormats);
+        if (FKeyField.isEmpty()) {
+            // Changes could reach other rows than the one shown: the library is not used.
+            FRefusal =
+                QStringLiteral("Записи таблицы %1 нечем различить: у нее нет rowid, а ID не ее ключ.").arg(TableName);
+            return false;
+        }
         return connected;
     } catch (...) {
         return false;
@@ -224,7 +292,7 @@ void TfrmFormats::FillList()
     lbFormats->clear();
     for (qFormats.First(); !qFormats.Eof(); qFormats.Next()) {
         auto* item = new QListWidgetItem(TextOf(qFormats.FieldByName(QStringLiteral("BlockName"))));
-        item->setData(Qt::UserRole, qFormats.FieldByName(QStringLiteral("ID")));
+        item->setData(Qt::UserRole, qFormats.FieldByName(FKeyField));
         lbFormats->addItem(item);
     }
     if (qFormats.RecordCount() > 0) {
@@ -240,7 +308,7 @@ void TfrmFormats::FillList()
 void TfrmFormats::LocateId(const QVariant& Id)
 {
     const int before = qFormats.RecNo();
-    if (qFormats.Locate(QStringLiteral("ID"), Id) && qFormats.RecNo() == before && dsFormats.OnDataChange)
+    if (qFormats.Locate(FKeyField, Id) && qFormats.RecNo() == before && dsFormats.OnDataChange)
         dsFormats.OnDataChange();
 }
 
@@ -269,19 +337,7 @@ void TfrmFormats::ShowCurrent()
         Thumbnail->SetPicture(QImage());
     } else {
         lblDescription->setText(TextOf(qFormats.FieldByName(QStringLiteral("Description"))));
-        const QVariant stored = qFormats.FieldByName(QStringLiteral("Thumbnail"));
-        const QByteArray bytes = stored.typeId() == QMetaType::QByteArray ? stored.toByteArray() : QByteArray();
-        QImage picture;
-        if (bytes.isEmpty() || !picture.loadFromData(bytes, "BMP")) {
-            // No preview: a red cross on white at the control's size.
-            picture = QImage(Thumbnail->size(), QImage::Format_RGB32);
-            picture.fill(Qt::white);
-            QPainter painter(&picture);
-            painter.setPen(QColor(255, 0, 0));
-            painter.drawLine(0, 0, picture.width(), picture.height());
-            painter.drawLine(picture.width(), 0, 0, picture.height());
-        }
-        Thumbnail->SetPicture(picture);
+        Thumbnail->SetPicture(StoredPreview(qFormats.FieldByName(QStringLiteral("Thumbnail")), Thumbnail->size()));
     }
     if (Thumbnail->width() < pnlThumbnail->width())
         Thumbnail->move((pnlThumbnail->width() - Thumbnail->width()) / 2, Thumbnail->y());
@@ -443,8 +499,8 @@ CommandResult TfrmFormats::InsertFormatBlock()
         return ReportDone(cr::Cancelled);
     }
 
-    // The temporary drawing: the format's name (never a folder of it) and the application name, so that
-    // the block made from it bears both.
+    // The temporary drawing: the format's name and the application name, so that the block made from it
+    // bears both; cleaned so that it can only name a new file of the library's folder, and made anew.
     TRemoveFile temporary;
     QString layer, textStyle, dimStyle;
     try {
@@ -454,18 +510,13 @@ CommandResult TfrmFormats::InsertFormatBlock()
         const QByteArray drawing = stored.typeId() == QMetaType::QByteArray ? stored.toByteArray() : QByteArray();
         if (drawing.isEmpty())
             return cr::SheetFileFailed;
-        QString base = TextOf(qFormats.FieldByName(QStringLiteral("BlockName")));
-        base = base.mid(std::max(base.lastIndexOf(u'/'), base.lastIndexOf(u'\\')) + 1);
         layer = TextOf(qFormats.FieldByName(QStringLiteral("ActiveLayer")));
         textStyle = TextOf(qFormats.FieldByName(QStringLiteral("ActiveTextStyle")));
         dimStyle = TextOf(qFormats.FieldByName(QStringLiteral("ActiveDimStyle")));
-        const QString name = FWorkDir + base + SheetFormatAppName + QStringLiteral(".dwg");
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        const QString name = SheetFileName(FWorkDir, qFormats.FieldByName(QStringLiteral("BlockName")));
+        if (!safefile::CreateNew(name, drawing).isEmpty())
             return cr::SheetFileFailed;
         temporary.Name = name;
-        if (file.write(drawing) != drawing.size() || !file.flush())
-            return cr::SheetFileFailed;
     } catch (...) {
         return cr::SheetFileFailed;
     }
@@ -494,11 +545,9 @@ CommandResult TfrmFormats::InsertFormatBlock()
         // The reference still uses the named definition, which therefore stays.
         return cr::InsertFailed;
     }
-    try {
-        ActiveDocument().Get(u"Blocks").Call(u"Item", blockName).Call(u"Delete");
-    } catch (...) {
-        return cr::Unexpected;
-    }
+    // Not turned into a code: a refusal leaves the command as an exception, which IMain reports as a
+    // failing result.
+    ActiveDocument().Get(u"Blocks").Call(u"Item", blockName).Call(u"Delete");
 
     try {
         if (O.SetLayer)

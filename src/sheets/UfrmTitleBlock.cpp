@@ -1,5 +1,6 @@
 #include "sheets/UfrmTitleBlock.h"
 
+#include "core/FormatFloat.h"
 #include "core/Veldor.h"
 #include "core/VeldorCommon.h"
 #include "core/VeldorOptions.h"
@@ -664,10 +665,12 @@ void TfrmTitleBlock::NameParamsClick()
 
 void TfrmTitleBlock::UpdateDocNameHint()
 {
-    memDocName->setToolTip(memDocName->isEnabled() ? QStringLiteral("Высота текста: %1\r\nКоэффициент сжатия: %2")
-                                                         .arg(FDocNameHeight, 0, 'f', 4)
-                                                         .arg(FDocNameWidth, 0, 'f', 4)
-                                                   : QString());
+    // Four decimals with the user's separator.
+    const QString f4 = QStringLiteral("0.0000");
+    memDocName->setToolTip(memDocName->isEnabled()
+                               ? QStringLiteral("Высота текста: %1\r\nКоэффициент сжатия: %2")
+                                     .arg(FormatFloat(f4, FDocNameHeight), FormatFloat(f4, FDocNameWidth))
+                               : QString());
 }
 
 void TfrmTitleBlock::UpdateLists()

@@ -341,9 +341,11 @@ public:
                                            StrikeOut, Align, C.FontColor.rgb()));
                 ++i;
             } else if (c == u'}') {
-                if (Depth >= 0)
+                // An unmatched brace changes nothing, so the depth never drops below the groups open.
+                if (Depth >= 0) {
                     PopFormat();
-                --Depth;
+                    --Depth;
+                }
                 ++i;
             } else {
                 i = DrawText(i);

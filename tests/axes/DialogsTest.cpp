@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -168,11 +169,16 @@ TEST_F(Dialogs, TheViewButtonsEnableTheFillButKeepItsTick)
         TfrmHoles form;
         EXPECT_TRUE(form.btnSideView->isChecked());
         EXPECT_TRUE(form.chbFill->isChecked());
-        EXPECT_FALSE(form.chbFill->isEnabled());
+        // The sector goes with the fill.
+        const auto fillEnabled = [&form] {
+            return QList<bool>{form.chbFill->isEnabled(), form.lblFillSector->isEnabled(),
+                               form.cbFillSector->isEnabled()};
+        };
+        EXPECT_EQ(fillEnabled(), QList<bool>({false, false, false}));
         form.btnTopView->click();
-        EXPECT_TRUE(form.chbFill->isEnabled());
+        EXPECT_EQ(fillEnabled(), QList<bool>({true, true, true}));
         form.btnSideView->click();
-        EXPECT_FALSE(form.chbFill->isEnabled());
+        EXPECT_EQ(fillEnabled(), QList<bool>({false, false, false}));
         EXPECT_TRUE(form.chbFill->isChecked());
     }
     // The side view never fills, and the disabled tick is stored all the same.

@@ -9,6 +9,7 @@
 #include "forms/Forms.h"
 #include "host/Host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -195,21 +196,28 @@ TEST_F(BreakLineDraw, TheDoubleBreakEndsWithoutItsFirstLineWhenNothingIsShortene
         std::vector<const char*> input;
         const char* fail; // a member failed once, or nullptr
         int code;
+        bool trimming = true;
     };
     const Case cases[] = {
         {{"point 0,0", "point 0,20", "esc"}, nullptr, cr::Cancelled},
         {{"point 0,0", "point 0,20", "point 30,20", "select 100,100"}, nullptr, cr::Cancelled},
         {{"point 0,0", "point 0,20", "point 30,20", "enter"}, nullptr, cr::Cancelled},
         {{"point 0,0", "point 0,20", "point 30,20", "select all"}, "SelectOnScreen", cr::SelectFailed},
+        // A cut area on the line through the first line's ends lies on neither side of it.
+        {{"point 0,0", "point 0,20", "point 0,20"}, nullptr, cr::Cancelled},
+        {{"point 0,0", "point 0,20", "point 0,35"}, nullptr, cr::Cancelled},
+        {{"point 0,0", "point 0,20", "point 0,-5"}, nullptr, cr::Cancelled},
+        {{"point 0,0", "point 0,20", "point 0,20"}, nullptr, cr::Cancelled, false},
+        {{"point 0,0", "point 20,20", "point 30,30"}, nullptr, cr::Cancelled, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.input.back());
+        SCOPED_TRACE(testing::Message() << c.input[1] << " " << c.input.back() << (c.trimming ? "" : " no trim"));
         NewDrawing();
         AddLine(-10, 10, 50, 10);
         const QStringList before = Snapshot();
         if (c.fail)
             host::FailCall(QString::fromLatin1(c.fail), 1, host::ErrInvalidInput);
-        forms::QueueDialogAnswer({Kind("btnDouble", true), QStringLiteral("btnOk")});
+        forms::QueueDialogAnswer({Kind("btnDouble", c.trimming), QStringLiteral("btnOk")});
         for (const char* line : c.input)
             Answer({line});
         EXPECT_EQ(RunDrawBreakLine(), c.code);
@@ -294,6 +302,35 @@ TEST_F(BreakLineDraw, ThePocketCutsTheLinesInsideBackToItsOutline)
                     << "a piece keeps the properties of its line";
             }
     }
+}
+
+TEST_F(BreakLineDraw, ThePocketIsStyledBeforeItCutsAndShownAfter)
+{
+    AddLine(0, 10, 120, 10);
+    host::RecordCalls(true);
+    ASSERT_EQ(Run(Kind("btnPocket", true), {"point 40,0", "point 40,15", "point 70,0"}), cr::Done);
+    const QStringList calls = host::RecordedCalls();
+    host::RecordCalls(false);
+    // The trim begins with the first crossing and ends with the last piece added or line deleted.
+    const qsizetype styled = calls.indexOf(QStringLiteral("Layer")),
+                    trim = calls.indexOf(QStringLiteral("IntersectWith")),
+                    cut = std::max(calls.lastIndexOf(QStringLiteral("Delete")),
+                                   calls.lastIndexOf(QStringLiteral("AddLine"))),
+                    shown = calls.indexOf(QStringLiteral("Regen"));
+    ASSERT_GE(styled, 0);
+    ASSERT_GE(trim, 0);
+    ASSERT_GE(cut, 0) << "the line through the pocket gives way to its pieces";
+    EXPECT_LT(styled, trim);
+    EXPECT_GT(shown, cut);
+    EXPECT_EQ(calls.count(QStringLiteral("Regen")), 1);
+    EXPECT_EQ(Drawn().size(), 3);
+
+    // A refused regeneration after the cut leaves the finished drawing and its code.
+    NewDrawing();
+    AddLine(0, 10, 120, 10);
+    host::FailCall(QStringLiteral("Regen"), 1, host::ErrInvalidInput);
+    ASSERT_EQ(Run(Kind("btnPocket", true), {"point 40,0", "point 40,15", "point 70,0"}), cr::Done);
+    EXPECT_EQ(Drawn().size(), 3);
 }
 
 TEST_F(BreakLineDraw, APocketWithoutDepthOrWidthDrawsNothing)

@@ -4,6 +4,7 @@
 #include "DimEditSession.h"
 
 #include "core/CommandResult.h"
+#include "core/ulxTtfUtils.h"
 #include "dimtext/SignFonts.h"
 #include "dimtext/UdmFits.h"
 #include "dimtext/UfrmEditDim.h"
@@ -181,6 +182,35 @@ TEST_F(DimEdit, AnyCharacterThroughTheCharacterMapOrNothingOnCancel)
     f.Action("skOther")->trigger(); // slot 0 had no sign
     EXPECT_TRUE(f.Action("skNone")->isChecked());
     EXPECT_EQ(DimText.Symbols[0].Kind, skNone);
+}
+
+TEST_F(DimEdit, AMissingSlotFontOpensTheMapAsTrueTypeForAnInstalledFont)
+{
+    doc.Get(u"TextStyles").Call(u"Item", QStringLiteral("Standard")).Put(u"FontFile", QStringLiteral("gone.shx"));
+    const Variant dim = Linear();
+    const forms::DialogAnswer map =
+        Press(QStringLiteral("btnOk"), {{QStringLiteral("cbFontNames"), QStringLiteral("DejaVu Sans")},
+                                        {QStringLiteral("dgCharMap"), QStringLiteral("1,0")}});
+    EXPECT_EQ(Run({Menu(QStringLiteral("btnSymbol1")), Press(QStringLiteral("skOther")), map,
+                   Press(QStringLiteral("btnOk"))}),
+              cr::Done);
+    EXPECT_TRUE(forms::MessageLog().empty()) << forms::MessageLog().front().text.toStdString();
+    const std::vector<Variant> r = Record(dim);
+    ASSERT_EQ(r.size(), 34u);
+    EXPECT_EQ(r[8].ToInt(), skOther);
+    EXPECT_EQ(r[9].ToString(), u"DejaVu Sans");
+    EXPECT_EQ(r[10].ToInt(), TtfRanges->GetCharNum(1));
+
+    // Cancelled in the map: the slot keeps its font, missing as it is.
+    OpenForm f(dim);
+    ASSERT_TRUE(f.ok);
+    DimText.Symbols[1] = {skOther, QStringLiteral("gone.shx"), 0x52};
+    forms::QueueDialogAnswer(Press(QStringLiteral("btnCancel")));
+    f.form.PopupSymbolMenu(1);
+    f.Action("skOther")->trigger();
+    EXPECT_FALSE(forms::HasDialogAnswer()) << "the map was shown";
+    EXPECT_TRUE(forms::MessageLog().empty());
+    EXPECT_EQ(DimText.Symbols[1].Font, QStringLiteral("gone.shx"));
 }
 
 TEST_F(DimEdit, InsertRowsReplaceTheWholeTextAndSetTheirSign)

@@ -386,6 +386,62 @@ TEST_F(DimTools, RotateAndScaleTurnEachTextAboutItsBasePointOrItsCentre)
         }
 }
 
+TEST_F(DimTools, RotateAndScalePlaceEachAlignmentWhereTheTurnTakesIt)
+{
+    // "Текст" 2.5 high from (10, 10): 7.5 long (0.6 x height a character). Aligned and fitted texts run
+    // to (30, 10); an aligned one grows to 20 / 3 high, a fitted one keeps its height. The points after
+    // the turn by 90 degrees or the scale by 2, about the base point or the middle of the box.
+    struct Case {
+        bool scale;
+        const char* pivot;
+        int alignment;
+        double ix, iy; // InsertionPoint
+        double ax, ay; // TextAlignmentPoint (not for left-aligned texts)
+    };
+    const double h = 20.0 / 3; // the aligned text's height
+    const Case cases[] = {
+        {false, "enter", 0, 10, 10, 0, 0},
+        {false, "enter", 1, 10, 6.25, 10, 10},
+        {false, "enter", 3, 20, 0, 20, 20},
+        {false, "enter", 5, 20, 0, 20, 20},
+        {false, "keyword да", 0, 15, 7.5, 0, 0},
+        {false, "keyword да", 1, 11.25, 7.5, 11.25, 11.25},
+        {false, "keyword да", 3, 20 + h / 2, h / 2, 20 + h / 2, 20 + h / 2},
+        {false, "keyword да", 5, 21.25, 1.25, 21.25, 21.25},
+        {true, "enter", 0, 10, 10, 0, 0},
+        {true, "enter", 1, 2.5, 10, 10, 10},
+        {true, "enter", 3, 0, 10, 40, 10},
+        {true, "enter", 5, 0, 10, 40, 10},
+        {true, "keyword да", 0, 6.25, 8.75, 0, 0},
+        {true, "keyword да", 1, 2.5, 8.75, 10, 8.75},
+        {true, "keyword да", 3, 0, 10 - h / 2, 40, 10 - h / 2},
+        {true, "keyword да", 5, 0, 8.75, 40, 8.75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.scale ? "scale " : "rotate ") << c.pivot << ", alignment "
+                                        << c.alignment);
+        NewDrawing();
+        const Variant t = space.Call(u"AddText", u"Текст", Pt(10, 10), 2.5);
+        if (c.alignment != 0) {
+            t.Put(u"Alignment", c.alignment);
+            t.Put(u"TextAlignmentPoint", c.alignment == 1 ? Pt(10, 10) : Pt(30, 10));
+            if (c.alignment != 1)
+                t.Put(u"InsertionPoint", Pt(10, 10));
+        }
+        Answer({"select all", c.scale ? "real 2" : "real 90", c.pivot});
+        ASSERT_EQ(c.scale ? RunTextScale() : RunTextRotate(), cr::Done);
+        const std::vector<double> ins = t.Get(u"InsertionPoint").ToDoubles();
+        EXPECT_NEAR(ins[0], c.ix, 1e-9);
+        EXPECT_NEAR(ins[1], c.iy, 1e-9);
+        if (c.alignment != 0) {
+            const std::vector<double> at = t.Get(u"TextAlignmentPoint").ToDoubles();
+            EXPECT_NEAR(at[0], c.ax, 1e-9);
+            EXPECT_NEAR(at[1], c.ay, 1e-9);
+        }
+        EXPECT_NEAR(t.Get(u"Rotation").ToDouble(), c.scale ? 0 : std::numbers::pi / 2, 1e-9);
+    }
+}
+
 TEST_F(DimTools, RotateAndScaleStopAtEachPrompt)
 {
     const Variant t = space.Call(u"AddText", u"A", Pt(0, 0), 2.5);

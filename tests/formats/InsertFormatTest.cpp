@@ -6,6 +6,7 @@
 
 #include "core/CommandResult.h"
 #include "core/Database.h"
+#include "core/MainImpl.h"
 #include "core/VeldorCommon.h"
 #include "core/VeldorOptions.h"
 #include "core/ulxAcadIntf.h"
@@ -170,6 +171,22 @@ TEST_F(InsertFormat, EveryCodeLeavesWhatItShould)
     }
 }
 
+TEST_F(InsertFormat, ARefusedDeletionOfTheNamedDefinitionFailsTheMethod)
+{
+    const Variant main(automation::MakePtr<TMain>());
+    Dialog("1");
+    host::FailCall(QStringLiteral("Delete"), 1, host::ErrInvalidInput);
+    EXPECT_THROW(main.Call(u"InsertFormat"), automation::Exception);
+    host::ClearFaults();
+    EXPECT_FALSE(forms::HasDialogAnswer());
+    EXPECT_EQ(VeldorOpt, nullptr) << "the options are freed on the way out";
+    // The format stands converted; its named definition stays.
+    ASSERT_EQ(Entities().size(), 1u);
+    EXPECT_TRUE(Entities()[0].Get(u"Name").ToString().startsWith(QStringLiteral("*U")));
+    EXPECT_EQ(BlockNames().filter(QStringLiteral("FRMT")).size(), 1);
+    EXPECT_THAT(LeftFiles(), testing::IsEmpty());
+}
+
 TEST_F(InsertFormat, NoDrawingToWriteGivesFiveAndWritesNothing)
 {
     struct Case {
@@ -261,6 +278,8 @@ TEST_F(InsertFormat, EveryFailedHostCallEndsInACode)
     sweep.codes = {cr::Done,         cr::Cancelled,   cr::DrawFailed, cr::SheetFileFailed,
                    cr::InsertFailed, cr::XDataFailed, cr::Unexpected};
     sweep.keepsDrawn = {cr::DrawFailed, cr::InsertFailed, cr::XDataFailed, cr::Unexpected};
+    // A refused deletion of the named definition leaves the command as an exception, the format inserted.
+    sweep.allowed = {{.afterLast = QStringLiteral("ConvertToAnonymousBlock"), .keeps = true, .fails = true}};
     const testsupport::SweepResult result = testsupport::FaultSweep(sweep);
     EXPECT_EQ(result.cleanCode, cr::Done);
     EXPECT_GT(result.calls.size(), 10);

@@ -3,12 +3,15 @@
 #include "automation/Automation.h"
 #include "core/FormatSettings.h"
 #include "core/ulxNumericEdit.h"
+#include "support/ShownForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -189,6 +192,44 @@ TEST_F(FormTest, BadAnswersRaiseClearErrors)
     f.edName->setEnabled(false);
     QueueDialogAnswer({{{QStringLiteral("edName"), QStringLiteral("x")}}, QStringLiteral("btnOk")});
     EXPECT_THROW(f.ShowModal(), automation::Exception);
+}
+
+TEST_F(FormTest, ShownFormsAreCentredOnTheScreenOrOnTheirOwner)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 2; };
+    SampleForm parent;
+    testsupport::ShowForm(parent);
+    EXPECT_TRUE(near(parent.frameGeometry().center(), screen.center()));
+    parent.move(screen.topLeft() + QPoint(20, 30));
+    QCoreApplication::processEvents();
+
+    struct Case {
+        const char* what;
+        Form::Placement placement;
+        bool owned;
+        QSize size;
+        QPoint centre; // of the frame; none: the left top corner at the screen's
+    };
+    const Case cases[] = {
+        {"on the screen", Form::Placement::ScreenCenter, true, {300, 200}, screen.center()},
+        {"on its owner", Form::Placement::OwnerCenter, true, {100, 80}, parent.frameGeometry().center()},
+        {"on the open modal form", Form::Placement::OwnerCenter, false, {100, 80}, parent.frameGeometry().center()},
+        {"wider than the screen", Form::Placement::ScreenCenter, false, screen.size() + QSize(100, 100), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form f(c.owned ? &parent : nullptr);
+        f.SetPlacement(c.placement);
+        f.resize(c.size);
+        testsupport::ShowForm(f);
+        EXPECT_EQ(f.size(), c.size);
+        if (c.centre.isNull())
+            EXPECT_EQ(f.frameGeometry().topLeft(), screen.topLeft());
+        else
+            EXPECT_TRUE(near(f.frameGeometry().center(), c.centre))
+                << f.frameGeometry().center().x() << "," << f.frameGeometry().center().y();
+    }
 }
 
 TEST_F(FormTest, WithoutDisplayOrAnswerTheFormCancels)

@@ -1,10 +1,16 @@
-// Reads any bytes as the materials library, writes the tree and reads it again: the two trees are equal
-// (the same shape, the same texts, numbers the same once written), and writing the second gives the
-// same bytes. Nothing may crash, hang or read out of bounds.
+// Reads any bytes as the materials library (decoded from the encoding they declare, or refused), writes
+// the tree and reads it again: the two trees are equal (the same shape, the same texts, numbers the same
+// once written), and writing the second gives the same bytes. A tree read from bytes that were UTF-8
+// keeps their text: no character of it is replaced. The tree is searched as the dialog searches it
+// (by containment and with typos, from any entry, and for the best match of a designation), saved to a
+// file and loaded again. Nothing may crash, hang or read out of bounds.
 #include "core/VeldorOptions.h"
 #include "settings/MaterialsLibrary.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,13 +25,38 @@ bool Same(const TMaterialNode& A, const TMaterialNode& B)
            FloatToIniText(A.AWidth) == FloatToIniText(B.AWidth);
 }
 
+QString LibraryPath()
+{
+    const QString dir = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    return QStringLiteral("%1/materials_fuzz_%2.xml").arg(dir).arg(QCoreApplication::applicationPid());
+}
+
+// The texts of the tree, for a search pattern taken from them.
+QString SomeText(const TMaterialTree& Tree, std::size_t Pick)
+{
+    std::size_t i = 0;
+    for (const TMaterialItem* n = Tree.First(); n; n = TMaterialTree::Next(n), ++i)
+        if (i == Pick)
+            return n->Data.ATLeft.mid(1, 9);
+    return QStringLiteral("сталь");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
+    const QByteArray bytes(reinterpret_cast<const char*>(Data), qsizetype(Size));
     TMaterialTree first;
-    if (!MaterialsFromXml(QByteArray(reinterpret_cast<const char*>(Data), qsizetype(Size)), first))
+    if (!MaterialsFromXml(bytes, first))
         return 0;
+    // No value is cut at a character 0, and bytes that were UTF-8 throughout (with no replacement
+    // character of their own) lose no character to a replacement.
+    const bool plain = !QString::fromUtf8(bytes).contains(QChar::ReplacementCharacter) && !bytes.contains("&#");
+    for (const TMaterialItem* n = first.First(); n; n = TMaterialTree::Next(n))
+        for (const QString* part :
+             {&n->Data.ATLeft, &n->Data.ATUp, &n->Data.ATDown, &n->Data.ATRight, &n->Data.AComment})
+            if (part->contains(QChar(u'\0')) || (plain && part->contains(QChar::ReplacementCharacter)))
+                std::abort();
     const QByteArray written = MaterialsToXml(first);
     TMaterialTree second;
     if (!MaterialsFromXml(written, second))
@@ -37,5 +68,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (a || b || MaterialsToXml(second) != written)
         std::abort();
     first.LeafCount();
+    if (first.Levels() < (first.IsEmpty() ? 0 : 1))
+        std::abort();
+
+    // Searched as the dialog searches: every match lies at or after where the search starts.
+    const QString pattern = SomeText(first, Size % 7);
+    for (const bool typos : {false, true}) {
+        TMaterialItem* from = first.First();
+        for (int steps = 0; from && steps < 64; ++steps) {
+            TMaterialItem* found = FindMaterial(from, pattern, typos);
+            if (found && !MaterialMatches(found->Data, pattern, typos))
+                std::abort();
+            from = found ? TMaterialTree::Next(found) : nullptr;
+        }
+    }
+    if (const TMaterialItem* n = first.First())
+        (void)BestMaterialMatch(first, n->Data.ATLeft, n->Data.ATUp, pattern, n->Data.ATRight);
+
+    // Saved and loaded again as the dialog does.
+    const QString path = LibraryPath();
+    if (!SaveMaterials(path, first))
+        std::abort();
+    TMaterialTree loaded;
+    LoadMaterials(path, loaded);
+    if (MaterialsToXml(loaded) != written)
+        std::abort();
+    QFile::remove(path);
     return 0;
 }

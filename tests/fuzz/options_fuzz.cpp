@@ -1,5 +1,6 @@
 // Reads any bytes as the options file: the file itself, the option tree loaded from it and written
-// back, and the line-type name map. Nothing may crash, hang or read out of bounds.
+// back (no larger than the file allows), and the line-type name map. Nothing may crash, hang or read
+// out of bounds.
 #include "core/IniFile.h"
 #include "core/VeldorOptions.h"
 #include "core/ulxAcadIntf.h"
@@ -11,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -55,7 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     tree->LoadFromIni(ini, QString(), &unreadable);
     TIniFile image{QString()};
     tree->SaveToIni(image, QString());
-    (void)image.ToBytes();
+    // Lists and tables hold no more than the file does (and a few missing items each): a damaged count
+    // or a far index must not blow the tree up.
+    static const qsizetype defaultSize = [] {
+        TIniFile d{QString()};
+        defaults->SaveToIni(d, QString());
+        return d.ToBytes().size();
+    }();
+    if (image.ToBytes().size() > defaultSize + 32 * qsizetype(Size) + 65536)
+        std::abort();
     // The line-type name map reads its section the same way.
     static TLineTypesMap* map = new TLineTypesMap;
     map->Load(path, QStringLiteral("LineTypes"));

@@ -2,6 +2,7 @@
 // text after it. The callout reader must not crash or hang, must give a finite width of 0 or more, keep
 // every other attribute as a line, and read back what the writers write.
 #include "commands/PositionsCallout.h"
+#include "core/ulxUtils.h"
 
 #include <QByteArray>
 #include <QList>
@@ -68,6 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     for (const QString& line : c.Lines)
         plain = plain && !line.contains(u'\n') && !line.contains(u'\r');
     if (plain)
-        Check(MemoLines(c.Lines.join(u'\n')) == c.Lines);
+        Check(SetStringsText(c.Lines.join(u'\n')) == c.Lines);
     return 0;
 }

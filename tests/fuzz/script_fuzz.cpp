@@ -11,17 +11,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size));
     std::vector<ScriptError> errors;
     const std::vector<ScriptStep> steps = ReadScript(text.split(u'\n'), &errors);
+    CheckAnswersFollowCalls(steps, &errors);
     for (const ScriptError& e : errors)
         if (e.line < 1 || e.text.isEmpty())
             std::abort();
     for (const ScriptStep& step : steps) {
         if (step.line < 1)
             std::abort();
-        for (const auto& answer : step.answers)
-            if (const auto* dialog = std::get_if<forms::DialogAnswer>(&answer))
+        for (const ScriptAnswer& answer : step.answers) {
+            if (answer.line < 1 || answer.text.isEmpty())
+                std::abort();
+            if (const auto* dialog = std::get_if<forms::DialogAnswer>(&answer.answer))
                 for (const auto& [name, value] : dialog->values)
                     if (name.isEmpty())
                         std::abort();
+        }
     }
     return 0;
 }

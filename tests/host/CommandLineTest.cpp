@@ -31,7 +31,7 @@ TEST_F(HostTest, ScriptRunsHeadlessAndSavesTheDrawing)
     ASSERT_TRUE(host::SaveDxf(doc.ToDispatch(), drawing, &error));
     QFile script(dir.filePath(QStringLiteral("run.vsc")));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("# a comment\nopen %1\nvar orthomode 1\ncall NoSuchCommand\npoint 1,1\nsave %2\n")
+    script.write(QStringLiteral("# a comment\nopen %1\nvar orthomode 1\nsave %2\n")
                      .arg(drawing, dir.filePath(QStringLiteral("out/result")))
                      .toUtf8());
     script.close();
@@ -45,10 +45,9 @@ TEST_F(HostTest, ScriptRunsHeadlessAndSavesTheDrawing)
     p.start(Tool(), {script.fileName()});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_EQ(p.exitCode(), 1) << out.toStdString(); // the unknown command is a failed step
+    // Broken scripts: ScriptCheckTest.
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("SetOwner -> 0"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("NoSuchCommand failed"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("1 answer(s) left unused"))) << out.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("out/result.svg"))));
     // The saved drawing is the opened one with the variable set.
     Variant saved = app.Get(u"Documents").Call(u"Open", dir.filePath(QStringLiteral("out/result.dxf")));

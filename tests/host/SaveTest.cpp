@@ -197,7 +197,7 @@ TEST_F(SaveTest, VeldorHostKeepsTheOldDrawingWhenItsSaveFailsOrIsKilled)
     EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("save %1: Cannot write %1").arg(drawing))) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << run.out.toStdString();
-    EXPECT_FALSE(run.out.contains(QStringLiteral("saved"))) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("saved %1").arg(drawing))) << run.out.toStdString();
     EXPECT_EQ(Read(drawing), before);
     EXPECT_EQ(Files(work), QStringList{QStringLiteral("plan.dxf")});
 

@@ -1,10 +1,13 @@
-// veldor-host reads a script whole before it runs, takes terminal lines of any length and writes the
-// message boxes a command raises into its transcript.
+// veldor-host reads a script whole before it runs, stops a script at its first failing step with its
+// line, takes terminal lines of any length and writes the message boxes a command raises into its
+// transcript.
 
 #include "support/HostProcess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,79 @@ TEST(HostScript, ScriptWithAnUnknownStepIsRefusedBeforeAnythingRuns)
     EXPECT_TRUE(out.contains(QStringLiteral("script: line 4: "))) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("SetOwner"))) << "nothing runs";
     EXPECT_FALSE(QFile::exists(host.dir.filePath(QStringLiteral("out/typo.dxf"))));
+}
+
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(HostScript, BrokenScriptsStopAtTheirLineAndTouchNoFile)
+{
+    // Each script works on plan.dxf (a drawing that opens) or broken.dxf (one that does not) and ends
+    // by saving over them.
+    struct Case {
+        const char* what;
+        const char* script;
+        int exitCode;
+        const char* message; // with its line number
+        const char* ran;     // the command that ran, if any
+    };
+    const Case cases[] = {
+        {"a call of a method the library does not have",
+         "open plan.dxf\ncall DrawLeadr\ndialog press btnOk\nsave plan.dxf\n", 2,
+         "script: line 2: Veldor.Main has no method DrawLeadr", nullptr},
+        {"an answer after a step that is no call", "open plan.dxf\npoint 1,1\ncall DrawLeader\nsave plan.dxf\n", 2,
+         "script: line 2: no command takes this answer", nullptr},
+        {"a quoted caption left open", "call DrawLeader\ndialog press \"Сборочный чертеж\nsave plan.dxf\n", 2,
+         "script: line 2: press takes", nullptr},
+        {"a quoted item without its value", "call DrawLeader\ndialog lbNames[\"a b\"]\nsave plan.dxf\n", 2,
+         "script: line 2: a quoted item is", nullptr},
+        {"a dialog line where the command opens no dialog",
+         "open plan.dxf\ncall Arc2Circle\nselect all\ndialog press btnOk\nsave plan.dxf\n", 1,
+         "script: line 4: no dialog took this answer: dialog press btnOk", "Arc2Circle -> "},
+        {"answers left when the command returned",
+         "open plan.dxf\ncall DrawLeader\ndialog press btnOk\nesc\npoint 1,1\npoint 2,2\nsave plan.dxf\n", 1,
+         "script: line 5: no prompt took this answer: point 1,1 (2 answers left unused)", "DrawLeader -> 3"},
+        {"a dialog answer the form cannot take",
+         "open plan.dxf\ncall DrawLeader\ndialog press btnNope\nsave plan.dxf\n", 1,
+         "script: line 2: call DrawLeader failed after the answer of line 3 (dialog press btnNope)", "DrawLeader failed: "},
+        {"a drawing that does not open, then saved over",
+         "open broken.dxf\ncall DrawLeader\ndialog press btnOk\npoint 20,10\npoint 60,40\nsave broken.dxf\n", 1,
+         "script: line 1: the drawing did not open; the script stops here, nothing after it runs", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostProcess host;
+        QDir work(host.dir.filePath(QStringLiteral("work")));
+        ASSERT_TRUE(work.mkpath(QStringLiteral(".")));
+        ASSERT_TRUE(QFile::copy(testsupport::SourceDir() + QStringLiteral("/examples/plate.dxf"),
+                                work.filePath(QStringLiteral("plan.dxf"))));
+        Write(work.filePath(QStringLiteral("broken.dxf")), "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n");
+        Write(work.filePath(QStringLiteral("run.vsc")), c.script);
+        const QByteArray plan = Read(work.filePath(QStringLiteral("plan.dxf")));
+        const QByteArray broken = Read(work.filePath(QStringLiteral("broken.dxf")));
+
+        // Also asked to write the drawing at the end: a script that stopped writes nothing.
+        const QString out = host.Run({QStringLiteral("--out"), QStringLiteral("out/end"), QStringLiteral("run.vsc")},
+                                     work.path(), c.exitCode);
+        EXPECT_TRUE(out.contains(QString::fromUtf8(c.message))) << out.toStdString();
+        EXPECT_EQ(out.count(QStringLiteral("script: ")), 1) << out.toStdString();
+        EXPECT_EQ(out.contains(QStringLiteral("SetOwner")), c.exitCode == 1) << "connected only for a script that runs";
+        if (c.ran) {
+            EXPECT_TRUE(out.contains(QString::fromUtf8(c.ran))) << out.toStdString();
+        }
+        EXPECT_EQ(
+            out.count(QRegularExpression(QStringLiteral("^(\\w+) (->|failed)"), QRegularExpression::MultilineOption)),
+            c.ran ? 2 : (c.exitCode == 1 ? 1 : 0))
+            << "SetOwner and no command but the one that stopped the script";
+        EXPECT_FALSE(out.contains(QStringLiteral("\nsaved "))) << out.toStdString();
+        EXPECT_EQ(Read(work.filePath(QStringLiteral("plan.dxf"))), plan);
+        EXPECT_EQ(Read(work.filePath(QStringLiteral("broken.dxf"))), broken);
+        EXPECT_EQ(work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' '),
+                  QStringLiteral("broken.dxf plan.dxf run.vsc"));
+    }
 }
 
 TEST(HostScript, MessageBoxesGoToTheTranscriptWithTheButtonTaken)

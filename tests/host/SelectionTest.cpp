@@ -62,7 +62,7 @@ TEST_F(SelectionTest, ItemsComeInPickOrderAndAddToWhatIsThere)
     Answer({"select window -1,-1 11,1"});
     set.Call(u"SelectOnScreen");
     EXPECT_EQ(set.Get(u"Count").ToInt(), 3);
-    EXPECT_TRUE(host::Transcript().contains(QStringLiteral("Select objects: ")));
+    EXPECT_TRUE(host::Transcript().contains(QStringLiteral("Выберите объекты: ")));
 }
 
 TEST_F(SelectionTest, EscCancelsAndEraseDeletesTheItems)

@@ -3,6 +3,7 @@
 
 #include "commands/UfrmLabeling.h"
 #include "core/CommandResult.h"
+#include "core/IniFile.h"
 #include "core/VeldorCommon.h"
 #include "core/VeldorOptions.h"
 #include "core/ulxAcadIntf.h"
@@ -198,6 +199,17 @@ TEST_F(Labeling, OkStoresEveryControlAndAManyLineContentShowsOnOneLine)
     EXPECT_EQ(saved->Item, QStringLiteral("п.5"));
     EXPECT_EQ(saved->Leader.ArrowHead, 10);
     EXPECT_EQ(Drawn().last(), QStringLiteral("TEXT 'Иг' 20,2"));
+}
+
+TEST_F(Labeling, AnEmptiedContentIsStoredEmptyAndComesBackWithItsDefault)
+{
+    ASSERT_EQ(Run({{QStringLiteral("cbContent"), QString()}}, {"point 0,0", "point 40,0"}), cr::Done);
+    const TIniFile ini(iniFile);
+    EXPECT_EQ(ini.ReadSectionValues(QStringLiteral("Labeling.Content")), QStringList{QStringLiteral("Count=0")});
+    EXPECT_EQ(Saved()->Content, QStringList{QStringLiteral("Т - товарный знак")});
+    // The next run shows the default again and draws the code with its letter.
+    TfrmLabeling form;
+    EXPECT_EQ(form.cbContent->currentText(), QStringLiteral("Т - товарный знак"));
 }
 
 TEST_F(Labeling, WithoutItemAndCodeNoTextStyleIsResolved)

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,15 @@ using forms::MessageRecord;
 void Queue(std::initializer_list<const char*> lines)
 {
     testsupport::QueueDialogScript(lines);
+}
+
+// The form as the user gets it: shown, active, its first focus taken.
+void ShowAsUser(QWidget& form)
+{
+    form.show();
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    QCoreApplication::processEvents();
 }
 
 const QString Round = QStringLiteral("Круг");
@@ -178,6 +188,51 @@ TEST_F(MaterialsForm, EditorOnlyOpeningAndTheStackPicture)
     Queue({"close"});
     EditMaterialsLibrary(dir.path(), count, true);
     EXPECT_EQ(count, 5);
+    EXPECT_EQ(LibraryBytes(), original);
+}
+
+// Shown and focused as the user gets it, the tree takes the focus; that must not focus an entry,
+// which would copy it into the editor (OK would return it) and give "Удалить" a target.
+TEST_F(MaterialsForm, OpeningOnADesignationTheLibraryLacksFocusesNothing)
+{
+    const QString bronze = QStringLiteral("Бронза БрАЖ9-4 ГОСТ 18175-78");
+    {
+        TfrmEditMaterials form;
+        form.SetWorkDir(dir.path());
+        form.SetReqConfirmOnDel(false);
+        form.edLeft->setText(bronze);
+        form.edHeight->SetValue(4.5);
+        form.LoadLibrary(form.LibraryFile());
+        ShowAsUser(form);
+        EXPECT_EQ(form.FocusedNode(), nullptr);
+        EXPECT_EQ(form.edLeft->text(), bronze);
+        EXPECT_DOUBLE_EQ(form.edHeight->Value(), 4.5);
+        form.DeleteNode();
+        EXPECT_FALSE(form.Modified());
+        EXPECT_EQ(form.Tree().LeafCount(), 5);
+    }
+    {
+        auto form = Open(false);
+        ShowAsUser(*form);
+        EXPECT_EQ(form->FocusedNode(), nullptr);
+        EXPECT_TRUE(form->edLeft->text().isEmpty());
+    }
+    EXPECT_EQ(LibraryBytes(), original);
+
+    // The same through the picker's and the library's own openings.
+    QString left = bronze, up, down, right = QStringLiteral(", лист");
+    std::uint8_t stack = 1;
+    double height = 4.5, width = 0.9;
+    int count = -1;
+    Queue({"press btnOk"});
+    EXPECT_TRUE(SelectMaterial(dir.path(), left, up, down, right, stack, height, width, count, false));
+    EXPECT_EQ(QStringList({left, up, down, right}), QStringList({bronze, {}, {}, QStringLiteral(", лист")}));
+    EXPECT_DOUBLE_EQ(height, 4.5);
+    EXPECT_DOUBLE_EQ(width, 0.9);
+    Queue({"press btnDelete", "press btnCancel"});
+    EditMaterialsLibrary(dir.path(), count, false);
+    EXPECT_EQ(count, 5);
+    EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(LibraryBytes(), original);
 }
 

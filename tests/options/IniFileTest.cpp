@@ -83,6 +83,25 @@ TEST_F(IniFileTest, RawSectionMovesToTheEndWithItsLinesExactly)
     EXPECT_EQ(TIniFile(path).ReadSectionValues(u"raw"), lines);
 }
 
+TEST_F(IniFileTest, ReplacedSectionKeepsItsPlaceAndOnlyAChangeCounts)
+{
+    const QString path = Write("[Raw]\r\nold=1\r\n[A]\r\nk=1\r\n[raw]\r\ntwice=2\r\n");
+    TIniFile ini(path);
+    ini.ReplaceSectionValues(u"RAW", QStringList{QStringLiteral("x=1"), QStringLiteral("x=2\n")});
+    ini.ReplaceSectionValues(u"New", QStringList{QStringLiteral("n=1")}); // not there yet: at the end
+    EXPECT_TRUE(ini.Modified());
+    ASSERT_TRUE(ini.UpdateFile());
+    const QByteArray written("[Raw]\r\nx=1\r\nx=2 \r\n[A]\r\nk=1\r\n[New]\r\nn=1\r\n");
+    EXPECT_EQ(Read(path), written) << "the later section of that name is gone";
+
+    TIniFile again(path);
+    again.ReplaceSectionValues(u"raw", QStringList{QStringLiteral("x=1"), QStringLiteral("x=2 ")});
+    EXPECT_FALSE(again.Modified());
+    again.ReplaceSectionValues(u"A", QStringList{QStringLiteral("k=2")});
+    ASSERT_TRUE(again.UpdateFile());
+    EXPECT_EQ(Read(path), QByteArray("[Raw]\r\nx=1\r\nx=2 \r\n[A]\r\nk=2\r\n[New]\r\nn=1\r\n"));
+}
+
 TEST_F(IniFileTest, LineBreaksInValuesCannotAddKeysOrSections)
 {
     const QString path = Path();

@@ -4,8 +4,10 @@
 #include "forms/Messages.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -156,6 +158,35 @@ TEST_F(OptionsTest, ShrunkListLeavesOnlyItsItems)
     }
     EXPECT_EQ(TIniFile(IniPath()).ReadSectionValues(u"Positions.Content"), QStringList{"Count=0"});
     EXPECT_EQ(TVeldorOpt(IniPath()).Positions.Content, (QStringList{"1", "2", "3"}));
+}
+
+TEST_F(OptionsTest, SavedAgainTheFileKeepsItsOrderAndAnUnchangedOneIsNotWritten)
+{
+    delete new TVeldorOpt(IniPath());
+    const QByteArray first = ReadAll(IniPath());
+    const QStringList order = TIniFile(IniPath()).ReadSections();
+    // An hour old: a rewrite would show in the modification time.
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    {
+        QFile f(IniPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    delete new TVeldorOpt(IniPath());
+    EXPECT_EQ(ReadAll(IniPath()), first);
+    EXPECT_EQ(QFileInfo(IniPath()).lastModified(), old) << "an unchanged file is left alone";
+
+    // Changed lists are written where their sections stand.
+    {
+        TVeldorOpt opt(IniPath());
+        opt.Positions.Content = QStringList{"7"};
+        opt.TitleBlock.DocKindList.List = QStringList{"Чертеж=ЧД"};
+        opt.TitleBlock.NamesList = QStringList{"Петров"};
+    }
+    const TIniFile changed(IniPath());
+    EXPECT_EQ(changed.ReadSections(), order);
+    EXPECT_EQ(changed.ReadSectionValues(u"Positions.Content"), (QStringList{"Count=1", "Item0=7"}));
+    EXPECT_EQ(changed.ReadSectionValues(u"TitleBlock.DocKindList"), QStringList{"Чертеж=ЧД"});
 }
 
 // ---- Damaged and unusual files --------------------------------------------------------------------

@@ -260,11 +260,20 @@ TEST_F(ListEditors, SpacesSlotsFlipTheirBits)
         EXPECT_EQ(form.Spaces(), 0);
         EXPECT_FALSE(Red(form, c.slot));
     }
-    // A press between the slots does nothing; the slot edges count.
+    // A press between the slots does nothing. Each slot holds its left and top edges, not its right
+    // and bottom ones (left, top, right, bottom).
     EXPECT_EQ(TSpacesPicture::SlotAt({60, 20}), -1);
-    EXPECT_EQ(TSpacesPicture::SlotAt({40, 12}), 0);
-    EXPECT_EQ(TSpacesPicture::SlotAt({359, 20}), 7);
-    EXPECT_EQ(TSpacesPicture::SlotAt({359, 21}), -1);
+    const int rects[8][4] = {{40, 12, 48, 30},   {75, 12, 82, 30},   {134, 12, 143, 30}, {169, 12, 176, 30},
+                             {220, 12, 228, 30}, {255, 12, 263, 30}, {299, 12, 307, 30}, {351, 1, 359, 20}};
+    for (int j = 0; j < 8; ++j) {
+        SCOPED_TRACE(j);
+        const auto [l, t, r, b] = rects[j];
+        EXPECT_EQ(TSpacesPicture::SlotAt({l, t}), j);
+        EXPECT_EQ(TSpacesPicture::SlotAt({r - 1, b - 1}), j);
+        EXPECT_EQ(TSpacesPicture::SlotAt({r, t}), -1);
+        EXPECT_EQ(TSpacesPicture::SlotAt({l, b}), -1);
+        EXPECT_EQ(TSpacesPicture::SlotAt({l - 1, t}), -1);
+    }
 }
 
 TEST_F(ListEditors, SpacesAreGivenOnlyOnOk)

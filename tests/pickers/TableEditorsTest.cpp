@@ -5,12 +5,15 @@
 #include "core/ulxAcadIntf.h"
 #include "forms/Forms.h"
 #include "forms/Messages.h"
+#include "settings/UfrmEditNameValueList.h"
 #include "settings/UfrmLayersSettings.h"
 #include "settings/UfrmSelectFont.h"
 #include "settings/UfrmTxtStylesSettings.h"
 #include "settings/ulxDrawGrid.h"
 #include "support/HostSession.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +29,15 @@ using forms::DialogAnswer;
 DialogAnswer Press(const QString& Name)
 {
     return {{}, Name};
+}
+
+// The form as the user gets it: shown, active, its first focus taken.
+void ShowAsUser(QWidget& form)
+{
+    form.show();
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    QCoreApplication::processEvents();
 }
 
 DialogAnswer Values(std::vector<std::pair<QString, QString>> V, const QString& Then = {})
@@ -265,6 +277,63 @@ TEST_F(TableEditors, PicksGoIntoTheCopyAndOnlyOkWritesThem)
     forms::ItemsOf(form.dgLayers)->PressItem(QStringLiteral("0,1"));
     EXPECT_EQ(form.Layers().GetLayer(0).Color, 7);
     EXPECT_EQ(form.dgLayers->Row(), -1); // a picker cell never becomes current
+}
+
+// Shown and focused, the grid takes the focus; that must not make a row current (OK would hand that
+// row's name back, and adding would insert before it).
+TEST_F(TableEditors, ShownOnANameTheTableLacksNoRowIsCurrentAndAddingAppends)
+{
+    const QString renamed = QStringLiteral("Слой переименован");
+    struct Case {
+        const char* form;
+        std::function<std::unique_ptr<TTableSettingsForm>()> open;
+        const char* added; // the name of the row adding appends
+    };
+    const Case cases[] = {
+        {"layers",
+         [&] {
+             auto f = std::make_unique<TfrmLayersSettings>();
+             f->Open(VeldorOpt->Layers, renamed);
+             return std::unique_ptr<TTableSettingsForm>(std::move(f));
+         },
+         "Слой1"},
+        {"text styles",
+         [&] {
+             auto f = std::make_unique<TfrmTxtStylesSettings>();
+             f->Open(VeldorOpt->TextStyles, renamed);
+             return std::unique_ptr<TTableSettingsForm>(std::move(f));
+         },
+         "Стиль1"},
+        {"name/value list",
+         [] {
+             auto f = std::make_unique<TfrmEditNameValueList>();
+             f->Open(QStringLiteral("Имя"), QStringLiteral("Значение"), {QStringLiteral("a=1"), QStringLiteral("b=2")},
+                     0);
+             return std::unique_ptr<TTableSettingsForm>(std::move(f));
+         },
+         "New"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        const auto form = c.open();
+        ShowAsUser(*form);
+        EXPECT_EQ(QApplication::focusWidget(), form->Grid);
+        EXPECT_EQ(form->Grid->Row(), -1);
+        const int rows = form->Grid->RowCount();
+        form->miAdd->trigger();
+        ASSERT_EQ(form->Grid->RowCount(), rows + 1);
+        EXPECT_EQ(form->Grid->model()->index(rows, 0).data().toString(), QString::fromUtf8(c.added));
+    }
+
+    // Through the editors' own openings: OK leaves the name as it was; an add appends.
+    QString name = renamed;
+    Queue({Press(QStringLiteral("miAdd")), Press(QStringLiteral("btnOk"))});
+    ASSERT_TRUE(EditLayersTable(QStringLiteral("Таблица слоев"), VeldorOpt->Layers, name));
+    EXPECT_EQ(name, renamed);
+    EXPECT_EQ(Names(VeldorOpt->Layers), DefaultLayers + QStringList{QStringLiteral("Слой1")});
+    Queue({Press(QStringLiteral("btnOk"))});
+    ASSERT_TRUE(EditTextStylesTable(QStringLiteral("Таблица текстовых стилей"), VeldorOpt->TextStyles, name));
+    EXPECT_EQ(name, renamed);
 }
 
 TEST_F(TableEditors, EmptyTableShowsOnlyTheHeader)

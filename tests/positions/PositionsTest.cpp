@@ -218,6 +218,9 @@ TEST_F(Positions, PicksLoadCalloutsOnly)
     plain.Call(u"AddLine", Pt(0, 0), Pt(5, 0));
     space.Call(u"InsertBlock", Pt(200, 100), QStringLiteral("PLAIN"), 1.0, 1.0, 1.0, 0.0);
     space.Call(u"AddLine", Pt(300, 100), Pt(310, 100));
+    Variant bare = doc.Get(u"Blocks").Call(u"Add", Pt(0, 0), QStringLiteral("BARE"));
+    bare.Call(u"AddLine", Pt(0, 0), Pt(5, 0));
+    space.Call(u"InsertBlock", Pt(400, 100), QStringLiteral("BARE"), 1.0, 1.0, 1.0, 0.0);
 
     struct Case {
         const char* pick;
@@ -243,6 +246,36 @@ TEST_F(Positions, PicksLoadCalloutsOnly)
         if (!c.said.isEmpty()) {
             EXPECT_TRUE(host::Transcript().contains(c.said)) << host::Transcript().toStdString();
         }
+    }
+
+    // The edit button leaves the editing state, so every pick that loads nothing after it shows the
+    // new-callout caption with the loaded lines kept.
+    struct Way {
+        const char* name;
+        const char* pick;
+        std::function<void()> arrange;
+    };
+    const Way ways[] = {
+        {"Esc", "esc", [] {}},
+        {"not a block", "pick 305,100", [] {}},
+        {"a block without attributes", "pick 402,100", [] {}},
+        {"a block without the side flag", "pick 202,100", [] {}},
+        {"the attributes unreadable", "pick 102,100",
+         [] { host::FailCall(QStringLiteral("GetAttributes"), 1, host::ErrInvalidInput); }},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        TfrmPositions form;
+        Answer({"pick 102,100"});
+        form.PickBlockToEdit();
+        ASSERT_EQ(form.windowTitle(), QStringLiteral("Позиции - редактирование"));
+        form.btnInherit->click();
+        Answer({w.pick});
+        w.arrange();
+        form.PickBlockToEdit();
+        host::ClearFaults();
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Позиции"));
+        EXPECT_EQ(form.memContent->toPlainText(), QStringLiteral("A\nB\nC"));
     }
 }
 

@@ -12,6 +12,8 @@
 
 #include <QSlider>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -110,22 +112,39 @@ TEST_F(ScaleCommands, LineScaleStepsEveryObjectAndCancelGivesEachItsOwnScaleBack
     }
 }
 
-TEST_F(ScaleCommands, ARefusedStepStopsAtTheRefusalAndCancelStillRestoresAll)
+TEST_F(ScaleCommands, ARefusingObjectKeepsItsScaleWhileTheOthersStepAndOkThenEndsWithFour)
 {
     struct Case {
+        const char* what;
         const char* button;
+        const char* failed; // a member whose second call is refused, or nullptr
         std::vector<double> after;
+        CommandResult code;
     };
-    for (const Case& c : {Case{"btnOk", {5, 2, 7.5}}, Case{"btnCancel", {0.5, 2, 7.5}}}) {
-        SCOPED_TRACE(c.button);
+    // The middle line lies on a locked layer, or its update after the write is refused.
+    const Case cases[] = {
+        {"locked", "btnOk", nullptr, {5, 2, 5}, cr::DrawFailed},
+        {"locked", "btnCancel", nullptr, {0.5, 2, 7.5}, cr::Done},
+        {"update refused", "btnOk", "Update", {5, 2, 5}, cr::DrawFailed},
+        {"update refused", "btnCancel", "Update", {0.5, 2, 7.5}, cr::Done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " " << c.button);
         host::ResetSession();
         std::vector<Variant> lines = {Line(0, 0.5), Line(5, 2), Line(10, 7.5)};
+        Variant layer = doc.Get(u"Layers").Call(u"Add", QStringLiteral("LOCKED"));
+        lines[1].Put(u"Layer", QStringLiteral("LOCKED"));
+        if (!c.failed)
+            layer.Put(u"Lock", true);
         Answer({"select all"});
-        // Four reads open the dialog; the step's write to the second object is refused.
-        host::FailCall(QStringLiteral("LinetypeScale"), 4 + 2, host::ErrInvalidInput);
+        if (c.failed)
+            host::FailCall(QString::fromLatin1(c.failed), 2, host::ErrInvalidInput);
         Dialog({8}, c.button);
-        EXPECT_EQ(RunLineScale(), cr::Done);
+        EXPECT_EQ(RunLineScale(), c.code);
         EXPECT_EQ(Scales(lines, u"LinetypeScale"), c.after);
+        EXPECT_FALSE(TempSetLeft());
+        host::ClearFaults();
+        layer.Put(u"Lock", false);
         for (const Variant& l : lines)
             l.Call(u"Delete");
     }
@@ -310,17 +329,42 @@ TEST_F(ArcToCircleTest, ALeftoverSetIsDeletedFirstAndCirclesGoToTheActiveSpace)
     EXPECT_FALSE(TempSetLeft());
 }
 
-TEST_F(ArcToCircleTest, AFailedCircleKeepsTheCirclesBeforeItAndErasesNoArc)
+TEST_F(ArcToCircleTest, ARefusedArcKeepsItsPlaceWithoutACircleAndTheOthersAreConverted)
 {
-    LoadLinetypes();
-    for (const ArcProps& p : ThreeArcs)
-        Arc(p);
-    Answer({"select all"});
-    host::FailCall(QStringLiteral("AddCircle"), 2, host::ErrInvalidInput);
-    EXPECT_EQ(RunArc2Circle(), cr::DrawFailed);
-    EXPECT_EQ(Circles().size(), 1u);
-    EXPECT_EQ(Entities().size(), 4u);
-    EXPECT_FALSE(TempSetLeft());
+    struct Case {
+        const char* what;
+        std::function<void()> arrange; // the second arc refused
+    };
+    const Case cases[] = {
+        {"on a locked layer", [this] { doc.Get(u"Layers").Call(u"Item", QStringLiteral("B")).Put(u"Lock", true); }},
+        {"its circle not added", [] { host::FailCall(QStringLiteral("AddCircle"), 2, host::ErrInvalidInput); }},
+        {"its circle not styled whole",
+         // Each arc's weight is read, then written to its circle: the second circle's write.
+         [] { host::FailCall(QStringLiteral("Lineweight"), 2 * 2, host::ErrInvalidInput); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewDrawing();
+        LoadLinetypes();
+        for (const ArcProps& p : ThreeArcs)
+            Arc(p);
+        Answer({"select all"});
+        c.arrange();
+        EXPECT_EQ(RunArc2Circle(), cr::DrawFailed);
+        host::ClearFaults();
+        const std::vector<Variant> circles = Circles();
+        ASSERT_EQ(circles.size(), 2u);
+        EXPECT_EQ(circles[0].Get(u"Layer").ToString(), QStringLiteral("A"));
+        EXPECT_EQ(circles[1].Get(u"Layer").ToString(), QStringLiteral("0"));
+        const std::vector<Variant> all = Entities();
+        ASSERT_EQ(all.size(), 3u) << "the converted arcs are erased";
+        const auto arc = std::find_if(all.begin(), all.end(),
+                                      [](const Variant& e) { return e.Get(u"ObjectName").ToString() == u"AcDbArc"; });
+        ASSERT_NE(arc, all.end());
+        EXPECT_EQ(arc->Get(u"Layer").ToString(), QStringLiteral("B"));
+        EXPECT_EQ(arc->Get(u"Radius").ToDouble(), 3);
+        EXPECT_FALSE(TempSetLeft());
+    }
 }
 
 } // namespace

@@ -41,6 +41,9 @@ TEST_F(ScaleFaults, EveryFailedHostCallEndsInACodeAndLeavesTheDrawingClean)
         sweep.edits = true;
         // A write refused on the way back stops the restore there: the objects after it keep the step.
         sweep.allowed = {{.afterLast = QStringLiteral("Update"), .code = cr::DrawFailed, .changes = true}};
+        // An arc whose circle fails keeps its place; the arcs converted besides it are erased.
+        if (!c.button)
+            sweep.allowed.push_back({.code = cr::DrawFailed, .removes = true});
         const testsupport::SweepResult result = testsupport::FaultSweep(sweep);
         EXPECT_EQ(result.cleanCode, cr::Done);
         EXPECT_GT(result.calls.size(), 5);

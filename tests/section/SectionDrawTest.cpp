@@ -364,24 +364,36 @@ TEST_F(SectionDraw, AFailedPointInputCancelsAndTakesItsTraceLinesAway)
     }
 }
 
-TEST_F(SectionDraw, DegeneratePointsDoNotCrash)
+TEST_F(SectionDraw, DegeneratePointsDrawWhatTheFormulasGiveAndLeaveNoTraceLine)
 {
+    // Between equal points the angle is 0: both end strokes lie along +x from their end point, and the
+    // end arrow stands on the other side of that direction, as an end's arrow does.
     struct Case {
         const char* name;
         DialogValues values;
         std::vector<const char*> input;
+        QStringList drawn;
     };
     const Case cases[] = {
-        {"equal cut points", Cut, {"point 5,5", "point 5,5", "enter", "point 0,10"}},
-        {"last equal to first", Cut, {"point 0,0", "point 10,0", "point 0,0", "enter", "point 0,10"}},
-        {"a view of two equal points", {{"btnView", "1"}, {"chbFixedLeaderLen", "0"}}, {"point 3,3", "point 3,3"}},
+        {"equal cut points",
+         Cut,
+         {"point 5,5", "point 5,5", "enter", "point 0,10"},
+         {"LINE 13,5 3,5", "LEADER 5,5 5,17", "TEXT 'А' 1,15", "LINE 13,5 3,5", "LEADER 5,5 5,-7", "TEXT 'А' 1,-5"}},
+        {"last equal to first",
+         Cut,
+         {"point 0,0", "point 10,0", "point 0,0", "enter", "point 0,10"},
+         {"LINE 8,0 -2,0", "LEADER 0,0 0,12", "TEXT 'А' -4,10", "LINE 8,0 -2,0", "LEADER 0,0 0,-12", "TEXT 'А' -4,-10",
+          "LINE 10,0 6,0", "LINE 10,0 6,0"}},
+        {"a view of two equal points",
+         {{"btnView", "1"}, {"chbFixedLeaderLen", "0"}},
+         {"point 3,3", "point 3,3"},
+         {"LEADER 3,3 3,3", "TEXT 'А' 1,7"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NewDrawing();
-        const int code = Run(c.values, c.input);
-        EXPECT_TRUE(code == cr::Done || code == cr::DrawFailed) << code;
-        EXPECT_EQ(DrawnKinds().count(QStringLiteral("AcDbLine")), 0);
+        EXPECT_EQ(Run(c.values, c.input), cr::Done);
+        EXPECT_EQ(Drawn(), c.drawn);
     }
 }
 

@@ -198,6 +198,11 @@ TEST_F(MTextRender, ExtentsFollowTheCodes)
         {QStringLiteral("%%x"), Advance(QStringLiteral("%%x")), 20},
         {QStringLiteral("\\\\\\{"), Advance(QStringLiteral("\\{")), 20},
         {QStringLiteral("}A"), Advance(QStringLiteral("A")), 20},
+        // Unmatched closing braces change nothing: each height lasts to its own group's closing brace.
+        {QStringLiteral("}{\\H2x;A}B"), Advance(QStringLiteral("A"), 40) + Advance(QStringLiteral("B")), 40},
+        {QStringLiteral("}}{\\H2x;A}}B"), Advance(QStringLiteral("A"), 40) + Advance(QStringLiteral("B")), 40},
+        {QStringLiteral("{\\H2x;{A}B}C"), Advance(QStringLiteral("AB"), 40) + Advance(QStringLiteral("C")), 40},
+        {QStringLiteral("{A}}{\\H2x;B}C"), Advance(QStringLiteral("AC")) + Advance(QStringLiteral("B"), 40), 40},
         {QStringLiteral("A\\"), Advance(QStringLiteral("A\\")), 20},
         {QStringLiteral("A\\H"), Advance(QStringLiteral("A")), 20},
         {QStringLiteral("\\W1"), Advance(QStringLiteral("1")), 20},

@@ -2,6 +2,7 @@
 // through scripted answers and written back, with what each failure leaves.
 
 #include "core/CommandResult.h"
+#include "core/FormatSettings.h"
 #include "core/VeldorCommon.h"
 #include "core/VeldorOptions.h"
 #include "core/ulxAcadIntf.h"
@@ -159,6 +160,91 @@ TEST_F(TitleBlock, TheDocumentNameKeepsItsHeightAndWidthFactor)
     EXPECT_EQ(a.Get(u"MTextAttributeContent").ToString(), QStringLiteral("Вал"));
     EXPECT_DOUBLE_EQ(a.Get(u"ScaleFactor").ToDouble(), 0.7);
     EXPECT_DOUBLE_EQ(a.Get(u"Height").ToDouble(), 3.5);
+}
+
+TEST_F(TitleBlock, TheNameHintWritesHeightAndWidthFactorWithTheUsersSeparator)
+{
+    const TFormatSettings saved = FormatSettings();
+    for (QChar separator : {u'.', u','}) {
+        SCOPED_TRACE(separator.toLatin1());
+        FormatSettings().DecimalSeparator = separator;
+        NewDrawing();
+        const Variant ref = Format(0, {{"DOC_NAME", "Вал", true}});
+        ref.Call(u"GetAttributes").Element(0).Put(u"ScaleFactor", 0.7);
+        Answer({"pick 0,-5"});
+        TfrmTitleBlock form;
+        form.FSetEnable = true;
+        ASSERT_TRUE(form.SelectBlock());
+        EXPECT_EQ(form.memDocName->toolTip(), QStringLiteral("Высота текста: 3") + separator +
+                                                  QStringLiteral("5000\r\nКоэффициент сжатия: 0") + separator +
+                                                  QStringLiteral("7000"));
+    }
+    FormatSettings() = saved;
+}
+
+TEST_F(TitleBlock, AShortRecordGivesWhatItHoldsAndAForeignOneIsNoFormat)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::int16_t> codes;
+        std::vector<Variant> values;
+        int code;
+        QStringList written; // the record after OK
+    };
+    const QString app = QString::fromUtf16(FormatXDataAppName);
+    const Case cases[] = {
+        {"short: the left part only",
+         {1001, 1002, 1070, 1000, 1002},
+         {Variant(app), Variant(QStringLiteral("{")), Variant::I2(1), Variant(QStringLiteral("Круг")),
+          Variant(QStringLiteral("}"))},
+         cr::Done,
+         {"1001 " + app, "1002 {", "1070 1", "1000 Круг", "1000 ", "1000 ", "1000 ", "1070 1", "1002 }"}},
+        {"ours with other group codes",
+         {1001, 1040, 1040, 1071, 1000, 1000, 1000, 1000},
+         {Variant(app), Variant(2.0), Variant(3.0), Variant(7), Variant(QStringLiteral("a")),
+          Variant(QStringLiteral("b")), Variant(QStringLiteral("c")), Variant(QStringLiteral("d"))},
+         cr::Done,
+         {"1001 " + app, "1002 {", "1070 1", "1000 ", "1000 a", "1000 b", "1000 c", "1070 1", "1002 }"}},
+        {"another application's",
+         {1001, 1000},
+         {Variant(QStringLiteral("OTHER-APP")), Variant(QStringLiteral("x"))},
+         cr::Cancelled,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewDrawing();
+        doc.Get(u"RegisteredApplications").Call(u"Add", QStringLiteral("OTHER-APP"));
+        const Variant ref = Format(0, {{"DOC_DES", "A"}}, false);
+        ref.Call(u"SetXData", Variant::Shorts(c.codes), Variant::Variants(c.values));
+        EXPECT_EQ(Run({"pick 0,-5"}, {}, c.code == cr::Done ? QStringLiteral("btnOk") : QString()), c.code);
+        if (c.code == cr::Done) {
+            EXPECT_EQ(Record(ref), c.written);
+        } else {
+            EXPECT_TRUE(Record(ref).isEmpty());
+        }
+    }
+}
+
+TEST_F(TitleBlock, AMaterialWiderThanItsBitmapIsCutThereAndSqueezedIntoTheCell)
+{
+    TfrmTitleBlock form;
+    const QImage empty = form.Picture();
+    const QString wide = QString(400, u'Ж');
+    form.RenderMaterial(wide, true);
+    const QImage once = form.Picture();
+    // What lies beyond the 1000 pixels drawn on is cut: more of it changes nothing.
+    form.RenderMaterial(wide + QString(400, u'Ш'), true);
+    EXPECT_EQ(form.Picture(), once);
+    const QRect cell = TfrmTitleBlock::MaterialCell;
+    bool inside = false, outside = false;
+    for (int y = 0; y < once.height(); ++y)
+        for (int x = 0; x < once.width(); ++x) {
+            const bool changed = once.pixel(x, y) != empty.pixel(x, y);
+            (cell.contains(x, y) ? inside : outside) |= changed;
+        }
+    EXPECT_TRUE(inside);
+    EXPECT_FALSE(outside) << "only the material cell is drawn on";
 }
 
 TEST_F(TitleBlock, CancelWritesNothingAndKeepsTheLists)

@@ -312,6 +312,7 @@ SweepResult FaultSweep(const Sweep& S)
             for (const SweepAllowance* a : allows) {
                 may.changed = may.changed || a->changes;
                 may.anything = may.anything || a->keeps;
+                may.removed = may.removed || a->removes;
             }
             problems = Compare(before, after, may, kept);
         }

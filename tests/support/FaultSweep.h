@@ -50,6 +50,8 @@ struct SweepAllowance {
     // picture drawn anew under new handles included.
     bool changes = false;
     bool keeps = false;   // what the run made may stay though a clean run deletes it (a kept callout)
+    // Objects the drawing had may be gone (a command that finishes what it could before the failure).
+    bool removes = false;
     // The run may end with a failing result instead of `code`: a command that lets a host failure
     // through (its method then fails, as the host reports any exception leaving a method).
     bool fails = false;

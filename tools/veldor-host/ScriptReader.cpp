@@ -21,10 +21,11 @@ bool IsCommand(const QString& verb)
 std::vector<ScriptStep> ReadScript(const QStringList& lines, std::vector<ScriptError>* errors)
 {
     std::vector<ScriptStep> steps;
-    std::optional<forms::DialogAnswer> dialog; // dialog lines gather until a verb ends the answer
+    // Dialog lines gather until a verb ends the answer; it is named by its first line.
+    std::optional<ScriptAnswer> dialog;
     auto flushDialog = [&] {
         if (dialog && !steps.empty())
-            steps.back().answers.emplace_back(std::move(*dialog));
+            steps.back().answers.push_back(std::move(*dialog));
         dialog.reset();
     };
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -47,10 +48,10 @@ std::vector<ScriptStep> ReadScript(const QStringList& lines, std::vector<ScriptE
             steps.push_back({number, QString(), QString(), {}});
         if (verb == u"dialog") {
             if (!dialog)
-                dialog.emplace();
+                dialog = ScriptAnswer{number, line, forms::DialogAnswer()};
             bool finished = false;
             QString error;
-            if (!forms::ReadDialogLine(rest, *dialog, &finished, &error)) {
+            if (!forms::ReadDialogLine(rest, std::get<forms::DialogAnswer>(dialog->answer), &finished, &error)) {
                 refuse(error);
                 dialog.reset();
             } else if (finished) {
@@ -61,10 +62,25 @@ std::vector<ScriptStep> ReadScript(const QStringList& lines, std::vector<ScriptE
         flushDialog();
         QString error;
         if (auto answer = host::ParseAnswer(line, &error))
-            steps.back().answers.emplace_back(std::move(*answer));
+            steps.back().answers.push_back({number, line, std::move(*answer)});
         else
             refuse(error.startsWith(QStringLiteral("not an answer")) ? QStringLiteral("unknown step") : error);
     }
     flushDialog();
     return steps;
+}
+
+void CheckAnswersFollowCalls(const std::vector<ScriptStep>& steps, std::vector<ScriptError>* errors)
+{
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const ScriptStep& step = steps[i];
+        const bool leading = i == 0 && step.verb.isEmpty();
+        const bool forCall = step.verb == u"call" || (leading && i + 1 < steps.size() && steps[i + 1].verb == u"call");
+        if (forCall || step.answers.empty())
+            continue;
+        const ScriptAnswer& first = step.answers.front();
+        errors->push_back({first.line, QStringLiteral("no command takes this answer (answers follow the call they "
+                                                      "answer): %1")
+                                           .arg(first.text)});
+    }
 }

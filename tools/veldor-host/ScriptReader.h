@@ -11,13 +11,20 @@
 #include <variant>
 #include <vector>
 
+// One answer with the line it starts on, so that an answer no prompt or form took can be named.
+struct ScriptAnswer {
+    int line = 0; // from 1
+    QString text; // that line as written
+    std::variant<host::Answer, forms::DialogAnswer> answer;
+};
+
 // One step: a command line (open, var, call, save) with the answers that follow it, or answers alone
 // (empty verb) for the next command.
 struct ScriptStep {
     int line = 0; // from 1
     QString verb;
     QString rest;
-    std::vector<std::variant<host::Answer, forms::DialogAnswer>> answers;
+    std::vector<ScriptAnswer> answers;
 };
 
 struct ScriptError {
@@ -27,3 +34,6 @@ struct ScriptError {
 
 // The steps of the lines; every line that is no step goes to errors (the steps are then not to run).
 std::vector<ScriptStep> ReadScript(const QStringList& lines, std::vector<ScriptError>* errors);
+// A whole script's answers belong to the call before them (answers at the very start: to a call that
+// follows them). The first answer of a step that is no call goes to errors: nothing would take it.
+void CheckAnswersFollowCalls(const std::vector<ScriptStep>& steps, std::vector<ScriptError>* errors);

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <dlfcn.h>
 
 using automation::Variant;
@@ -65,7 +67,7 @@ bool EnsureRegistered(const QString& library, QString* error)
 ScriptRunner::ScriptRunner(std::function<void(const QString&)> out) : out_(std::move(out))
 {
     app_ = Variant(host::CreateApplication());
-    host::SetTranscriptListener([this](const QString& text) { Write(text); });
+    host::SetTranscriptListener([this](const QString& text) { WriteCommandLine(text); });
     // Boxes a command raises go to the transcript with the button taken.
     forms::SetMessageListener([this](const forms::MessageRecord& m) {
         QString text = m.text;
@@ -88,10 +90,72 @@ void ScriptRunner::Release()
     app_ = Variant();
 }
 
-bool ScriptRunner::Connect()
+void ScriptRunner::Write(const QString& text)
 {
+    if (text.isEmpty())
+        return;
+    lineOpen_ = !text.endsWith(u'\n') && !text.endsWith(u'\r');
+    out_(text);
+}
+
+// A scripted answer's echo follows its prompt on a line of its own: a prompt that ends without a blank
+// ("Укажите размер") would otherwise run into it.
+void ScriptRunner::WriteCommandLine(const QString& text)
+{
+    const std::size_t pending = host::PendingAnswers();
+    const bool answerTaken = pending < pending_;
+    pending_ = pending;
+    if (answerTaken && lineOpen_ && !text.startsWith(u'\n') && !text.startsWith(u'\r'))
+        Write(QStringLiteral("\n"));
+    Write(text);
+}
+
+bool ScriptRunner::Check(const QStringList& lines)
+{
+    std::vector<ScriptError> errors;
+    steps_ = ReadScript(lines, &errors);
+    CheckAnswersFollowCalls(steps_, &errors);
+    std::stable_sort(errors.begin(), errors.end(),
+                     [](const ScriptError& a, const ScriptError& b) { return a.line < b.line; });
+    for (const ScriptError& e : errors)
+        Write(QStringLiteral("script: line %1: %2\n").arg(e.line).arg(e.text));
+    if (!errors.empty())
+        steps_.clear();
+    return errors.empty();
+}
+
+bool ScriptRunner::Create()
+{
+    if (!main_.IsEmpty())
+        return true;
     try {
         main_ = Variant(automation::CreateOleObject(QStringLiteral("Veldor.Main")));
+    } catch (const automation::Exception& e) {
+        Write(QStringLiteral("Veldor.Main: %1\n").arg(ErrorText(e)));
+        return false;
+    }
+    // Each call is looked up by name as it will be called, so a misspelt one stops the script at once.
+    bool known = true;
+    for (const ScriptStep& step : steps_) {
+        automation::DISPID id = 0;
+        if (step.verb == u"call" &&
+            automation::Failed(main_.ToDispatch()->GetIDsOfNames(step.rest, automation::ThreadLocale(), &id))) {
+            Write(QStringLiteral("script: line %1: Veldor.Main has no method %2: call %2\n")
+                      .arg(step.line)
+                      .arg(step.rest));
+            known = false;
+        }
+    }
+    if (!known)
+        steps_.clear();
+    return known;
+}
+
+bool ScriptRunner::Connect()
+{
+    if (!Create())
+        return false;
+    try {
         const std::int32_t code = main_.Call(u"SetOwner", app_).ToInt();
         Write(QStringLiteral("SetOwner -> %1\n").arg(code));
         return code == 0;
@@ -101,24 +165,16 @@ bool ScriptRunner::Connect()
     }
 }
 
-bool ScriptRunner::Check(const QStringList& lines)
+bool ScriptRunner::Run()
 {
-    std::vector<ScriptError> errors;
-    steps_ = ReadScript(lines, &errors);
-    for (const ScriptError& e : errors)
-        Write(QStringLiteral("script: line %1: %2\n").arg(e.line).arg(e.text));
-    if (!errors.empty())
-        steps_.clear();
-    return errors.empty();
-}
-
-int ScriptRunner::Run()
-{
-    int failures = 0;
     for (const ScriptStep& step : std::exchange(steps_, {}))
-        if (!Execute(step))
-            ++failures;
-    return failures;
+        if (const std::optional<ScriptError> failure = Execute(step)) {
+            Write(QStringLiteral("script: line %1: %2; the script stops here, nothing after it runs\n")
+                      .arg(failure->line)
+                      .arg(failure->text));
+            return false;
+        }
+    return true;
 }
 
 bool ScriptRunner::Step(const QString& line)
@@ -131,37 +187,45 @@ bool ScriptRunner::Step(const QString& line)
         return false;
     bool ok = true;
     for (const ScriptStep& step : steps)
-        ok = Execute(step) && ok;
+        if (const std::optional<ScriptError> failure = Execute(step)) {
+            Write(QStringLiteral("script: %1\n").arg(failure->text));
+            ok = false;
+        }
     return ok;
 }
 
-bool ScriptRunner::Execute(const ScriptStep& step)
+std::optional<ScriptError> ScriptRunner::Execute(const ScriptStep& step)
 {
     // The answers and dialog answers a step takes, queued before it runs.
-    for (const auto& answer : step.answers) {
-        if (const auto* a = std::get_if<host::Answer>(&answer))
+    for (const ScriptAnswer& answer : step.answers) {
+        if (const auto* a = std::get_if<host::Answer>(&answer.answer)) {
             host::QueueAnswer(*a);
-        else
-            forms::QueueDialogAnswer(std::get<forms::DialogAnswer>(answer));
+            hostQueued_.push_back(answer);
+        } else {
+            forms::QueueDialogAnswer(std::get<forms::DialogAnswer>(answer.answer));
+            dialogQueued_.push_back(answer);
+        }
     }
+    pending_ = host::PendingAnswers();
     if (step.verb.isEmpty())
-        return true;
+        return std::nullopt;
 
     const QString& verb = step.verb;
     const QString& rest = step.rest;
-    bool ok = true;
+    std::optional<ScriptError> failure;
+    auto fail = [&](const QString& why) { failure = ScriptError{step.line, why}; };
     try {
         if (verb == u"call") {
             if (main_.IsEmpty()) {
                 Write(QStringLiteral("%1: Veldor.Main is not connected\n").arg(rest));
-                ok = false;
+                fail(QStringLiteral("call %1 did not run").arg(rest));
             } else {
                 try {
                     const std::int32_t code = main_.Call(rest).ToInt();
                     Write(QStringLiteral("\n%1 -> %2\n").arg(rest).arg(code));
                 } catch (const automation::Exception& e) {
                     Write(QStringLiteral("\n%1 failed: %2\n").arg(rest, ErrorText(e)));
-                    ok = false;
+                    fail(QStringLiteral("call %1 failed").arg(rest));
                 }
             }
         } else if (verb == u"open") {
@@ -170,23 +234,54 @@ bool ScriptRunner::Execute(const ScriptStep& step)
         } else if (verb == u"var") {
             app_.Get(u"ActiveDocument")
                 .Call(u"SetVariable", rest.section(u' ', 0, 0).toUpper(), ValueOf(rest.section(u' ', 1).trimmed()));
-        } else if (verb == u"save") {
-            ok = Save(rest);
+        } else if (verb == u"save" && !Save(rest)) {
+            fail(QStringLiteral("the drawing was not saved"));
         }
     } catch (const automation::Exception& e) {
         Write(QStringLiteral("%1 %2: %3\n").arg(verb, rest, ErrorText(e)));
-        ok = false;
+        fail(verb == u"open" ? QStringLiteral("the drawing did not open") : QStringLiteral("%1 failed").arg(verb));
     }
-    // Answers the step left unused do not leak into the next one.
-    if (const std::size_t left = host::PendingAnswers()) {
-        Write(QStringLiteral("script: %1 answer(s) left unused\n").arg(left));
-        host::ClearAnswers();
+    // Answers the step left do not leak into the next one; they fail it unless it failed already. A
+    // command that failed names the last answer it took: often the one it could not use.
+    const Leftovers left = TakeLeftovers();
+    if (failure && verb == u"call" && left.lastTaken)
+        failure->text +=
+            QStringLiteral(" after the answer of line %1 (%2)").arg(left.lastTaken->line).arg(left.lastTaken->text);
+    return failure ? failure : left.untaken;
+}
+
+ScriptRunner::Leftovers ScriptRunner::TakeLeftovers()
+{
+    // The queues are taken from the front: what is left is the tail of what was queued.
+    std::size_t dialogs = 0;
+    for (; forms::HasDialogAnswer(); ++dialogs)
+        forms::TakeDialogAnswer();
+    const std::size_t prompts = host::PendingAnswers();
+    host::ClearAnswers();
+    pending_ = 0;
+    const ScriptAnswer *first = nullptr, *last = nullptr;
+    for (auto [queued, left] : {std::pair{&hostQueued_, prompts}, std::pair{&dialogQueued_, dialogs}}) {
+        left = std::min(left, queued->size());
+        const std::size_t taken = queued->size() - left;
+        if (left > 0 && (!first || (*queued)[taken].line < first->line))
+            first = &(*queued)[taken];
+        if (taken > 0 && (!last || (*queued)[taken - 1].line > last->line))
+            last = &(*queued)[taken - 1];
     }
-    if (forms::HasDialogAnswer()) {
-        Write(QStringLiteral("script: dialog answers left unused\n"));
-        forms::ClearDialogAnswers();
+    Leftovers result;
+    if (first) {
+        const bool dialog = std::holds_alternative<forms::DialogAnswer>(first->answer);
+        result.untaken = ScriptError{
+            first->line, QStringLiteral("no %1 took this answer: %2")
+                             .arg(dialog ? QStringLiteral("dialog") : QStringLiteral("prompt"), first->text)};
+        if (prompts + dialogs > 1)
+            result.untaken->text += QStringLiteral(" (%1 answers left unused)").arg(prompts + dialogs);
     }
-    return ok;
+    if (last)
+        result.lastTaken = *last;
+    hostQueued_.clear();
+    dialogQueued_.clear();
+    return result;
 }
 
 bool ScriptRunner::Save(const QString& path)

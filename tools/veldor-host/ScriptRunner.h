@@ -1,6 +1,9 @@
 #pragma once
 // A veldor-host script: one line per step or answer. The whole script is read first: a line that is no
-// step refuses the script (its line number is given) before anything runs.
+// step, a call of a method "Veldor.Main" does not have, or an answer after a step that is no call
+// refuses the script (its line number is given) before anything runs. While it runs, the first step
+// that fails stops it with its line number: a call that fails, a drawing that does not open or save,
+// or answers the call leaves untaken (the line of the first one is given).
 //   open FILE                 open a drawing (DXF or a drawing file) as the active document
 //   var NAME VALUE            set a system variable of the active document
 //   call METHOD               call a command method of "Veldor.Main" with the answers that follow it
@@ -12,6 +15,9 @@
 //   dialog press NAME         a button, a menu item by name, a message box's Yes|No|OK|Cancel; or
 //   dialog press NAME[ITEM]   an item's own button (consecutive dialog lines up to such a verb make one
 //   dialog click|dblclick NAME[ITEM] | NAME X,Y      answer; a form left open takes the next answer)
+//   dialog press "CAPTION"    a button or menu item by a caption with blanks or brackets; NAME["ITEM"]
+//                             (press, click, dblclick, =VALUE) an item that has them (\" a quote, \\ a
+//                             backslash inside the quotes)
 //   dialog menu NAME          open the control's context menu; the next press chooses from it
 //   dialog close [FORM]       the form's close box
 //   dialog file PATH[;PATH...] | dialog file cancel   the next file dialog
@@ -33,12 +39,16 @@ public:
     explicit ScriptRunner(std::function<void(const QString&)> out);
     ~ScriptRunner();
 
-    // Creates "Veldor.Main" and connects it; false with the reason written when that fails.
-    bool Connect();
     // Reads the script's lines; false with every refused line written (line number and why).
     bool Check(const QStringList& lines);
-    // Runs the checked script; the number of steps that failed.
-    int Run();
+    // Creates "Veldor.Main" and refuses the checked script when it calls a method the object does not
+    // have; false with the reason written. Nothing has run yet.
+    bool Create();
+    // Connects the object to the host (SetOwner), creating it first when needed; false with the reason
+    // written when that fails.
+    bool Connect();
+    // Runs the checked script up to its first failing step; false when one failed (written with its line).
+    bool Run();
     // One step typed at the terminal (answers then come from the terminal).
     bool Step(const QString& line);
     bool Save(const QString& path);
@@ -47,13 +57,26 @@ public:
     void Release();
 
 private:
-    bool Execute(const ScriptStep& step);
-    void Write(const QString& text) { out_(text); }
+    // Runs a step; the failure (its line and why) when it failed.
+    std::optional<ScriptError> Execute(const ScriptStep& step);
+    // After a command: the first of its answers that nothing took and the last one taken (null when
+    // none); the queues are cleared.
+    struct Leftovers {
+        std::optional<ScriptError> untaken;
+        std::optional<ScriptAnswer> lastTaken;
+    };
+    Leftovers TakeLeftovers();
+    void Write(const QString& text);
+    void WriteCommandLine(const QString& text);
 
     std::function<void(const QString&)> out_;
     automation::Variant app_;
     automation::Variant main_;
     std::vector<ScriptStep> steps_;
+    // The answers queued for the command that runs, in the order of the host's and the forms' queues.
+    std::vector<ScriptAnswer> hostQueued_, dialogQueued_;
+    std::size_t pending_ = 0; // the host's queue when the command line was last written
+    bool lineOpen_ = false;   // the last text written did not end its line
 };
 
 // Registers the library beside the program for the current user unless the registry already names it.

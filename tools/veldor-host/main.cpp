@@ -6,6 +6,8 @@
 //   veldor-host pack IN.dxf OUT.dwg    (our drawing file, with a preview drawn from the drawing)
 //
 // Prints the command line and each command's result; with --out writes BASE.dxf and BASE.svg at the end.
+// Exit code: 0 when every step ran, 1 when a step failed (a script stops there and writes nothing more),
+// 2 when the script was refused before anything ran or the library could not be connected.
 
 #include "ScriptRunner.h"
 
@@ -68,6 +70,18 @@ std::optional<host::Answer> ReadAnswer(const QString&, const QString& wanted)
     return host::Answer{host::Answer::Esc, {}, {}};
 }
 
+// The offscreen platform of a headless run cannot raise a window or grab the keyboard or mouse, and
+// says so each time a form or menu is shown: no news for a script's transcript.
+QtMessageHandler platformHandler = nullptr;
+void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && (text == u"This plugin does not support raise()" ||
+                                 text.startsWith(u"This plugin does not support grabbing the ")))
+        return;
+    if (platformHandler)
+        platformHandler(type, context, text);
+}
+
 // veldor-host pack IN OUT: the drawing as our drawing file.
 int Pack(const char* in, const char* out)
 {
@@ -99,6 +113,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("veldor-host"));
+    if (QGuiApplication::platformName() == u"offscreen")
+        platformHandler = qInstallMessageHandler(QuietOffscreen);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The stand-in CAD host's command line for Veldor.Main."));
@@ -128,7 +144,8 @@ int main(int argc, char** argv)
         ScriptRunner runner(Print);
         if (parser.isSet(support))
             runner.Application().Get(u"Preferences").Get(u"Files").Put(u"SupportPath", parser.value(support));
-        // The script is read whole first: a line that is no step stops it before anything runs.
+        // The script is read whole and its calls looked up first: a line that is no step, or a call of a
+        // method the library does not have, stops it before anything runs.
         const QStringList args = parser.positionalArguments();
         if (!args.isEmpty()) {
             QFile file(args.front());
@@ -139,12 +156,16 @@ int main(int argc, char** argv)
             if (!runner.Check(QString::fromUtf8(file.readAll()).split(u'\n')))
                 return 2;
         }
+        if (!runner.Create())
+            return 2;
         if (parser.isSet(open) && !runner.Step(QStringLiteral("open ") + parser.value(open)))
             return 2;
         if (!runner.Connect())
             return 2;
         if (!args.isEmpty()) {
-            failures = runner.Run();
+            // A script that stopped on a failed step writes nothing more.
+            if (!runner.Run())
+                return 1;
         } else {
             host::SetAnswerSource(ReadAnswer);
             const bool tty = isatty(fileno(stdin));

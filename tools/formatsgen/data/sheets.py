@@ -2,7 +2,8 @@
 # Writes the library's own sheet formats A4.dxf and A3.dxf (run by hand with ezdxf when the sheets
 # change; the build packs the DXF files that sit beside this script into "Formats.s3db"): the frame
 # with its binding margin, the title block of form 1 with its ruling and captions, and an attribute
-# definition for every title-block field and the material cell.
+# definition for every title-block field and the material cell (the name and the material as MText
+# attributes).
 import os
 import sys
 
@@ -42,8 +43,25 @@ def sheet(name, width, height, comments):
                                        "rotation": rotation, "width": 0.8})
 
     def field(tag, prompt, x, y, h=VALUE_H, rotation=0, width=0.8):
-        msp.add_attdef(tag, (x, y), dxfattribs={"layer": "Надписи", "style": "ГОСТ", "height": h, "prompt": prompt,
-                                                "rotation": rotation, "width": width, "text": ""})
+        return msp.add_attdef(tag, (x, y), dxfattribs={"layer": "Надписи", "style": "ГОСТ", "height": h,
+                                                       "prompt": prompt, "rotation": rotation, "width": width,
+                                                       "text": ""})
+
+    def mtext_field(tag, prompt, x, y, h):
+        # An MText attribute with its own height and width factor, placed by the middle of its left side,
+        # so that a name of two lines or a stacked material stays in its cell. ezdxf writes the embedded
+        # text object only from R2018 on; the host reads and writes it in R2000 drawings too.
+        attdef = field(tag, prompt, x, y, h)
+        attdef.embed_mtext(msp.add_mtext("", dxfattribs={"layer": "Надписи", "style": "ГОСТ", "char_height": h,
+                                                         "insert": (x, y), "attachment_point": 4}))
+        attdef.dxf.width = 0.8
+        export = attdef.export_entity
+
+        def export_entity(tagwriter):
+            export(tagwriter)
+            attdef._embedded_mtext.export_dxf_tags(tagwriter)
+
+        attdef.export_entity = export_entity
 
     # The sheet's edge and the frame: 20 mm binding margin on the left, 5 mm elsewhere.
     msp.add_lwpolyline([(0, 0), (width, 0), (width, height), (0, height)], close=True,
@@ -94,9 +112,9 @@ def sheet(name, width, height, comments):
 
     # Designation, name, material and the right-hand cells.
     field("DOC_DES", "Обозначение документа", x0 + 70, B + 45, 5)
-    field("DOC_NAME", "Наименование", x0 + 67, B + 30, 5)
+    mtext_field("DOC_NAME", "Наименование", x0 + 67, B + 30, 5)
     field("AUX_NAME", "Вид документа", x0 + 67, B + 20, VALUE_H)
-    field("MATERIAL", "Материал", x0 + 67, B + 6, VALUE_H)
+    mtext_field("MATERIAL", "Материал", x0 + 67, B + 7.5, VALUE_H)
     caption("Лит.", x0 + 139, B + 36)
     caption("Масса", x0 + 153, B + 36)
     caption("Масштаб", x0 + 168, B + 36)

@@ -1,0 +1,113 @@
+// Files replaced whole: through symbolic links, and files made anew that never take an existing name.
+
+#include "automation/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Read(const QString& Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(SafeFile, ALinkStaysAndTheFileItNamesIsReplaced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    const QString target = dir.filePath(QStringLiteral("real/options.ini"));
+    const QString link = dir.filePath(QStringLiteral("Veldor.ini"));
+    struct Case {
+        const char* what;
+        QString linkTo; // relative or absolute, as the link holds it
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"absolute", target, true},
+        {"relative", QStringLiteral("real/options.ini"), true},
+        {"to a file not made yet", target, false},
+        {"through a second link", dir.filePath(QStringLiteral("second.ini")), true},
+    };
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/options.ini"), dir.filePath(QStringLiteral("second.ini"))));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(link);
+        QFile::remove(target);
+        if (c.targetExists) {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old");
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        ASSERT_TRUE(QFile::link(c.linkTo, link));
+        EXPECT_EQ(safefile::WriteWhole(link, "new"), QString());
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(),
+                  QFileInfo(c.linkTo.startsWith(u'/') ? c.linkTo : dir.filePath(c.linkTo)).absoluteFilePath());
+        EXPECT_EQ(Read(target), "new");
+        if (c.targetExists) { // the file's own permissions, not the link's
+            EXPECT_FALSE(QFileInfo(target).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        // No copy left beside the link or the file.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+        EXPECT_EQ(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // A loop of links is refused and left alone.
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop.ini"), link));
+    ASSERT_TRUE(QFile::link(QStringLiteral("Veldor.ini"), dir.filePath(QStringLiteral("loop.ini"))));
+    EXPECT_FALSE(safefile::WriteWhole(link, "new").isEmpty());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+TEST(SafeFile, ANewFileNeverTakesAnExistingName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new.dwg"));
+    EXPECT_EQ(safefile::CreateNew(path, "drawing"), QString());
+    EXPECT_EQ(Read(path), "drawing");
+    EXPECT_FALSE(safefile::CreateNew(path, "other").isEmpty());
+    EXPECT_EQ(Read(path), "drawing");
+    const QString kept = dir.filePath(QStringLiteral("kept"));
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    const QString link = dir.filePath(QStringLiteral("link.dwg"));
+    ASSERT_TRUE(QFile::link(kept, link));
+    EXPECT_FALSE(safefile::CreateNew(link, "other").isEmpty());
+    EXPECT_EQ(Read(kept), "kept");
+    const QString dangling = dir.filePath(QStringLiteral("dangling.dwg"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nothing")), dangling));
+    EXPECT_FALSE(safefile::CreateNew(dangling, "other").isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("nothing"))));
+}
+
+TEST(SafeFileName, KeepsWhatIsHarmlessAndCutsLongNamesOnCharacters)
+{
+    EXPECT_EQ(safefile::SafeFileName(QStringLiteral("A3 лист"), QStringLiteral(".dwg")), QStringLiteral("A3 лист.dwg"));
+    EXPECT_EQ(safefile::SafeFileName(QStringLiteral("nul"), QStringLiteral(".dwg")), QStringLiteral("_nul.dwg"));
+    EXPECT_EQ(safefile::SafeFileName(QStringLiteral("LPT1"), QStringLiteral(".txt")), QStringLiteral("_LPT1.txt"));
+    EXPECT_EQ(safefile::SafeFileName(QStringLiteral("LPT10"), QStringLiteral(".txt")), QStringLiteral("LPT10.txt"));
+    EXPECT_EQ(safefile::SafeFileName(QString(QStringLiteral("A") + QChar(0xd800) + QStringLiteral("B")),
+                                     QStringLiteral(".dwg")),
+              QStringLiteral("AB.dwg"));
+    // Four-byte characters are kept or cut whole.
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    QString many;
+    for (int i = 0; i < 100; ++i)
+        many += clef;
+    const QString cut = safefile::SafeFileName(many, QStringLiteral(".dwg"));
+    EXPECT_EQ(cut, QString(many.left(2 * 62) + QStringLiteral(".dwg")));
+    EXPECT_LE(QFile::encodeName(cut).size(), 255);
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+// Format libraries written by a hostile or unlucky hand: a stored name that would lead the temporary
+// drawing onto a file of the library's folder, names the file systems refuse.
+
+#include "FormatsSession.h"
+
+#include "core/CommandResult.h"
+#include "core/Database.h"
+#include "core/VeldorCommon.h"
+#include "forms/Forms.h"
+#include "forms/Messages.h"
+#include "host/Host.h"
+#include "sheets/UfrmFormats.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace formatstest {
+namespace {
+
+using automation::Variant;
+
+class HostileRecords : public FormatsSession {
+protected:
+    void SetUp() override
+    {
+        FormatsSession::SetUp();
+        a4 = RowFor(MakeDrawing(QStringLiteral("A4.dwg"), QStringLiteral("Рамка"), QString(), 210));
+        QFile::remove(dir.filePath(QStringLiteral("A4.dwg")));
+        // The library's own file stands beside the format library and the options file.
+        QFile binary(ModuleFileName);
+        ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
+        binary.write(QByteArray("\x7f"
+                                "ELF library's code",
+                                19));
+    }
+    static void InsertAtStoredPoint()
+    {
+        forms::QueueDialogAnswer({{{QStringLiteral("chbInsPnt"), QStringLiteral("1")}}, QStringLiteral("btnOk")});
+    }
+    // The options file as every later insertion leaves it: its first saves settle the order of its
+    // sections.
+    static void SettleOptions()
+    {
+        for (int i = 0; i < 2; ++i) {
+            InsertAtStoredPoint();
+            ASSERT_EQ(RunInsertFormat(), cr::Done);
+        }
+    }
+    // Every file under the test's folder with a digest of its bytes.
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> files;
+        QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files.push_back(QDir(dir.path()).relativeFilePath(path).toStdString() + ' ' +
+                            QCryptographicHash::hash(FileBytes(path), QCryptographicHash::Sha256).toHex().toStdString());
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    FormatRow a4;
+};
+
+TEST_F(HostileRecords, ANameOnlyEverNamesANewTemporaryFileThatGoesAgain)
+{
+    const QChar nul(u'\0');
+    struct Case {
+        const char* what;
+        QVariant name;
+        QString block; // the named definition the host makes from the file
+    };
+    const QString longName(300, u'Ж');
+    const Case cases[] = {
+        {"the format library", QString(QStringLiteral("Formats.s3db") + nul), QStringLiteral("Formats.s3db")},
+        {"the options file", QString(QStringLiteral("Veldor.ini") + nul + QStringLiteral("x")),
+         QStringLiteral("Veldor.inix")},
+        {"the library itself", QString(QStringLiteral("Veldor.so") + nul), QStringLiteral("Veldor.so")},
+        {"control characters", QString(QStringLiteral("A3\n\r\t\x1b") + QChar(0x7f) + QChar(0x85) + u'B'),
+         QStringLiteral("A3B")},
+        {"a turned direction mark", QString(QChar(0x202e) + QStringLiteral("gpj.so")), QStringLiteral("gpj.so")},
+        {"a parent folder", QStringLiteral(".."), QString()},
+        {"a folder and a parent", QStringLiteral("sub/.."), QString()},
+        {"up and over", QStringLiteral("../Formats.s3db"), QStringLiteral("Formats.s3db")},
+        {"an absolute path", QStringLiteral("/tmp/x"), QStringLiteral("x")},
+        {"backslashes", QStringLiteral("..\\..\\Veldor.ini"), QStringLiteral("Veldor.ini")},
+        {"refused characters", QStringLiteral("a:b*c?d\"e<f>g|h"), QStringLiteral("a_b_c_d_e_f_g_h")},
+        {"dots and blanks around", QStringLiteral(" . A3 . "), QStringLiteral("A3")},
+        {"a device name", QStringLiteral("CON"), QStringLiteral("CON")},
+        {"empty", QString(), QString()},
+        {"NULL", QVariant(), QString()},
+        {"over-long", longName, QString()},
+    };
+    MakeLibrary({a4});
+    SettleOptions();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormatRow row = a4;
+        row.blockName = c.name;
+        MakeLibrary({row});
+        NewDrawing();
+        const auto before = Files();
+        // The named definition stays when the conversion is refused: its name tells the file's.
+        host::FailCall(QStringLiteral("ConvertToAnonymousBlock"), 1, host::ErrInvalidInput);
+        InsertAtStoredPoint();
+        EXPECT_EQ(RunInsertFormat(), cr::InsertFailed);
+        host::ClearFaults();
+        EXPECT_EQ(Files(), before); // nothing else written, and the temporary file gone
+        const Variant ref = Entities().at(0);
+        const QString block = ref.Get(u"Name").ToString();
+        if (c.block.isNull()) {
+            EXPECT_TRUE(block.endsWith(SheetFormatAppName)) << block.toStdString();
+            EXPECT_LE(QFile::encodeName(block).size() + 4, 255);
+        } else {
+            EXPECT_EQ(block, c.block + SheetFormatAppName);
+        }
+
+        // And the whole command through, with its anonymous block.
+        NewDrawing();
+        InsertAtStoredPoint();
+        EXPECT_EQ(RunInsertFormat(), cr::Done);
+        EXPECT_EQ(Files(), before);
+        EXPECT_EQ(Entities().size(), 1u);
+    }
+}
+
+TEST_F(HostileRecords, AFileInTheTemporaryNameIsNeverWrittenOver)
+{
+    MakeLibrary({a4});
+    const QString temporary = dir.filePath(QStringLiteral("A4") + SheetFormatAppName + QStringLiteral(".dwg"));
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a file",
+         [&] {
+             QFile f(temporary);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("keep");
+         }},
+        {"a link to the options file", [&] { ASSERT_TRUE(QFile::link(iniFile, temporary)); }},
+        {"a dangling link", [&] { ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("new")), temporary)); }},
+    };
+    SettleOptions();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        NewDrawing();
+        const auto before = Files();
+        InsertAtStoredPoint();
+        EXPECT_EQ(RunInsertFormat(), cr::SheetFileFailed);
+        EXPECT_EQ(Files(), before);
+        EXPECT_TRUE(QFileInfo(temporary).isSymLink() || QFileInfo(temporary).isFile());
+        EXPECT_TRUE(Entities().empty());
+        QFile::remove(temporary);
+    }
+}
+
+// Rows as the file holds them, in rowid order: "ID:BlockName", NULL as "-".
+QStringList RowsByRowid(const QString& File)
+{
+    db::Connection c;
+    c.Open(File);
+    db::Statement s(c, QStringLiteral("SELECT ID, BlockName FROM Formats ORDER BY rowid"));
+    QStringList rows;
+    while (s.Step())
+        rows << (s.Column(0).isNull() ? QStringLiteral("-") : s.Column(0).toString()) + u':' + s.Column(1).toString();
+    return rows;
+}
+
+TEST_F(HostileRecords, RepeatedOrMissingIdsNeverMixRowsUp)
+{
+    const QString schema = QStringLiteral("CREATE TABLE Formats (ID INTEGER, BlockName TEXT, ActiveLayer TEXT, "
+                                          "ActiveTextStyle TEXT, ActiveDimStyle TEXT, Description TEXT, Thumbnail "
+                                          "BLOB, DwgFile BLOB)");
+    FormatRow a3 = RowFor(MakeDrawing(QStringLiteral("A3.dwg"), QStringLiteral("Поле A3"), QString()));
+    a3.layer = QStringLiteral("Поле A3");
+    const QString a2 = MakeDrawing(QStringLiteral("A2.dwg"), QStringLiteral("Поле"), QStringLiteral("Лист A2"), 594);
+    struct Case {
+        const char* what;
+        const char* ids; // given to the rows A4, A3, A4
+        QString first, second, third;
+    };
+    const Case cases[] = {
+        {"repeated", "UPDATE Formats SET ID = 7", QStringLiteral("7"), QStringLiteral("7"), QStringLiteral("7")},
+        {"NULL", "UPDATE Formats SET ID = NULL", QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")},
+        {"partly repeated", "UPDATE Formats SET ID = 1 WHERE rowid < 3", QStringLiteral("1"), QStringLiteral("1"),
+         QStringLiteral("-")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeLibrary({a4, a3, a4}, schema);
+        {
+            db::Connection conn;
+            conn.Open(LibraryFile(), false);
+            conn.Exec(QString::fromLatin1(c.ids));
+        }
+        const auto row = [&](const QString& id, const char* name) { return id + u':' + QLatin1StringView(name); };
+        {
+            // Choosing A3 inserts A3.
+            NewDrawing();
+            TfrmFormats form;
+            form.lbFormats->setCurrentRow(1);
+            form.chbInsPnt->setChecked(true);
+            EXPECT_EQ(form.InsertFormatBlock(), cr::Done);
+            EXPECT_EQ(doc.Get(u"ActiveLayer").Get(u"Name").ToString(), QStringLiteral("Поле A3"));
+        }
+        {
+            // Replacing A3 changes A3 alone.
+            TfrmFormats form;
+            form.lbFormats->setCurrentRow(1);
+            forms::DialogAnswer a;
+            a.verb = forms::DialogAnswer::File;
+            a.files = {a2};
+            forms::QueueDialogAnswer(a);
+            form.pmiReplace->trigger();
+            EXPECT_EQ(RowsByRowid(LibraryFile()),
+                      (QStringList{row(c.first, "A4"), row(c.second, "A2"), row(c.third, "A4")}));
+            // Deleting the last A4 deletes that one alone, in the file as in the list.
+            forms::SetMessageResponder([](const forms::MessageRecord&) { return forms::IDYES; });
+            form.lbFormats->setCurrentRow(2);
+            form.pmiDelete->trigger();
+            forms::SetMessageResponder(nullptr);
+            EXPECT_EQ(RowsByRowid(LibraryFile()), (QStringList{row(c.first, "A4"), row(c.second, "A2")}));
+            EXPECT_EQ(form.lbFormats->count(), 2);
+            // A new row is one more row.
+            forms::QueueDialogAnswer(a);
+            form.pmiAdd->trigger();
+            EXPECT_EQ(RowsByRowid(LibraryFile()).size(), 3);
+            EXPECT_EQ(form.lbFormats->count(), 3);
+        }
+    }
+}
+
+TEST_F(HostileRecords, ATableWhoseRowsCannotBeToldApartIsRefused)
+{
+    // Tables without rowid: the key of one holds two columns, that of the other is ID alone.
+    const auto make = [&](const char* key) {
+        MakeLibrary({}, QStringLiteral("CREATE TABLE Formats (ID INTEGER, BlockName TEXT, ActiveLayer TEXT, "
+                                       "ActiveTextStyle TEXT, ActiveDimStyle TEXT, Description TEXT, Thumbnail BLOB, "
+                                       "DwgFile BLOB, PRIMARY KEY (%1)) WITHOUT ROWID")
+                            .arg(QLatin1StringView(key)));
+        db::Connection c;
+        c.Open(LibraryFile(), false);
+        db::Statement s(c, QStringLiteral("INSERT INTO Formats (ID, BlockName, DwgFile) VALUES (1, 'A4', ?)"));
+        s.Bind(1, a4.dwgFile);
+        s.Step();
+    };
+    make("BlockName, ID");
+    {
+        const TfrmFormats form;
+        EXPECT_EQ(form.lbFormats->count(), 0);
+        EXPECT_FALSE(form.pmiAdd->isEnabled());
+        EXPECT_TRUE(form.lblDescription->text().startsWith(QStringLiteral("Ошибка подключения к базе!\n")))
+            << form.lblDescription->text().toStdString();
+    }
+    make("ID");
+    const TfrmFormats keyed;
+    EXPECT_EQ(keyed.lbFormats->count(), 1);
+    EXPECT_TRUE(keyed.pmiDelete->isEnabled());
+}
+
+} // namespace
+} // namespace formatstest

@@ -1,0 +1,126 @@
+// The delivered sheet formats and the title-block example end to end: the name and the material are MText
+// attributes in every format of the library the build writes, and the values the example fills in are
+// read back from the drawing it saves.
+
+#include "core/Database.h"
+#include "core/VeldorCommon.h"
+#include "support/HostProcess.h"
+#include "support/HostSession.h"
+
+#include <QFile>
+
+#include <map>
+
+namespace {
+
+using automation::Variant;
+
+class TitleScript : public testsupport::HostSession {
+protected:
+    // Every attribute (or definition) of the entity list as tag -> the object.
+    static std::map<QString, Variant> ByTag(const std::vector<Variant>& Attributes)
+    {
+        std::map<QString, Variant> out;
+        for (const Variant& a : Attributes)
+            out.emplace(a.Get(u"TagString").ToString(), a);
+        return out;
+    }
+    std::vector<Variant> ModelSpace(const Variant& Document) const
+    {
+        std::vector<Variant> out;
+        const Variant ms = Document.Get(u"ModelSpace");
+        for (int i = 0; i < ms.Get(u"Count").ToInt(); ++i)
+            out.push_back(ms.Call(u"Item", i));
+        return out;
+    }
+};
+
+TEST_F(TitleScript, TheNameAndTheMaterialOfEveryDeliveredFormatAreMTextAttributes)
+{
+    db::Connection library;
+    library.Open(testsupport::BinDir() + QStringLiteral("/Formats.s3db"));
+    db::Statement rows(library, QStringLiteral("SELECT BlockName, DwgFile FROM Formats ORDER BY ID"));
+    QStringList names;
+    while (rows.Step()) {
+        const QString name = rows.Column(0).toString();
+        SCOPED_TRACE(name.toStdString());
+        names << name;
+        const QString file = dir.filePath(name + QStringLiteral(".dwg"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(rows.Column(1).toByteArray());
+        out.close();
+        const Variant drawing = app.Get(u"Documents").Call(u"Open", file, true, QString());
+        std::vector<Variant> definitions;
+        for (const Variant& e : ModelSpace(drawing))
+            if (e.Get(u"ObjectName").ToString() == u"AcDbAttributeDefinition")
+                definitions.push_back(e);
+        const std::map<QString, Variant> tags = ByTag(definitions);
+        struct Field {
+            const char* tag;
+            bool mtext;
+            double height;
+        };
+        for (const Field& f : {Field{"DOC_NAME", true, 5}, Field{"MATERIAL", true, 3.5}, Field{"DOC_DES", false, 5},
+                               Field{"SCALE", false, 3.5}}) {
+            SCOPED_TRACE(f.tag);
+            const auto it = tags.find(QString::fromLatin1(f.tag));
+            ASSERT_NE(it, tags.end());
+            EXPECT_EQ(it->second.Get(u"MTextAttribute").ToBool(), f.mtext);
+            EXPECT_DOUBLE_EQ(it->second.Get(u"Height").ToDouble(), f.height);
+            EXPECT_DOUBLE_EQ(it->second.Get(u"ScaleFactor").ToDouble(), 0.8);
+        }
+        drawing.Call(u"Close");
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A4"), QStringLiteral("A3")}));
+}
+
+TEST_F(TitleScript, TheExampleWritesEveryValueItFillsIn)
+{
+    const testsupport::HostProcess host;
+    // The script names its drawing from the source tree's top.
+    ASSERT_TRUE(QFile::link(testsupport::SourceDir() + QStringLiteral("/examples"),
+                            host.dir.filePath(QStringLiteral("examples"))));
+    const QString out = host.Run({QStringLiteral("examples/title.vsc")});
+    EXPECT_TRUE(out.contains(QStringLiteral("InsertFormat -> 0"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("EditTitle -> 0"))) << out.toStdString();
+
+    const Variant drawing =
+        app.Get(u"Documents").Call(u"Open", host.dir.filePath(QStringLiteral("out/title.dxf")), true, QString());
+    std::vector<Variant> formats;
+    for (const Variant& e : ModelSpace(drawing))
+        if (e.Get(u"ObjectName").ToString() == u"AcDbBlockReference")
+            formats.push_back(e);
+    ASSERT_EQ(formats.size(), 1u);
+    const Variant list = formats[0].Call(u"GetAttributes");
+    std::vector<Variant> attributes;
+    for (int i = list.LowBound(); i <= list.HighBound(); ++i)
+        attributes.push_back(list.Element(i));
+    const std::map<QString, Variant> tags = ByTag(attributes);
+    const auto text = [&](const char* tag) {
+        const auto it = tags.find(QString::fromLatin1(tag));
+        return it == tags.end() ? QStringLiteral("<none>") : it->second.Get(u"TextString").ToString();
+    };
+    EXPECT_EQ(text("DOC_DES"), QStringLiteral("АБВГ.301122.001"));
+    EXPECT_EQ(text("DOC_DES_UP"), QStringLiteral("АБВГ.301122.001"));
+    EXPECT_EQ(text("DEVELOPED"), QStringLiteral("Иванов"));
+    EXPECT_EQ(text("SCALE"), QStringLiteral("1:2"));
+
+    // The name and the material come back as MText, the name with the height and width factor given.
+    const Variant name = tags.at(QStringLiteral("DOC_NAME"));
+    EXPECT_TRUE(name.Get(u"MTextAttribute").ToBool());
+    EXPECT_EQ(name.Get(u"MTextAttributeContent").ToString(), QStringLiteral("Вал ступенчатый"));
+    EXPECT_DOUBLE_EQ(name.Get(u"Height").ToDouble(), 5);
+    EXPECT_DOUBLE_EQ(name.Get(u"ScaleFactor").ToDouble(), 0.7);
+    const Variant material = tags.at(QStringLiteral("MATERIAL"));
+    EXPECT_TRUE(material.Get(u"MTextAttribute").ToBool());
+    EXPECT_EQ(material.Get(u"MTextAttributeContent").ToString(), QStringLiteral("Сталь 45 ГОСТ 1050-2013"));
+    Variant codes, values;
+    formats[0].Call(u"GetXData", QStringLiteral("FRMT-4A4B-B54F-D2629F524B30"), Variant::ByRef(&codes),
+                    Variant::ByRef(&values));
+    ASSERT_EQ(VarArrayLength(values), 9);
+    EXPECT_EQ(values.Element(3).ToString(), QStringLiteral("Сталь 45 ГОСТ 1050-2013"));
+    drawing.Call(u"Close");
+}
+
+} // namespace
