@@ -283,7 +283,9 @@ bool TOpenFolder::ReadFile(const QByteArray& Local, QByteArray& Bytes) const
         return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    Bytes.reserve(ok ? qsizetype(st.st_size) + 1 : 0);
+    // The size said is only a hint: a file may grow or shrink while it is read, and a huge one is not
+    // taken on trust.
+    Bytes.reserve(ok ? qsizetype(std::min<off_t>(st.st_size, 1 << 24)) + 1 : 0);
     char chunk[16384];
     while (ok) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
