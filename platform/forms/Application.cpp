@@ -1,7 +1,12 @@
 #include "forms/Forms.h"
 
+#include "forms/Controls.h"
+
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <deque>
 
@@ -60,6 +65,28 @@ void Application::SetIcon(const QIcon& icon)
 {
     S().icon = icon;
 }
+
+namespace detail {
+
+void LoadTranslations()
+{
+    static bool tried = false;
+    if (tried || !QCoreApplication::instance())
+        return;
+    tried = true;
+    // Qt's own texts (standard buttons, the file and colour dialogs) in the language of the forms.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         folder)) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        qWarning().noquote() << QStringLiteral("forms: no Russian translation of Qt (qtbase_ru.qm) in") << folder;
+        delete translator;
+    }
+}
+
+} // namespace detail
 
 bool Application::CanShowWindows()
 {

@@ -25,6 +25,14 @@ bool ToBool(const QString& value, bool* ok);
 // A colour written #RRGGBB, R,G,B or by name; invalid when it is none of these.
 QColor ReadColor(const QString& text);
 
+// Installs Qt's Russian translations once the application object stands (first form, box or file
+// dialog), so that Qt's own texts in them are Russian.
+void LoadTranslations();
+
+// After a window is shown: brings it up and waits until it is active and on the screen (a bounded
+// wait: a window the platform does not activate is used as it is), then processes pending events.
+void Settle(QWidget* window);
+
 // A short list of names for an error message.
 QString NameList(QStringList names);
 

@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <memory>
+
 namespace forms {
 
 namespace {
@@ -49,15 +51,8 @@ QStringList Scripted(const FileDialogOptions& o, bool save)
     return files;
 }
 
-QStringList Run(const FileDialogOptions& o, QWidget* owner, bool save)
+void Configure(QFileDialog& dialog, const FileDialogOptions& o, bool save)
 {
-    if (HasDialogAnswer())
-        return Scripted(o, save);
-    if (!Application::CanShowWindows()) {
-        qWarning().noquote() << QStringLiteral("file dialog: no display and no scripted answer, cancelled");
-        return {};
-    }
-    QFileDialog dialog(owner ? owner : QApplication::activeWindow(), o.title, o.initialDir);
     const QStringList filters = NameFilters(o.filter);
     dialog.setNameFilters(filters);
     if (o.filterIndex >= 1 && o.filterIndex <= filters.size())
@@ -70,6 +65,38 @@ QStringList Run(const FileDialogOptions& o, QWidget* owner, bool save)
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !o.overwritePrompt);
     if (!o.fileName.isEmpty())
         dialog.selectFile(o.fileName);
+}
+
+QStringList Run(const FileDialogOptions& o, QWidget* owner, bool save)
+{
+    detail::LoadTranslations();
+    if (HasDialogAnswer()) {
+        // The dialog the user gets (Qt's own, which a script can stand in front of), shown while the
+        // answer is taken.
+        std::unique_ptr<QFileDialog> shown;
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+            NextDialogAnswer().verb == DialogAnswer::File) {
+            shown = std::make_unique<QFileDialog>(owner ? owner : QApplication::activeWindow(), o.title, o.initialDir);
+            shown->setOption(QFileDialog::DontUseNativeDialog);
+            Configure(*shown, o, save);
+            shown->setAttribute(Qt::WA_ShowModal);
+            shown->show();
+            detail::Settle(shown.get());
+        }
+        const QStringList files = Scripted(o, save);
+        if (shown) {
+            if (!files.isEmpty())
+                shown->selectFile(files.front());
+            shown->hide();
+        }
+        return files;
+    }
+    if (!Application::CanShowWindows()) {
+        qWarning().noquote() << QStringLiteral("file dialog: no display and no scripted answer, cancelled");
+        return {};
+    }
+    QFileDialog dialog(owner ? owner : QApplication::activeWindow(), o.title, o.initialDir);
+    Configure(dialog, o, save);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 

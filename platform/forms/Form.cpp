@@ -4,6 +4,7 @@
 #include "automation/Automation.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -289,16 +290,28 @@ void PlainLabels(QWidget* window)
             label->setTextFormat(Qt::PlainText);
 }
 
-// Hints of form controls are stored text too: shown as plain text.
-class PlainHints : public QObject {
+// What every form's controls do differently from Qt's defaults:
+//  - hints are stored text too: shown as plain text;
+//  - a list, table or tree that gets the focus with no current item keeps it so: Qt would make its
+//    first item current, and the form would take that item for the user's choice.
+class FormControls : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+        if ((event->type() != QEvent::ToolTip && event->type() != QEvent::FocusIn) || !watched->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(watched);
-        if (!dynamic_cast<Form*>(w->window()) || !Qt::mightBeRichText(w->toolTip()))
+        if (!dynamic_cast<Form*>(w->window()))
+            return false;
+        if (event->type() == QEvent::FocusIn) {
+            auto* view = qobject_cast<QAbstractItemView*>(w);
+            if (view && view->selectionModel() && !view->currentIndex().isValid() &&
+                !view->selectionModel()->hasSelection())
+                view->setCurrentIndex(QModelIndex()); // none, as set by the form: focus leaves it none
+            return false;
+        }
+        if (!Qt::mightBeRichText(w->toolTip()))
             return false;
         QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), Qt::convertFromPlainText(w->toolTip()), w);
         return true;
@@ -365,6 +378,32 @@ void Dispatch(const std::function<void()>& run)
     d.failure = outer;
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void Settle(QWidget* window)
+{
+    if (Application::CanShowWindows())
+        window->raise();
+    window->activateWindow();
+    // The window system answers the show and the activation through events; a window that is not
+    // activated in time is used as it is.
+    QDeadlineTimer deadline(5000);
+    const auto settled = [window] {
+        return window->isActiveWindow() && window->windowHandle() && window->windowHandle()->isExposed();
+    };
+    while (window->isVisible() && !settled() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // A platform that keeps a hidden window as its focus window (offscreen) does not activate it
+        // again when it is shown anew.
+        if (window->windowHandle() && QGuiApplication::focusWindow() == window->windowHandle() &&
+            !window->isActiveWindow()) {
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            QApplication::setActiveWindow(window);
+            QT_WARNING_POP
+        }
+    }
+    QCoreApplication::processEvents();
 }
 
 bool RunContained(const std::function<void()>& run)
@@ -668,13 +707,14 @@ struct Scripted {
 
 Form::Form(QWidget* owner) : QDialog(owner ? owner : OwnerWidget())
 {
+    detail::LoadTranslations();
     setWindowIcon(Application::Icon());
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    static const bool hints = [] {
-        qApp->installEventFilter(new PlainHints(qApp));
+    static const bool controls = [] {
+        qApp->installEventFilter(new FormControls(qApp));
         return true;
     }();
-    (void)hints;
+    (void)controls;
 }
 
 void Form::SetModalResult(int result)
@@ -829,42 +869,35 @@ void Form::Open()
 
 void Form::Settle()
 {
-    if (Application::CanShowWindows())
-        raise();
-    activateWindow();
-    // The window system answers the show and the activation through events; a window that is not
-    // activated in time is used as it is.
-    QDeadlineTimer deadline(5000);
-    const auto settled = [this] { return isActiveWindow() && windowHandle() && windowHandle()->isExposed(); };
-    while (isVisible() && !settled() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // A platform that keeps a hidden window as its focus window (offscreen) does not activate it
-        // again when it is shown anew.
-        if (windowHandle() && QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow()) {
-            QT_WARNING_PUSH
-            QT_WARNING_DISABLE_DEPRECATED
-            QApplication::setActiveWindow(this);
-            QT_WARNING_POP
-        }
-    }
-    QCoreApplication::processEvents();
+    detail::Settle(this);
 }
 
 int Form::RunScripted()
 {
     const Scripted run(this);
-    PlainLabels(this);
+    const bool wasModal = testAttribute(Qt::WA_ShowModal);
+    // However the run ends, the form goes away as it does when the user's window closes.
+    const auto closing = qScopeGuard([this, wasModal] {
+        if (isVisible())
+            hide();
+        setAttribute(Qt::WA_ShowModal, wasModal);
+    });
+    Open();
     // Calls the form posted for later (a dialog opened through a queued call) run inside the run.
-    const auto posted = [] { QCoreApplication::sendPostedEvents(); };
-    detail::Dispatch(posted);
-    while (modalResult_ == mrNone) {
+    const auto pending = [] { QCoreApplication::processEvents(); };
+    detail::Dispatch(pending);
+    while (modalResult_ == mrNone && isVisible()) {
         if (!HasDialogAnswer())
             forms::Fail(this, QStringLiteral("the form is still open and no scripted answer is left"));
         const DialogAnswer answer = TakeDialogAnswer();
+        if (!isActiveWindow()) // back from a form it opened
+            Settle();
         detail::Dispatch([&] { run.Apply(answer); });
-        detail::Dispatch(posted);
+        detail::Dispatch(pending);
     }
     run.CloseMenu();
+    if (modalResult_ == mrNone) // hidden without a result
+        modalResult_ = mrCancel;
     return modalResult_;
 }
 

@@ -6,14 +6,16 @@
 //
 // A form is a Form (a QDialog). Its creator gives its buttons their modal results (SetButtonResult),
 // names the default and cancel buttons, and shows it with ShowModal, which returns the modal result:
-//  - with a queued DialogAnswer, no window opens: the answer's values go into the form's controls,
-//    found by object name, as if typed or picked by the user, then the answer's verb runs (a button
-//    pressed, the default button when none is named). A verb that leaves the form open takes the next
-//    answer for the same form; a form opened meanwhile (from a handler or a queued call, which are
-//    delivered between answers) takes the next answers first. A missing control, item, action or
-//    button, a disabled one, a value the control cannot take, or running out of answers while the form
-//    is open raise automation::Exception, naming what the open form does have.
-//  - otherwise, with a display, the form is a normal modal window over the owner window;
+//  - with a queued DialogAnswer, the form is shown as the user gets it (placed, modal, activated, its
+//    first focus set, pending events processed) on whatever platform runs (offscreen too), then the
+//    answer's values go into the form's controls, found by object name, as if typed or picked by the
+//    user, then the answer's verb runs (a button pressed, the default button when none is named). A
+//    verb that leaves the form open takes the next answer for the same form; a form opened meanwhile
+//    (from a handler or a queued call, which are delivered between answers) takes the next answers
+//    first. A missing control, item, action or button, a disabled one, a value the control cannot
+//    take, or running out of answers while the form is open raise automation::Exception, naming what
+//    the open form does have.
+//  - otherwise, with a display, the form is a normal modal window, placed the same way;
 //  - without a display (offscreen tests, headless scripts) it closes at once with mrCancel.
 // A form opens centred on the screen, or centred on the form that opened it (SetPlacement).
 // Forms show stored text as plain text: labels left to guess (Qt::AutoText) and hints never render markup.
@@ -115,7 +117,7 @@ struct DialogAnswer {
     QStringList files;        // File: the chosen files; none: cancelled
 };
 // Answers for the next modal forms, message boxes and file dialogs, taken in order; a form that finds
-// one is not shown to the user.
+// one is shown as the user gets it and answered instead of the user.
 void QueueDialogAnswer(DialogAnswer answer);
 bool HasDialogAnswer();
 const DialogAnswer& NextDialogAnswer(); // only when HasDialogAnswer()

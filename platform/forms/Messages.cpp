@@ -1,9 +1,10 @@
 #include "forms/Messages.h"
 
-#include "forms/Forms.h"
+#include "forms/Controls.h"
 
 #include "automation/Automation.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -123,6 +124,7 @@ int ShowBox(const MessageRecord& m)
 
 std::unique_ptr<QMessageBox> CreateMessageBoxWidget(const QString& text, const QString& caption, unsigned flags)
 {
+    detail::LoadTranslations();
     auto box = std::make_unique<QMessageBox>(QApplication::activeWindow());
     box->setWindowTitle(caption);
     box->setTextFormat(Qt::PlainText); // stored text (a format or material name) never renders markup
@@ -139,15 +141,50 @@ QString MessageButtonName(unsigned flags, int answer)
     return answer == IDCANCEL ? QStringLiteral("Cancel") : QString::number(answer);
 }
 
+// A box answered instead of the user (a responder, a scripted answer, a scripted run's default) is
+// the box the user gets: shown and active before the answer is taken, then its button pressed.
+class AnsweredBox {
+public:
+    explicit AnsweredBox(const MessageRecord& m)
+    {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return;
+        box_ = CreateMessageBoxWidget(m.text, m.caption, m.flags);
+        box_->setAttribute(Qt::WA_ShowModal);
+        box_->show();
+        detail::Settle(box_.get());
+    }
+    void Press(int answer)
+    {
+        if (!box_)
+            return;
+        const QMessageBox::StandardButton which = answer == IDYES  ? QMessageBox::Yes
+                                                  : answer == IDNO ? QMessageBox::No
+                                                  : answer == IDOK ? QMessageBox::Ok
+                                                                   : QMessageBox::Cancel;
+        if (QAbstractButton* button = box_->button(which))
+            button->click();
+        box_->hide();
+    }
+
+private:
+    std::unique_ptr<QMessageBox> box_;
+};
+
 int MessageBox(const QString& text, const QString& caption, unsigned flags)
 {
     MessageRecord m{text, caption, flags, FirstButton(flags)};
-    if (Responder())
-        m.answer = Responder()(m);
-    else if (const std::optional<int> queued = QueuedAnswer(flags))
-        m.answer = *queued;
-    else if (Application::CanShowWindows() && !InScriptedRun() && !HasDialogAnswer())
-        m.answer = ShowBox(m); // a scripted run keeps the box's default
+    const bool user = !Responder() && Application::CanShowWindows() && !InScriptedRun() && !HasDialogAnswer();
+    if (user) {
+        m.answer = ShowBox(m);
+    } else if (Responder() || InScriptedRun() || HasDialogAnswer()) {
+        AnsweredBox box(m);
+        if (Responder())
+            m.answer = Responder()(m);
+        else if (const std::optional<int> queued = QueuedAnswer(flags))
+            m.answer = *queued; // else a scripted run keeps the box's default
+        box.Press(m.answer);
+    }
     Log().push_back(m);
     if (Listener())
         Listener()(m);

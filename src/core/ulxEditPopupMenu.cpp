@@ -144,6 +144,12 @@ void TulxEditPopupMenu::LoadSystemCaptions()
             FItems[i]->setText(caption);
 }
 
+TulxMenuItem::TulxMenuItem(const QString& caption, QObject* parent)
+    : QAction(caption == u"-" ? QString() : caption, parent)
+{
+    setSeparator(caption == u"-");
+}
+
 TulxMenuItem* TulxEditPopupMenu::CreateCustomItem(const QString& ACaption, const QKeySequence& AShortCut, bool AChecked,
                                                   bool AEnabled, std::function<void(QAction* Sender)> AOnClick,
                                                   int hCtx, const QString& AName, const QString& AHint)

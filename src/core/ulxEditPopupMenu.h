@@ -9,10 +9,11 @@
 #include <array>
 #include <functional>
 
-// A custom item; ClearCustomItems tells custom items from the standard ones by this class.
+// A custom item; ClearCustomItems tells custom items from the standard ones by this class. The caption
+// "-" makes it a separator: a plain line, without the dash as text beside it.
 class TulxMenuItem : public QAction {
 public:
-    using QAction::QAction;
+    explicit TulxMenuItem(const QString& caption, QObject* parent = nullptr);
 };
 
 class TulxEditPopupMenu : public QMenu {

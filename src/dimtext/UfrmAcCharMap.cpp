@@ -198,6 +198,7 @@ forms::ItemResult TCharGrid::PressItem(const QString& Item)
 
 TfrmAcCharMap::TfrmAcCharMap(QWidget* owner) : forms::Form(owner)
 {
+    SetPlacement(Placement::OwnerCenter);
     BuildControls();
 }
 

@@ -63,6 +63,7 @@ double RoundTo(double value, unsigned decimals)
 TfrmSelFit::TfrmSelFit(const QString& DbFile, const TFitRec& Fit, QWidget* owner)
     : forms::Form(owner), FFitRec(Fit), FValue(Fit.Value)
 {
+    SetPlacement(Placement::OwnerCenter);
     if (!dmFits)
         throw db::Error(QStringLiteral("Модуль данных допусков не создан"));
     BuildControls();

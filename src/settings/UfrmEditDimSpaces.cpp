@@ -68,6 +68,7 @@ forms::ItemResult TSpacesPicture::PressItem(const QString& item)
 
 TfrmEditDimSpaces::TfrmEditDimSpaces(QWidget* owner) : forms::Form(owner)
 {
+    SetPlacement(Placement::OwnerCenter);
     setObjectName(QStringLiteral("frmEditDimSpaces"));
     setWindowTitle(QStringLiteral("Настройка пробелов"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));

@@ -12,6 +12,7 @@
 #include "core/ulxNumericEdit.h"
 #include "forms/Forms.h"
 #include "host/Host.h"
+#include "support/ShownForm.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -57,6 +58,7 @@ TEST_F(Dialogs, AxesOkStoresTheControlsAndTheNextDialogShowsThem)
     EXPECT_FALSE(saved->Holes.UseThread) << "the holes keep groups of their own";
 
     TfrmAxes form;
+    testsupport::ShowForm(form);
     EXPECT_TRUE(form.btnCircles->isChecked());
     EXPECT_FALSE(form.btnLines->isChecked());
     EXPECT_TRUE(form.chbThread->isChecked());
@@ -82,6 +84,7 @@ TEST_F(Dialogs, OnlyTheModeButtonsSwitchTheCheckBoxes)
         o.CenterLines.UseFill = true;
     });
     TfrmAxes form;
+    testsupport::ShowForm(form);
     // Opened in the two-point mode, the boxes show what is stored and can be changed.
     EXPECT_TRUE(form.btnLines->isChecked());
     EXPECT_TRUE(form.chbThread->isChecked() && form.chbThread->isEnabled());
@@ -103,9 +106,11 @@ TEST_F(Dialogs, BeforeTheConnectionTheDialogsShowTheirLayout)
     });
     AcadApp = Variant();
     TfrmAxes axes;
+    testsupport::ShowForm(axes);
     EXPECT_TRUE(axes.btnLines->isChecked());
     EXPECT_EQ(axes.cbFillSector->count(), 0);
     TfrmHoles holes;
+    testsupport::ShowForm(holes);
     EXPECT_TRUE(holes.btnSideView->isChecked());
     EXPECT_TRUE(holes.btnClosedHole->isChecked());
     EXPECT_DOUBLE_EQ(holes.edHoleDia->Value(), 5);
@@ -140,6 +145,7 @@ TEST_F(Dialogs, HolesOkStoresTheControlsAndTheNextDialogShowsThem)
     EXPECT_TRUE(o.UseAxes);
 
     TfrmHoles form;
+    testsupport::ShowForm(form);
     EXPECT_TRUE(form.btnTopView->isChecked());
     EXPECT_TRUE(form.btnThroughHole->isChecked());
     EXPECT_FALSE(form.btnChamferHole->isChecked());
@@ -167,6 +173,7 @@ TEST_F(Dialogs, TheViewButtonsEnableTheFillButKeepItsTick)
     Preset([](TVeldorOpt& o) { o.Holes.UseFill = true; });
     {
         TfrmHoles form;
+        testsupport::ShowForm(form);
         EXPECT_TRUE(form.btnSideView->isChecked());
         EXPECT_TRUE(form.chbFill->isChecked());
         // The sector goes with the fill.
@@ -209,6 +216,7 @@ TEST_F(Dialogs, LeavingASizeKeepsTheHoleInsideItsGroove)
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1StringView(c.edit), QLatin1StringView(c.typed)).toStdString());
         TfrmHoles form;
+        testsupport::ShowForm(form);
         TypeAndLeave(form.findChild<TulxNumericEdit*>(QLatin1StringView(c.edit)), QString::fromUtf8(c.typed));
         EXPECT_DOUBLE_EQ(form.edHoleDia->Value(), c.holeDia);
         EXPECT_DOUBLE_EQ(form.edGrooveDia->Value(), c.grooveDia);
@@ -228,6 +236,7 @@ TEST_F(Dialogs, OddStoredValuesOpenAsTheDefaults)
                "[Holes.Fill]\nSector=11\n[CenterLines.Fill]\nSector=11\n");
     file.close();
     TfrmHoles form;
+    testsupport::ShowForm(form);
     EXPECT_DOUBLE_EQ(form.edHoleDia->Value(), 5);
     EXPECT_DOUBLE_EQ(form.edHoleDep->Value(), 10);
     EXPECT_DOUBLE_EQ(form.edHoleAng->Value(), 120);
@@ -258,6 +267,7 @@ TEST_F(Dialogs, OkWithoutLeavingAnEditStillChecksItsRange)
 {
     // OK pressed with Enter while the angle edit still has the focus: no leave, no check on leaving.
     TfrmHoles form;
+    testsupport::ShowForm(form);
     form.edHoleAng->setText(QStringLiteral("0"));
     form.edHoleDia->setText(QStringLiteral("-3"));
     Answer({"point 0,0", "point 50,0", "esc"});

@@ -9,6 +9,7 @@
 #include "forms/Forms.h"
 #include "host/Host.h"
 #include "support/DialogScript.h"
+#include "support/ShownForm.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -45,6 +46,7 @@ TEST_F(BreakLineForm, TheDialogShowsTheKindAndTrimmingOfTheOptions)
             o.Trimming = c.trimming;
         });
         TfrmBreakLine form;
+        testsupport::ShowForm(form);
         int down = 0;
         for (QToolButton* b : {form.btnSingle, form.btnDouble, form.btnPocket, form.btnFree}) {
             down += b->isChecked();
@@ -92,6 +94,7 @@ TEST_F(BreakLineForm, BeforeTheHostIsConnectedOkGivesOne)
     AcadApp = Variant();
     {
         TfrmBreakLine form;
+        testsupport::ShowForm(form);
         EXPECT_TRUE(form.btnSingle->isChecked()) << "the layout's values";
     }
     EXPECT_EQ(Run(Kind("btnDouble", true), {}), cr::NoApplication);
@@ -102,6 +105,7 @@ TEST_F(BreakLineForm, BeforeTheHostIsConnectedOkGivesOne)
 TEST_F(BreakLineForm, ButtonsOfTheDialog)
 {
     TfrmBreakLine form;
+    testsupport::ShowForm(form);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Линия обрыва"));
     EXPECT_EQ(form.size(), QSize(338, 122));
     EXPECT_EQ(form.DefaultButton(), form.btnOk);

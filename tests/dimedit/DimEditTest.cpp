@@ -9,6 +9,7 @@
 #include "dimtext/UdmFits.h"
 #include "dimtext/UfrmEditDim.h"
 #include "forms/Messages.h"
+#include "support/ShownForm.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -31,7 +32,12 @@ using Make = std::function<Variant(const Variant& space)>;
 
 // The form over a dimension with its data module, read as the runner reads it.
 struct OpenForm {
-    explicit OpenForm(const Variant& Dim) : fits(Module(Dim)) { ok = form.ReadDimension(); }
+    explicit OpenForm(const Variant& Dim) : fits(Module(Dim))
+    {
+        ok = form.ReadDimension();
+        if (ok) // the runner opens the dialog only then
+            testsupport::ShowForm(form);
+    }
     ~OpenForm() { dmFits = nullptr; }
     static TdmFits* Module(const Variant& Dim)
     {

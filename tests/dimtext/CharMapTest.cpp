@@ -7,6 +7,7 @@
 #include "forms/Messages.h"
 #include "support/DialogScript.h"
 #include "support/HostSession.h"
+#include "support/ShownForm.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -64,6 +65,7 @@ TEST_F(CharMap, OpeningSelectsTheCellOfTheCode)
     for (const auto& c : cases) {
         TfrmAcCharMap form;
         form.Open(signs, c.code);
+        testsupport::ShowForm(form);
         EXPECT_FALSE(form.CurTtf()) << c.name;
         EXPECT_EQ(form.dgCharMap->Col(), c.col) << c.name;
         EXPECT_EQ(form.dgCharMap->Row(), c.row) << c.name;
@@ -73,6 +75,7 @@ TEST_F(CharMap, OpeningSelectsTheCellOfTheCode)
     }
     TfrmAcCharMap form;
     form.Open(signs, 0x2205);
+    testsupport::ShowForm(form);
     EXPECT_EQ(form.pnlNum->text(), QStringLiteral("4 [0x0004]"));
     EXPECT_EQ(form.pnlCharNum->text(), QStringLiteral("8709 [0x2205]"));
     EXPECT_EQ(form.dgCharMap->RowCount(), 1);
@@ -84,6 +87,7 @@ TEST_F(CharMap, PreviewsOfShxCharactersShareOneScale)
 {
     TfrmAcCharMap form;
     form.Open(signs, 0x4D);
+    testsupport::ShowForm(form);
     const double height = ShxFont->Height();
     const QImage square = form.imChar->pixmap().toImage();
     form.SelectMapCell(2, 0); // the degree sign: the same square
@@ -95,6 +99,7 @@ TEST_F(CharMap, EmptyCellsAreNotTaken)
 {
     TfrmAcCharMap form;
     form.Open(signs, 0xB0);
+    testsupport::ShowForm(form);
     form.dgCharMap->SetCellText(QStringLiteral("9,0"));
     EXPECT_EQ(form.dgCharMap->Col(), 2);
     EXPECT_EQ(form.CharNum(), 0xB0);
@@ -110,6 +115,7 @@ TEST_F(CharMap, TrueTypeFamilyByItsRanges)
 {
     TfrmAcCharMap form;
     form.Open(Sans, 0xD8);
+    testsupport::ShowForm(form);
     ASSERT_TRUE(form.CurTtf());
     const int position = TtfRanges->GetCharIdx(0xD8);
     ASSERT_GT(position, 0);
@@ -133,6 +139,7 @@ TEST_F(CharMap, FamilyWithoutCoverageShowsOneEmptyRow)
 {
     TfrmAcCharMap form;
     form.Open(Sans, 0x41);
+    testsupport::ShowForm(form);
     ASSERT_GT(TtfRanges->Count(), 0);
     form.Open(QStringLiteral("No Such Family"), 0x41);
     EXPECT_EQ(TtfRanges->Count(), 0);
@@ -214,6 +221,7 @@ TEST_F(CharMap, ScriptsChooseCellsAsItems)
     // The grid lists every cell of its rows, column first.
     TfrmAcCharMap form;
     form.Open(signs, 0x4D);
+    testsupport::ShowForm(form);
     const QStringList names = forms::ItemsOf(form.dgCharMap)->ItemNames();
     EXPECT_EQ(names.size(), 16);
     EXPECT_EQ(names.value(15), QStringLiteral("15,0"));
@@ -247,6 +255,7 @@ TEST_F(CharMap, DamagedShxFontRaisesAndKeepsTheSlot)
     // Chosen in the list, the reader's message is shown and the map stays open.
     TfrmAcCharMap form;
     form.Open(signs, 0xB0);
+    testsupport::ShowForm(form);
     const int index = form.cbFontNames->findText(QStringLiteral("damaged.shx"));
     ASSERT_GE(index, 0);
     form.cbFontNames->setCurrentIndex(index);
@@ -257,6 +266,7 @@ TEST_F(CharMap, DamagedShxFontRaisesAndKeepsTheSlot)
 TEST_F(CharMap, CancelIsTheDefaultButtonAndHelpHasItsTopic)
 {
     TfrmAcCharMap form;
+    testsupport::ShowForm(form);
     EXPECT_EQ(form.DefaultButton(), form.btnCancel);
     EXPECT_EQ(form.CancelButton(), form.btnCancel);
     EXPECT_EQ(form.HelpContext(), 1140);
@@ -270,6 +280,7 @@ TEST_F(CharMap, FontListShowsTheKindOfEachFont)
 {
     TfrmAcCharMap form;
     form.Open(signs, 0x4D);
+    testsupport::ShowForm(form);
     ASSERT_EQ(form.cbFontNames->count(), int(FontList->size()));
     const int shx = form.cbFontNames->findText(QStringLiteral("signs.shx"));
     const int ttf = form.cbFontNames->findText(Sans);

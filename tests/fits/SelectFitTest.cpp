@@ -4,6 +4,7 @@
 #include "core/FormatSettings.h"
 #include "dimtext/UfrmSelFit.h"
 #include "fits/FitsFile.h"
+#include "support/ShownForm.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -82,6 +83,7 @@ TEST_F(SelectFitDialog, OpensOnTheFitItCameWith)
     EXPECT_EQ(fit.HoleDevID, 11);
     EXPECT_EQ(fit.HoleGradeID, 203);
     TfrmSelFit form(FitsFile(), fit);
+    testsupport::ShowForm(form);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Допуски"));
     EXPECT_TRUE(form.btnAsm->isChecked());
     EXPECT_FALSE(form.btnHole->isChecked());
@@ -105,6 +107,7 @@ TEST_F(SelectFitDialog, UnknownRowsSelectTheFirst)
     fit.HoleDevID = 999;
     fit.ShaftGradeID = 999;
     TfrmSelFit form(FitsFile(), fit);
+    testsupport::ShowForm(form);
     EXPECT_EQ(form.lbHoleDev->currentRow(), 0);
     EXPECT_EQ(form.lbHoleDev->currentItem()->text(), QStringLiteral("A"));
     EXPECT_EQ(form.lbHoleGrade->currentItem()->text(), QStringLiteral("9")); // A's first grade
@@ -116,6 +119,7 @@ TEST_F(SelectFitDialog, UnknownRowsSelectTheFirst)
 TEST_F(SelectFitDialog, SizeOnABoundaryTakesTheLowerRange)
 {
     TfrmSelFit form(FitsFile(), Fit(QStringLiteral("H"), 7, QStringLiteral("g"), 6, 30));
+    testsupport::ShowForm(form);
     EXPECT_EQ(form.edHoleUpDev->text(), QStringLiteral("+0.021"));
     EXPECT_EQ(form.edShaftUpDev->text(), QStringLiteral("-0.007"));
     EXPECT_EQ(form.edShaftDownDev->text(), QStringLiteral("-0.02"));
@@ -127,6 +131,7 @@ TEST_F(SelectFitDialog, SizeOnABoundaryTakesTheLowerRange)
 TEST_F(SelectFitDialog, ChangingTheDeviationKeepsTheGradeWhereItExists)
 {
     TfrmSelFit form(FitsFile(), Fit(QStringLiteral("H"), 7, QStringLiteral("h"), 6, 25));
+    testsupport::ShowForm(form);
     const struct {
         const char* dev;
         const char* grade; // selected afterwards
@@ -151,6 +156,7 @@ TEST_F(SelectFitDialog, ChangingTheDeviationKeepsTheGradeWhereItExists)
 TEST_F(SelectFitDialog, TypedSizes)
 {
     TfrmSelFit form(FitsFile(), Fit(QStringLiteral("H"), 7, QStringLiteral("h"), 6, 10));
+    testsupport::ShowForm(form);
     EXPECT_EQ(form.edHoleUpDev->text(), QStringLiteral("+0.015"));
     Enter(form.edValue, QStringLiteral("-30")); // the sign is dropped
     EXPECT_EQ(form.edValue->text(), QStringLiteral("30"));
@@ -177,6 +183,7 @@ TEST_F(SelectFitDialog, TypedSizes)
 TEST_F(SelectFitDialog, NoRowForTheSizeShowsAndReturnsZero)
 {
     TfrmSelFit form(FitsFile(), Fit(QStringLiteral("H"), 7, QStringLiteral("js"), 6, 25));
+    testsupport::ShowForm(form);
     Enter(form.edValue, QStringLiteral("5000"));
     EXPECT_EQ(form.edHoleUpDev->text(), QStringLiteral("0"));
     EXPECT_EQ(form.edHoleDownDev->text(), QStringLiteral("0"));
@@ -192,6 +199,7 @@ TEST_F(SelectFitDialog, NumberFormatsFollowTheUserLocale)
 {
     FormatSettings().DecimalSeparator = QLatin1Char(',');
     TfrmSelFit form(FitsFile(), Fit(QStringLiteral("H"), 7, QStringLiteral("h"), 6, 25.25, 1));
+    testsupport::ShowForm(form);
     EXPECT_EQ(form.edValue->text(), QStringLiteral("25,3")); // "%.*f" rounds halves away from zero
     EXPECT_EQ(form.edHoleUpDev->text(), QStringLiteral("+0,021"));
     EXPECT_EQ(form.edHoleDownDev->text(), QStringLiteral("0"));
@@ -247,6 +255,7 @@ TEST_F(SelectFitDialog, KindButtons)
     }
     // Pressing one releases the others.
     TfrmSelFit form(FitsFile(), Fit(QStringLiteral("H"), 7, QStringLiteral("f"), 7, 40));
+    testsupport::ShowForm(form);
     form.btnShaft->click();
     EXPECT_TRUE(form.btnShaft->isChecked());
     EXPECT_FALSE(form.btnAsm->isChecked());
@@ -269,6 +278,7 @@ TEST_F(SelectFitDialog, HelpOpensItsTopic)
     forms::ClearHelpLog();
     forms::Application::SetHelpFile(QStringLiteral("Veldor.chm"));
     TfrmSelFit form(FitsFile(), Fit(QStringLiteral("H"), 7, QStringLiteral("g"), 6, 25));
+    testsupport::ShowForm(form);
     form.btnHelp->click();
     ASSERT_FALSE(forms::HelpLog().empty());
     EXPECT_EQ(forms::HelpLog().back().context, 1150);
@@ -281,6 +291,7 @@ TEST_F(SelectFitDialog, HelpOpensItsTopic)
 TEST_F(SelectFitDialog, FixedDialogBorder)
 {
     TfrmSelFit form(FitsFile(), Fit(QStringLiteral("H"), 7, QStringLiteral("g"), 6, 25));
+    testsupport::ShowForm(form);
     form.show();
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Допуски"));

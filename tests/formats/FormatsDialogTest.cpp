@@ -11,6 +11,7 @@
 #include "sheets/UfrmFormats.h"
 #include "sheets/ulxAcDwgThumbnail.h"
 #include "support/DialogScript.h"
+#include "support/ShownForm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -62,6 +63,7 @@ TEST_F(FormatsDialog, ListsTheFormatsAndShowsTheChosenOne)
     MakeLibrary({a4, a3, odd});
 
     TfrmFormats form;
+    testsupport::ShowForm(form);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Форматы"));
     EXPECT_EQ(ListTexts(form.lbFormats), (QStringList{QStringLiteral("A4"), QStringLiteral("A3"), QString()}));
     EXPECT_EQ(form.lbFormats->currentRow(), 0);
@@ -89,6 +91,7 @@ TEST_F(FormatsDialog, AnEmptyTableShowsNothing)
 {
     MakeLibrary({});
     TfrmFormats form;
+    testsupport::ShowForm(form);
     EXPECT_EQ(form.lbFormats->count(), 0);
     EXPECT_EQ(form.lblDescription->text(), QString());
     EXPECT_FALSE(form.dsFormats.OnDataChange);
@@ -140,6 +143,7 @@ TEST_F(FormatsDialog, ALibraryThatCannotBeUsedShowsTheErrorAndDisablesTheItems)
         MakeLibrary({a4});
         c.make();
         TfrmFormats form;
+        testsupport::ShowForm(form);
         EXPECT_EQ(form.lblDescription->text(), QStringLiteral("Ошибка подключения к базе!"));
         EXPECT_FALSE(form.pmiAdd->isEnabled());
         EXPECT_FALSE(form.pmiReplace->isEnabled());
@@ -154,6 +158,7 @@ TEST_F(FormatsDialog, ALibraryThatCannotBeUsedShowsTheErrorAndDisablesTheItems)
     other.Open(LibraryFile(), false);
     other.Exec(QStringLiteral("BEGIN EXCLUSIVE; UPDATE Formats SET BlockName = 'x'"));
     TfrmFormats form;
+    testsupport::ShowForm(form);
     EXPECT_EQ(form.lblDescription->text(), QStringLiteral("Ошибка подключения к базе!"));
     EXPECT_FALSE(form.pmiAdd->isEnabled());
 }
@@ -167,6 +172,7 @@ TEST_F(FormatsDialog, AddingStoresEachFileAndTheUsersDrawingStaysActive)
     const int documents = app.Get(u"Documents").Get(u"Count").ToInt();
 
     TfrmFormats form;
+    testsupport::ShowForm(form);
     AnswerFiles({a4, a3});
     form.pmiAdd->trigger();
     EXPECT_FALSE(forms::HasDialogAnswer());
@@ -218,6 +224,7 @@ TEST_F(FormatsDialog, ReplaceKeepsTheRowAndDeleteAsksFirst)
     MakeLibrary({RowFor(a4), RowFor(a3)});
 
     TfrmFormats form;
+    testsupport::ShowForm(form);
     form.lbFormats->setCurrentRow(1);
     AnswerFiles({a2});
     form.pmiReplace->trigger();
@@ -253,6 +260,7 @@ TEST_F(FormatsDialog, AStoreTheLibraryRefusesLeavesListAndDatasetAsTheFile)
                               "CREATE TRIGGER refuseNew AFTER INSERT ON Formats BEGIN SELECT RAISE(ABORT, 'no'); END"));
     }
     TfrmFormats form;
+    testsupport::ShowForm(form);
     AnswerFiles({a4});
     form.pmiAdd->trigger();
     AnswerFiles({a4});
@@ -287,6 +295,7 @@ TEST_F(FormatsDialog, TheCheckBoxShowsTheStoredPoint)
     MakeLibrary({});
     SetStoredPoint(false, 12.5, -3);
     TfrmFormats form;
+    testsupport::ShowForm(form);
     EXPECT_FALSE(form.chbInsPnt->isChecked());
     EXPECT_TRUE(form.chbInsPnt->text().startsWith(QStringLiteral("Вставить в точку [12")));
     EXPECT_TRUE(form.chbInsPnt->text().endsWith(QStringLiteral("00]")));
@@ -294,7 +303,8 @@ TEST_F(FormatsDialog, TheCheckBoxShowsTheStoredPoint)
     testsupport::QueueDialogScript({"ObjectInspector[Formats.InsPntX]=40", "close"});
     form.btnSettings->click();
     EXPECT_FALSE(forms::HasDialogAnswer()) << "the settings dialog took its answer";
-    EXPECT_TRUE(form.chbInsPnt->text().startsWith(QStringLiteral("Вставить в точку [40"))) << form.chbInsPnt->text().toStdString();
+    EXPECT_TRUE(form.chbInsPnt->text().startsWith(QStringLiteral("Вставить в точку [40")))
+        << form.chbInsPnt->text().toStdString();
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 #include "forms/Forms.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -25,7 +27,12 @@ public:
         auto* ok = new QPushButton(QStringLiteral("OK"), this);
         ok->setObjectName(QStringLiteral("btnOk"));
         layout->addWidget(ok);
-        SetButtonResult(ok, mrOk);
+        QObject::connect(ok, &QPushButton::clicked, this, [this] {
+            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+            shownWhenAnswered = isVisible() && isActiveWindow() && windowHandle()->isExposed();
+            centred = (frameGeometry().center() - screen.center()).manhattanLength() <= 2;
+        });
+        SetButtonResult(ok, mrOk); // after the look above: it closes the form
         SetDefaultButton(ok);
     }
     bool event(QEvent* e) override
@@ -35,6 +42,7 @@ public:
         return Form::event(e);
     }
     int shows = 0;
+    bool shownWhenAnswered = false, centred = false;
 };
 
 // The checks, run in the child under the display.
@@ -53,10 +61,13 @@ void CheckUnderDisplay()
     OkForm answered;
     QueueDialogAnswer({{}, QStringLiteral("btnOk")});
     EXPECT_EQ(answered.ShowModal(), mrOk);
-    EXPECT_EQ(answered.shows, 0) << "an answered form runs without a window";
+    EXPECT_EQ(answered.shows, 1);
+    EXPECT_TRUE(answered.shownWhenAnswered) << "an answered form is the window a person gets, shown and active";
+    EXPECT_TRUE(answered.centred);
+    EXPECT_FALSE(answered.isVisible());
 }
 
-TEST(FormsOnDisplay, UnansweredFormsOpenAsWindowsAnsweredOnesDoNot)
+TEST(FormsOnDisplay, AnsweredAndUnansweredFormsOpenAsWindows)
 {
     if (qEnvironmentVariableIsSet("VELDOR_UNDER_XVFB")) {
         CheckUnderDisplay();
@@ -87,7 +98,7 @@ TEST(FormsOnDisplay, UnansweredFormsOpenAsWindowsAnsweredOnesDoNot)
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=FormsOnDisplay.UnansweredFormsOpenAsWindowsAnsweredOnesDoNot")});
+                {QStringLiteral("--gtest_filter=FormsOnDisplay.AnsweredAndUnansweredFormsOpenAsWindows")});
     const bool finished = child.waitForFinished(60000);
     const QString out = QString::fromUtf8(child.readAll());
     server.terminate();

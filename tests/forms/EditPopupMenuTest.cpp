@@ -2,6 +2,8 @@
 #include "core/ulxEditPopupMenu.h"
 #include "core/ulxGrabSplitter.h"
 #include "core/ulxNumericEdit.h"
+#include "dimtext/DimAssistant.h"
+#include "dimtext/UfrmEditDim.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -136,6 +138,42 @@ TEST(EditPopupMenu, CustomItemsAboveTheStandardOnes)
     m.ClearCustomItems();
     ASSERT_EQ(m.actions().size(), 8);
     EXPECT_EQ(m.actions().front(), m.StandardItem(Menu::siUndo));
+}
+
+TEST(EditPopupMenu, ADashCaptionIsAPlainSeparator)
+{
+    // Qt draws the text of a separator beside its line: a "-" row keeps none.
+    Menu m;
+    m.insertAction(m.StandardItem(Menu::siUndo),
+                   m.CreateCustomItem(QStringLiteral("-"), {}, false, true, nullptr, 0, {}, {}));
+    auto* sub = new QMenu(&m);
+    sub->addAction(new TulxMenuItem(QStringLiteral("-"), sub));
+    sub->addAction(new TulxMenuItem(QStringLiteral("Ra"), sub));
+    for (QMenu* menu : {static_cast<QMenu*>(&m), sub})
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) {
+                EXPECT_TRUE(a->text().isEmpty()) << a->text().toStdString();
+            }
+        }
+    EXPECT_TRUE(sub->actions().front()->isSeparator());
+    EXPECT_FALSE(sub->actions().back()->isSeparator());
+
+    // The dimension editor's insert menus, from their rows.
+    for (const int tag : {1, 2, 3}) {
+        SCOPED_TRACE(tag);
+        const std::span<const TMenuItemRec> rows = InsertItems(tag);
+        Menu inserts;
+        FillSymbolPopupMenu(inserts, rows, nullptr);
+        int separators = 0;
+        for (QAction* a : inserts.actions())
+            if (a->isSeparator()) {
+                ++separators;
+                EXPECT_TRUE(a->text().isEmpty());
+            }
+        EXPECT_EQ(separators, std::count_if(rows.begin(), rows.end(), [](const TMenuItemRec& r) {
+                                  return r.Caption == u"-";
+                              }) + 2); // and the two of the standard items
+    }
 }
 
 TEST(EditPopupMenu, AttachedFieldOpensTheMenu)

@@ -3,12 +3,15 @@
 #include "automation/Automation.h"
 #include "core/FormatSettings.h"
 #include "core/ulxNumericEdit.h"
+#include "dimtext/UfrmAcCharMap.h"
+#include "settings/UfrmEditDimSpaces.h"
 #include "support/ShownForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -16,6 +19,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -194,6 +199,63 @@ TEST_F(FormTest, BadAnswersRaiseClearErrors)
     EXPECT_THROW(f.ShowModal(), automation::Exception);
 }
 
+TEST_F(FormTest, ScriptedFormIsShownActiveAndFocusedBeforeItsAnswers)
+{
+    SampleForm f;
+    f.edName->setFocus(); // the form's first focus
+    struct Seen {
+        bool visible = false, modal = false, active = false;
+        QWidget* focus = nullptr;
+    } seen;
+    QObject::connect(f.btnCount, &QPushButton::clicked, [&] {
+        seen = {f.isVisible(), QApplication::activeModalWidget() == &f, f.isActiveWindow(),
+                QApplication::focusWidget()};
+    });
+    QueueDialogAnswer({{}, QStringLiteral("btnCount")});
+    QueueDialogAnswer({{}, QStringLiteral("btnOk")});
+    EXPECT_EQ(f.ShowModal(), mrOk);
+    EXPECT_TRUE(seen.visible);
+    EXPECT_TRUE(seen.modal);
+    EXPECT_TRUE(seen.active);
+    EXPECT_EQ(seen.focus, f.edName);
+    EXPECT_FALSE(f.isVisible()) << "closed with its result";
+
+    // A failing answer still closes the window.
+    SampleForm failing;
+    QueueDialogAnswer({{{QStringLiteral("edNope"), QStringLiteral("x")}}, QStringLiteral("btnOk")});
+    EXPECT_THROW(failing.ShowModal(), automation::Exception);
+    EXPECT_FALSE(failing.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(FormTest, FocusLeavesAListWithoutCurrentItemSo)
+{
+    // Qt makes the first item of a focused list current; a form's list keeps what the form set.
+    struct Case {
+        int current; // -1: none
+    };
+    for (const Case c : {Case{-1}, Case{1}}) {
+        SCOPED_TRACE(c.current);
+        Form f;
+        auto* layout = new QVBoxLayout(&f);
+        auto* list = new QListWidget(&f);
+        list->addItems({QStringLiteral("Стали"), QStringLiteral("Чугуны"), QStringLiteral("Бронзы")});
+        layout->addWidget(list);
+        int changes = 0;
+        QObject::connect(list, &QListWidget::currentRowChanged, [&] { ++changes; });
+        if (c.current >= 0)
+            list->setCurrentRow(c.current);
+        changes = 0;
+        list->setFocus();
+        testsupport::ShowForm(f);
+        EXPECT_EQ(QApplication::focusWidget(), list);
+        EXPECT_EQ(list->currentRow(), c.current);
+        EXPECT_EQ(changes, 0);
+        QTest::keyClick(list, Qt::Key_Down); // the user moves from there
+        EXPECT_EQ(list->currentRow(), c.current + 1);
+    }
+}
+
 TEST_F(FormTest, ShownFormsAreCentredOnTheScreenOrOnTheirOwner)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -230,6 +292,37 @@ TEST_F(FormTest, ShownFormsAreCentredOnTheScreenOrOnTheirOwner)
             EXPECT_TRUE(near(f.frameGeometry().center(), c.centre))
                 << f.frameGeometry().center().x() << "," << f.frameGeometry().center().y();
     }
+}
+
+TEST_F(FormTest, FormsOpenedFromTheDimensionEditorAreCentredOnIt)
+{
+    // Where each form stands when it shows.
+    struct Shown : QObject {
+        std::map<QString, QPoint> centres;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && watched->isWidgetType() && dynamic_cast<Form*>(watched))
+                centres[watched->objectName()] = static_cast<QWidget*>(watched)->frameGeometry().center();
+            return false;
+        }
+    } shown;
+    SampleForm editor;
+    editor.resize(500, 400);
+    testsupport::ShowForm(editor);
+    editor.move(editor.pos() + QPoint(30, 20)); // off the screen's centre, with room around it
+    QCoreApplication::processEvents();
+    qApp->installEventFilter(&shown);
+    QueueDialogAnswer({{}, QStringLiteral("btnCancel")});
+    std::uint8_t spaces = 0;
+    EXPECT_FALSE(EditDimSpaces(spaces));
+    QueueDialogAnswer({{}, QStringLiteral("btnCancel")});
+    QString font;
+    int character = 0;
+    EXPECT_FALSE(SelectChar(font, character));
+    qApp->removeEventFilter(&shown);
+    ASSERT_EQ(shown.centres.size(), 2u);
+    for (const auto& [name, centre] : shown.centres)
+        EXPECT_LE((centre - editor.frameGeometry().center()).manhattanLength(), 2) << name.toStdString();
 }
 
 TEST_F(FormTest, WithoutDisplayOrAnswerTheFormCancels)

@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -465,8 +466,22 @@ TEST_F(ScriptedItems, FileDialogsTakeTheirAnswers)
     }
     FileDialogOptions open;
     open.filter = QStringLiteral("Чертежи|*.dwg|Все файлы|*.*");
+    // The answered dialog is the one the user gets: shown, in Russian, while the answer is taken.
+    struct Shown : QObject {
+        QStringList labels;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (auto* dialog = qobject_cast<QFileDialog*>(watched); dialog && event->type() == QEvent::Show)
+                for (const QLabel* label : dialog->findChildren<QLabel*>())
+                    labels << label->text();
+            return false;
+        }
+    } shown;
+    qApp->installEventFilter(&shown);
     QueueDialogAnswer({{}, {}, DialogAnswer::File, {}, {a}});
     EXPECT_EQ(OpenFileDialog(open), QStringList{a});
+    qApp->removeEventFilter(&shown);
+    EXPECT_TRUE(shown.labels.contains(QStringLiteral("&Имя файла:"))) << shown.labels.join(u'|').toStdString();
     QueueDialogAnswer({{}, {}, DialogAnswer::File, {}, {}});
     EXPECT_TRUE(OpenFileDialog(open).isEmpty()); // cancelled
     EXPECT_TRUE(OpenFileDialog(open).isEmpty()); // no answer, no display: cancelled

@@ -10,6 +10,7 @@
 #include "forms/Forms.h"
 #include "support/CommandSession.h"
 #include "support/DrawnEntities.h"
+#include "support/ShownForm.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -154,6 +155,7 @@ TEST_F(Labeling, ItemListIsThePrefixAsTextFollowedByOneToTwenty)
         SCOPED_TRACE(prefix);
         Preset([&](TLabelingOpt& o) { o.ItemsPrefix = QString::fromUtf8(prefix); });
         TfrmLabeling form;
+        testsupport::ShowForm(form);
         ASSERT_EQ(form.cbItem->count(), 20);
         for (int i = 0; i < 20; ++i)
             EXPECT_EQ(form.cbItem->itemText(i), QString::fromUtf8(prefix) + QString::number(i + 1));
@@ -164,6 +166,7 @@ TEST_F(Labeling, ItemListIsThePrefixAsTextFollowedByOneToTwenty)
 TEST_F(Labeling, KindButtonsRefillTheContentListAndKeepTheShownText)
 {
     TfrmLabeling form;
+    testsupport::ShowForm(form);
     EXPECT_TRUE(form.btnLabeling->isChecked());
     EXPECT_EQ(form.cbContent->count(), 11);
     EXPECT_EQ(form.cbContent->currentText(), QStringLiteral("Т - товарный знак"));
@@ -183,6 +186,7 @@ TEST_F(Labeling, OkStoresEveryControlAndAManyLineContentShowsOnOneLine)
     Preset([](TLabelingOpt& o) { o.Content = {QStringLiteral("Т - товар"), QStringLiteral("ный знак")}; });
     {
         TfrmLabeling form;
+        testsupport::ShowForm(form);
         EXPECT_EQ(form.cbContent->currentText(), QStringLiteral("Т - товарный знак"));
     }
     ASSERT_EQ(Run({{QStringLiteral("btnStamping"), QStringLiteral("1")},

@@ -12,6 +12,7 @@
 #include "forms/Forms.h"
 #include "host/Host.h"
 #include "support/DialogScript.h"
+#include "support/ShownForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,6 +53,7 @@ TEST_F(LeaderForm, OkStoresTheControlsAndTheNextDialogShowsThem)
     EXPECT_DOUBLE_EQ(saved->Leader.ArrowSize, 3.25);
 
     TfrmLeaders form;
+    testsupport::ShowForm(form);
     EXPECT_TRUE(form.btnStraightClip->isChecked());
     EXPECT_FALSE(form.btnNone->isChecked());
     EXPECT_TRUE(form.chbLeg->isChecked());
@@ -84,6 +86,7 @@ TEST_F(LeaderForm, TheUpperTextOffersTwentyNumberedEntriesAfterThePrefix)
             o.Item1 = QStringLiteral("своё");
         });
         TfrmLeaders form;
+        testsupport::ShowForm(form);
         const QStringList items = Items(form.cbItem1);
         ASSERT_EQ(items.size(), 20);
         EXPECT_EQ(items.first(), c.first);
@@ -112,6 +115,7 @@ TEST_F(LeaderForm, BeforeTheHostIsConnectedTheDialogShowsItsLayoutAndOkGivesThre
     AcadApp = Variant();
     {
         TfrmLeaders form;
+        testsupport::ShowForm(form);
         EXPECT_TRUE(form.btnNone->isChecked());
         EXPECT_TRUE(form.cbItem1->currentText().isEmpty());
         EXPECT_EQ(form.cbItem1->count(), 0);
@@ -135,6 +139,7 @@ TEST_F(LeaderForm, TheArrowSizeIsKeptInsideItsRange)
 TEST_F(LeaderForm, ButtonsOfTheDialog)
 {
     TfrmLeaders form;
+    testsupport::ShowForm(form);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Выноски"));
     EXPECT_EQ(form.DefaultButton(), form.btnOk);
     EXPECT_EQ(form.CancelButton(), form.btnCancel);

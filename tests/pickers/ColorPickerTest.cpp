@@ -3,6 +3,7 @@
 #include "forms/Forms.h"
 #include "settings/UfrmSelectColor.h"
 #include "settings/ulxAcColorGrid.h"
+#include "support/ShownForm.h"
 
 #include <QFrame>
 #include <QImage>
@@ -64,6 +65,7 @@ TEST_F(ColorPicker, OpeningShowsTheColourInEditCellsSquaresAndStatus)
     for (const auto& c : cases) {
         TfrmSelectColor form;
         form.Open(c.color, true);
+        testsupport::ShowForm(form);
         const QString text = QString::fromUtf16(c.text);
         EXPECT_EQ(form.edColor->text(), text) << c.color;
         EXPECT_EQ(form.AcColorGrid1->SelCell(), c.palette) << c.color;
@@ -125,6 +127,7 @@ TEST_F(ColorPicker, ClickMovesTheSelectionBetweenPaletteAndMainRow)
 {
     TfrmSelectColor form;
     form.Open(7, false);
+    testsupport::ShowForm(form);
     ASSERT_EQ(form.AcColorLine1->SelCell(), QPoint(6, 0));
     Mouse(form.AcColorGrid1, QEvent::MouseButtonPress, form.AcColorGrid1->CellRect(3, 2).center(), Qt::LeftButton);
     EXPECT_EQ(form.AcColorGrid1->SelCell(), QPoint(3, 2));
@@ -145,6 +148,7 @@ TEST_F(ColorPicker, MouseOverACellShowsItsNumberAndRgb)
 {
     TfrmSelectColor form;
     form.Open(7, true);
+    testsupport::ShowForm(form);
     Mouse(form.AcColorGrid1, QEvent::MouseMove, form.AcColorGrid1->CellRect(0, 0).center(), Qt::NoButton);
     EXPECT_EQ(form.AcColorGrid1->Cell(), QPoint(0, 0));
     const QColor c = Screen(18);
@@ -184,6 +188,7 @@ TEST_F(ColorPicker, ByLayerAndByBlockOnlyWhenAllowed)
 {
     TfrmSelectColor narrow;
     narrow.Open(5, false);
+    testsupport::ShowForm(narrow);
     EXPECT_FALSE(narrow.btnByLayer->isEnabled());
     EXPECT_FALSE(narrow.btnByBlock->isEnabled());
     Enter(narrow, QStringLiteral("ПоСлою"));
@@ -193,6 +198,7 @@ TEST_F(ColorPicker, ByLayerAndByBlockOnlyWhenAllowed)
 
     TfrmSelectColor wide;
     wide.Open(5, true);
+    testsupport::ShowForm(wide);
     ASSERT_TRUE(wide.btnByLayer->isEnabled());
     wide.btnByLayer->click();
     EXPECT_EQ(wide.SelColor(), 256);
@@ -218,6 +224,7 @@ TEST_F(ColorPicker, EnterReadsTheTypedColourAndNeverCloses)
     for (const auto& c : cases) {
         TfrmSelectColor form;
         form.Open(44, true);
+        testsupport::ShowForm(form);
         Enter(form, QString::fromUtf16(c.typed));
         EXPECT_EQ(form.SelColor(), c.color) << QString::fromUtf16(c.typed).toStdString();
         EXPECT_EQ(form.edColor->text(), QString::fromUtf16(c.shown));

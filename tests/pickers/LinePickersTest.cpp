@@ -5,6 +5,7 @@
 #include "settings/UfrmSelectLW.h"
 #include "settings/ulxAcLWBox.h"
 #include "support/HostSession.h"
+#include "support/ShownForm.h"
 
 #include <QImage>
 #include <QLabel>
@@ -39,6 +40,7 @@ TEST_F(LineTypePicker, RowsWithAndWithoutByBlockAndByLayer)
     ASSERT_GT(n, 3);
     TfrmSelectLT narrow;
     narrow.Open(QStringLiteral("HIDDEN"), false);
+    testsupport::ShowForm(narrow);
     EXPECT_EQ(narrow.RowCount(), n + 1);
     EXPECT_EQ(narrow.RowName(0), QStringLiteral("CONTINUOUS"));
     EXPECT_EQ(narrow.lvLineTypes->model()->index(0, 1).data().toString(), QStringLiteral("Непрерывная"));
@@ -48,6 +50,7 @@ TEST_F(LineTypePicker, RowsWithAndWithoutByBlockAndByLayer)
 
     TfrmSelectLT wide;
     wide.Open(QStringLiteral("HIDDEN"), true);
+    testsupport::ShowForm(wide);
     EXPECT_EQ(wide.RowCount(), n + 3);
     EXPECT_EQ(wide.RowName(0), QStringLiteral("ПоБлоку"));
     EXPECT_EQ(wide.RowName(1), QStringLiteral("ПоСлою"));
@@ -79,6 +82,7 @@ TEST_F(LineTypePicker, OpeningSelectsTheRowOfTheName)
         const int row = c.row >= 0 ? c.row : RowOf("HIDDEN", c.extended ? 3 : 1);
         TfrmSelectLT form;
         form.Open(name, c.extended);
+        testsupport::ShowForm(form);
         EXPECT_EQ(form.SelectedRow(), row) << name.toStdString() << ' ' << c.extended;
         EXPECT_EQ(form.lvLineTypes->currentIndex().row(), row);
 
@@ -174,6 +178,7 @@ TEST(LineWeightPicker, OpeningTable)
     for (const auto& c : cases) {
         TfrmSelectLW form;
         form.Open(QStringLiteral("Выберите вес линии:"), c.extended, c.weight);
+        testsupport::ShowForm(form);
         EXPECT_EQ(form.lbLineWeight->currentRow(), c.row) << c.weight << ' ' << c.extended;
         EXPECT_EQ(form.lblPrompt->text(), QStringLiteral("Выберите вес линии:"));
         EXPECT_EQ(form.lblOrgWeight->text(), QStringLiteral("Исходный: ") + QLatin1StringView(c.org));
@@ -192,6 +197,7 @@ TEST(LineWeightPicker, ChoiceFollowsTheSelectionAndIsGivenOnlyOnOk)
 {
     TfrmSelectLW form;
     form.Open(QString(), true, 25);
+    testsupport::ShowForm(form);
     form.lbLineWeight->setCurrentRow(13);
     EXPECT_EQ(form.NewWeight(), 60);
     EXPECT_EQ(form.lblNewWeight->text(), QStringLiteral("Новый: 0.60 mm"));

@@ -10,6 +10,7 @@
 #include "forms/Forms.h"
 #include "support/CommandSession.h"
 #include "support/DrawnEntities.h"
+#include "support/ShownForm.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -237,6 +238,7 @@ TEST_F(Positions, PicksLoadCalloutsOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pick);
         TfrmPositions form;
+        testsupport::ShowForm(form);
         form.memContent->setPlainText(QStringLiteral("old"));
         host::ClearTranscript();
         Answer({c.pick});
@@ -370,6 +372,7 @@ TEST_F(Positions, ABlockAlreadyNamedByTheKindTagIsLeftAlone)
 TEST_F(Positions, ListButtonsWorkOnTheCaretsLine)
 {
     TfrmPositions form;
+    testsupport::ShowForm(form);
     auto caretTo = [&](int line) {
         form.memContent->setTextCursor(QTextCursor(form.memContent->document()->findBlockByNumber(line)));
     };

@@ -13,6 +13,7 @@
 #include "support/Ezdxf.h"
 #include "support/FaultSweep.h"
 #include "support/HostSession.h"
+#include "support/ShownForm.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -508,6 +509,7 @@ TEST_F(Roughness, PreviewClicksToggleTheMarks)
             O.Around = O.Remaining = false;
         });
         TfrmRoughness form;
+        testsupport::ShowForm(form);
         QTest::mouseClick(form.pbSign, Qt::RightButton, {}, c.at);
         EXPECT_EQ(VeldorOpt->Roughness.Machining, c.after) << c.at.x() << ',' << c.at.y();
         EXPECT_EQ(VeldorOpt->Roughness.Around, c.around);
@@ -518,6 +520,7 @@ TEST_F(Roughness, PreviewClicksToggleTheMarks)
 TEST_F(Roughness, ThePreviewShowsTheMarksInRedOrGrey)
 {
     TfrmRoughness form;
+    testsupport::ShowForm(form);
     auto red = [&](QRect zone) {
         const QImage image = form.PreviewImage();
         int n = 0;
@@ -549,6 +552,7 @@ TEST_F(Roughness, PickListsFollowTheEditTheMenuIsOn)
         O.MethodsList = {QStringLiteral("\"Точить, чисто\""), QStringLiteral("Шабрить")};
     });
     TfrmRoughness form;
+    testsupport::ShowForm(form);
     TulxEditPopupMenu& menu = *form.pmCommon;
     const int standard = int(menu.actions().size());
     auto open = [&](QLineEdit* edit) {
@@ -590,6 +594,7 @@ TEST_F(Roughness, TheLayMenuSetsTheLayAndOkStoresIt)
     EXPECT_EQ(Saved()->Roughness.SurfaceLay, rslRadial);
 
     TfrmRoughness form;
+    testsupport::ShowForm(form);
     EXPECT_EQ(form.CurSurfLay, rslRadial);
     emit form.pmSurfLay->aboutToShow();
     EXPECT_TRUE(form.pmSurfLay->findChild<QAction*>(QStringLiteral("miSLRadial"))->isChecked());
@@ -600,6 +605,7 @@ TEST_F(Roughness, TheLayMenuSetsTheLayAndOkStoresIt)
 TEST_F(Roughness, ThePlacementButtonsAreOneGroupThatMayBeAllUp)
 {
     TfrmRoughness form;
+    testsupport::ShowForm(form);
     form.btnLeader->click();
     form.btnCorner->click();
     EXPECT_FALSE(form.btnLeader->isChecked());

@@ -13,6 +13,7 @@
 #include "forms/Forms.h"
 #include "host/Host.h"
 #include "support/DialogScript.h"
+#include "support/ShownForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,6 +46,7 @@ QString Typed(const char* number)
 TEST_F(SectionForm, TheListsOfLettersLegendsAndScales)
 {
     TfrmSection form;
+    testsupport::ShowForm(form);
     const QStringList letters = Items(form.cbLetter);
     ASSERT_EQ(letters.size(), 30);
     EXPECT_EQ(letters.join(QString()), QStringLiteral("АБВГДЕЖИКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"));
@@ -88,6 +90,7 @@ TEST_F(SectionForm, OkStoresTheControlsAndTheNextDialogShowsThem)
     EXPECT_DOUBLE_EQ(saved->Leader.ArrowSize, 3.25);
 
     TfrmSection form;
+    testsupport::ShowForm(form);
     EXPECT_TRUE(form.btnView->isChecked());
     EXPECT_FALSE(form.btnSection->isChecked());
     EXPECT_EQ(form.cbLetter->currentText(), QStringLiteral("Ж"));
@@ -121,6 +124,7 @@ TEST_F(SectionForm, EveryKindOpensWithItsButtonDown)
         SCOPED_TRACE(c.stored);
         Preset([&](TSectionsOpt& o) { o.SectKind = static_cast<TSectKind>(c.stored); });
         TfrmSection form;
+        testsupport::ShowForm(form);
         EXPECT_EQ(form.btnSection->isChecked(), c.section);
         EXPECT_EQ(form.btnView->isChecked(), c.view);
         EXPECT_EQ(form.btnMark->isChecked(), c.mark);
@@ -132,10 +136,12 @@ TEST_F(SectionForm, TheSignButtonsAreUpAtEachOpeningAndAtMostOneIsDown)
     for (TSectSymbol stored : {ssTurned, ssUnfolded}) {
         Preset([&](TSectionsOpt& o) { o.Symbol.Symbol = stored; });
         TfrmSection form;
+        testsupport::ShowForm(form);
         EXPECT_FALSE(form.btnSymbolTurned->isChecked());
         EXPECT_FALSE(form.btnSymbolUnfolded->isChecked());
     }
     TfrmSection form;
+    testsupport::ShowForm(form);
     form.btnSymbolTurned->click();
     EXPECT_TRUE(form.btnSymbolTurned->isChecked());
     form.btnSymbolUnfolded->click();
@@ -177,6 +183,7 @@ TEST_F(SectionForm, TheFixedLengthCaptionNamesTheArrowLength)
         SCOPED_TRACE(c.length);
         Preset([&](TSectionsOpt& o) { o.LeaderLen = c.length; });
         TfrmSection form;
+        testsupport::ShowForm(form);
         EXPECT_EQ(form.chbFixedLeaderLen->text(),
                   QStringLiteral("&Фиксированная длина стрелки вида [%1]").arg(c.opening));
         form.SettingsClosed();
@@ -193,6 +200,7 @@ TEST_F(SectionForm, BeforeTheHostIsConnectedTheDialogShowsItsLayout)
     });
     AcadApp = Variant();
     TfrmSection form;
+    testsupport::ShowForm(form);
     EXPECT_TRUE(form.btnSection->isChecked());
     EXPECT_EQ(form.cbLetter->count(), 0);
     EXPECT_TRUE(form.cbLetter->currentText().isEmpty());
@@ -203,6 +211,7 @@ TEST_F(SectionForm, BeforeTheHostIsConnectedTheDialogShowsItsLayout)
 TEST_F(SectionForm, ButtonsAndPagesOfTheDialog)
 {
     TfrmSection form;
+    testsupport::ShowForm(form);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Виды, разрезы, сечения"));
     EXPECT_EQ(form.DefaultButton(), form.btnOk);
     EXPECT_EQ(form.CancelButton(), form.btnCancel);

@@ -4,6 +4,7 @@
 #include "core/VeldorOptions.h"
 #include "forms/Forms.h"
 #include "support/CommandSession.h"
+#include "support/ShownForm.h"
 
 #include <QPushButton>
 
@@ -32,6 +33,7 @@ const std::array<RowCase, 4> Rows{{
 TEST_F(InspectorOrder, EveryOrderOfPathsSetsEachRow)
 {
     TfrmLeaders form;
+    testsupport::ShowForm(form);
     ASSERT_NE(VeldorOpt, nullptr);
     std::array<int, Rows.size()> order{0, 1, 2, 3};
     do {

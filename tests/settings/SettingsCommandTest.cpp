@@ -5,6 +5,7 @@
 #include "forms/Forms.h"
 #include "support/CommandSession.h"
 #include "support/DialogScript.h"
+#include "support/ShownForm.h"
 
 #include <QPushButton>
 
@@ -18,6 +19,7 @@ TEST_F(SettingsCommand, EditsGoIntoTheOpenDialogsOptionsAndReachTheFileWhenItClo
 {
     {
         TfrmLeaders form;
+        testsupport::ShowForm(form);
         ASSERT_NE(VeldorOpt, nullptr);
         testsupport::QueueDialogScript({"ObjectInspector[Leaders.Text.Height]=7", "close"});
         form.btnSettings->click();

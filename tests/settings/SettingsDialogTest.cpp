@@ -7,6 +7,7 @@
 #include "core/ulxAcadIntf.h"
 #include "core/ulxGrabSplitter.h"
 #include "forms/Forms.h"
+#include "support/ShownForm.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -71,6 +72,7 @@ TEST(SettingsPictures, EveryTagHasItsOwnDrawingAndNoOtherTagHasOne)
 TEST(SettingsDialog, ComponentsAsLaidOut)
 {
     TfrmSettings form;
+    testsupport::ShowForm(form);
     EXPECT_EQ(form.size(), QSize(712, 526));
     EXPECT_EQ(form.font().family(), u"Tahoma"_s);
     for (const char* name : {"pnlInspector", "Splitter1", "pnlImage", "imInspector", "StatusBar", "ObjectInspector"})
@@ -91,6 +93,7 @@ TEST(SettingsDialog, AnObjectWithoutDescriptorGivesAnEmptyGrid)
 {
     TfrmSettings form;
     form.SetObject(TKroObject());
+    testsupport::ShowForm(form);
     EXPECT_EQ(form.ObjectInspector->ItemCount(), 0);
     EXPECT_EQ(form.ObjectInspector->RowsCount(), 0);
 }
@@ -98,6 +101,7 @@ TEST(SettingsDialog, AnObjectWithoutDescriptorGivesAnEmptyGrid)
 TEST(SettingsDialog, TheHintShowsTheRowsPictureCentredAndItsHint)
 {
     TfrmSettings form;
+    testsupport::ShowForm(form);
     // Larger than the picture, and smaller: the cut is the same on both sides.
     for (const QSize area : {QSize(500, 420), QSize(401, 333), QSize(120, 90), QSize(121, 91)}) {
         form.imInspector->setGeometry(QRect(QPoint(2, 2), area));
@@ -122,6 +126,7 @@ TEST(SettingsDialog, TheHintShowsTheRowsPictureCentredAndItsHint)
 TEST(SettingsDialog, ARowWithoutPictureShowsWhiteAndItsCaptionWithoutHint)
 {
     TfrmSettings form;
+    testsupport::ShowForm(form);
     form.imInspector->setGeometry(QRect(2, 2, 300, 200));
     TKroObjectInspectorPropertyInfo row = Row(u"Выноски"_s, 5);
     form.ObjectInspector->OnHint(form.ObjectInspector, &row);
@@ -138,6 +143,7 @@ TEST(SettingsDialog, ARowWithoutPictureShowsWhiteAndItsCaptionWithoutHint)
 TEST(SettingsDialog, ResizingRedrawsThePictureCentredInTheNewSize)
 {
     TfrmSettings form;
+    testsupport::ShowForm(form);
     form.show();
     TKroObjectInspectorPropertyInfo row = Row(u"Отступ"_s, 8);
     form.ObjectInspector->OnHint(form.ObjectInspector, &row);
@@ -157,6 +163,7 @@ TEST(SettingsDialog, ResizingRedrawsThePictureCentredInTheNewSize)
 TEST(SettingsDialog, HelpOpensTheRowsContext)
 {
     TfrmSettings form;
+    testsupport::ShowForm(form);
     forms::ClearHelpLog();
     TKroObjectInspectorPropertyInfo row = Row(u"Масштаб"_s, 0);
     row.Help = 25;
@@ -172,6 +179,7 @@ TEST(SettingsDialog, HelpOpensTheRowsContext)
 TEST(SettingsDialog, ClosesThroughItsCloseBox)
 {
     TfrmSettings form;
+    testsupport::ShowForm(form);
     forms::DialogAnswer close;
     close.verb = forms::DialogAnswer::Close;
     forms::QueueDialogAnswer(close);

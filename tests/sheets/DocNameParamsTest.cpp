@@ -1,9 +1,10 @@
 // The document-name parameters dialog answered headless, and the aligned edit.
 
 #include "forms/Forms.h"
-#include <QPushButton>
 #include "sheets/UfrmDocNameParams.h"
 #include "sheets/ulxAlignEdit.h"
+#include "support/ShownForm.h"
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,8 @@ TEST(DocNameParams, OkGivesTheTypedValuesKeptInsideTheirRanges)
         double h, w;
     };
     const Case cases[] = {
-        {"5", "0.7", "btnOk", true, 5, 0.7},
-        {"250", "20", "btnOk", true, 100, 10},
-        {"0", "0", "btnOk", true, 0.001, 0.001},
-        {"", "", "btnOk", true, 3.0, 0.8},
+        {"5", "0.7", "btnOk", true, 5, 0.7},      {"250", "20", "btnOk", true, 100, 10},
+        {"0", "0", "btnOk", true, 0.001, 0.001},  {"", "", "btnOk", true, 3.0, 0.8},
         {"5", "0.7", "btnCancel", false, 7, 0.9},
     };
     for (const Case& c : cases) {
@@ -41,6 +40,7 @@ TEST(DocNameParams, OkGivesTheTypedValuesKeptInsideTheirRanges)
 TEST(DocNameParams, ValuesFromADrawingAreShownAsTheyAre)
 {
     TfrmDocNameParams form;
+    testsupport::ShowForm(form);
     EXPECT_EQ(form.btnOk->text(), QStringLiteral("ОК"));
     forms::QueueDialogAnswer({{}, QStringLiteral("btnOk")});
     double h = 250, w = 0.5;

@@ -14,6 +14,7 @@
 #include "sheets/UfrmTitleBlock.h"
 #include "support/DialogScript.h"
 #include "support/HostSession.h"
+#include "support/ShownForm.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -280,6 +281,7 @@ TEST_F(TitleBlock, RefusedWritesGiveTheirCodes)
                                   QStringLiteral("btnOk")});
         // The write fails after the dialog, so the n-th call counts the writes only.
         TfrmTitleBlock form;
+        testsupport::ShowForm(form);
         form.FSetEnable = true;
         ASSERT_TRUE(form.SelectBlock());
         form.FSetEnable = false;
@@ -324,6 +326,7 @@ TEST_F(TitleBlock, EditsOfAbsentTagsStayGreyAndDisabled)
                {"PAGE_NO", "1"}});
     Answer({"pick 0,-5"});
     TfrmTitleBlock form;
+    testsupport::ShowForm(form);
     form.FSetEnable = true;
     ASSERT_TRUE(form.SelectBlock());
     EXPECT_TRUE(form.EditOfTag(1)->isEnabled());
@@ -373,6 +376,7 @@ TEST_F(TitleBlock, PickListsOfferTheRememberedEntriesAboveTheEditCommands)
     Format(0, {{"DOC_DES", "D"}, {"AUX_NAME", ""}, {"CHECKED", ""}, {"SCALE", ""}});
     Answer({"pick 0,-5"});
     TfrmTitleBlock form;
+    testsupport::ShowForm(form);
     form.FSetEnable = true;
     ASSERT_TRUE(form.SelectBlock());
     auto captions = [&](int tag) {
@@ -506,6 +510,7 @@ TEST_F(TitleBlock, HighlightColoursTheFocusedEditWhenOn)
         Format(0, {{"DOC_DES", "A"}});
         Answer({"pick 0,-5"});
         TfrmTitleBlock form;
+        testsupport::ShowForm(form);
         form.FSetEnable = true;
         ASSERT_TRUE(form.SelectBlock());
         QWidget* edit = form.EditOfTag(1);
