@@ -399,15 +399,40 @@ bool PatternPath(const Hatch& h, std::string& d)
     if (polygons.empty())
         return true;
     std::size_t segments = 0;
-    const double s = h.patternScale > 0 ? h.patternScale : 1;
-    const double ca = std::cos(h.patternAngle), sa = std::sin(h.patternAngle);
+    // The families in drawing units: the hatch's own pattern lines as its file defines them, else the
+    // predefined pattern of its name at its scale and angle.
+    struct Family {
+        double angle;
+        Point3 origin;
+        double dx, dy; // to the next line: along it and across it
+        std::vector<double> dashes;
+    };
+    std::vector<Family> families;
+    for (const HatchPatternLine& line : h.patternLines) {
+        const double ux = std::cos(line.angle), uy = std::sin(line.angle);
+        families.push_back({line.angle, line.base, line.offset.x * ux + line.offset.y * uy,
+                            -line.offset.x * uy + line.offset.y * ux, line.dashes});
+    }
+    if (families.empty()) {
+        const double k = h.patternScale > 0 ? h.patternScale : 1;
+        const double ca = std::cos(h.patternAngle), sa = std::sin(h.patternAngle);
+        for (const PatternLine& line : PatternLines(h.patternName)) {
+            Family f{line.angle / DegPerRad + h.patternAngle,
+                     {k * (line.x * ca - line.y * sa), k * (line.x * sa + line.y * ca), 0},
+                     k * line.dx,
+                     k * line.dy,
+                     line.dashes};
+            for (double& v : f.dashes)
+                v *= k;
+            families.push_back(std::move(f));
+        }
+    }
     std::vector<double> cuts;
-    for (const PatternLine& line : PatternLines(h.patternName)) {
-        const double angle = line.angle / DegPerRad + h.patternAngle;
-        const double ux = std::cos(angle), uy = std::sin(angle), nx = -uy, ny = ux;
-        const Point3 origin{s * (line.x * ca - line.y * sa), s * (line.x * sa + line.y * ca), 0};
-        const double dx = s * line.dx, dy = s * line.dy;
-        if (std::abs(dy) < 1e-9)
+    for (const Family& line : families) {
+        const double ux = std::cos(line.angle), uy = std::sin(line.angle), nx = -uy, ny = ux;
+        const Point3& origin = line.origin;
+        const double dx = line.dx, dy = line.dy;
+        if (!(std::abs(dy) >= 1e-9))
             continue;
         double lo = INFINITY, hi = -INFINITY;
         for (const auto& poly : polygons)
@@ -423,7 +448,7 @@ bool PatternPath(const Hatch& h, std::string& d)
             return false;
         double period = 0;
         for (double v : line.dashes)
-            period += std::abs(v) * s;
+            period += std::abs(v);
         // Counted in whole steps: far from the origin a real k would no longer move by one.
         const double first = std::ceil(k0);
         const auto rows = static_cast<std::int64_t>(std::max(0.0, std::floor(k1) - first + 1));
@@ -457,7 +482,7 @@ bool PatternPath(const Hatch& h, std::string& d)
                     double pos = phase + std::floor((from - phase) / period) * period;
                     for (int n = 0; n < 1002 && pos < to && segments <= HatchSegmentBudget; ++n)
                         for (double v : line.dashes) {
-                            const double len = std::abs(v) * s;
+                            const double len = std::abs(v);
                             if (v >= 0 && pos + len >= from && pos <= to)
                                 piece(std::max(pos, from), std::min(pos + len, to));
                             pos += len;
