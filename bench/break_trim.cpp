@@ -1,10 +1,16 @@
 // The single break's trim pass over a drawing of 100 000 lines, a few hundred of which the break line
 // crosses, against a bare late-bound loop of Item, EntityType and IntersectWith over the same lines,
-// both timed in the same run. The counters give both times and their ratio.
+// both timed in the same run. The counters give both times and their ratio. Then the double and the
+// pocket break, the whole command, over 1 000 and 10 000 lines that each one cuts: every line gives
+// way to its pieces, so the drawing's deletions are timed with the rest.
+
+#include "WidgetBenchmarkMain.h"
 
 #include "commands/BreakTrim.h"
+#include "commands/UfrmBreakLine.h"
 #include "core/ulxAcadIntf.h"
 #include "host/Host.h"
+#include "support/CommandSession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,6 +91,65 @@ void BM_SingleTrimPassAgainstBareLoop(benchmark::State& state)
 }
 BENCHMARK(BM_SingleTrimPassAgainstBareLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A connected session of the break-line command, set up as its tests set it up.
+class BreakSession : public testsupport::CommandSession {
+public:
+    BreakSession() { SetUp(); }
+    ~BreakSession() override { TearDown(); }
+    void TestBody() override {}
+    // A new drawing of horizontal lines from x = -10 to 50 between y = 1 and 19: both break lines of a
+    // double break at x = 0 and x = 30 cross each, and the pocket's outline crosses each twice.
+    void Lines(int count)
+    {
+        NewDrawing();
+        for (int i = 0; i < count; ++i) {
+            const double y = 1 + 18.0 * i / count;
+            space.Call(u"AddLine", Pt(-10, y), Pt(50, y));
+        }
+    }
+    int Count() const { return space.Get(u"Count").ToInt(); }
+    int Run(const char* kind, const std::vector<const char*>& input)
+    {
+        const int code = RunCommand(
+            RunDrawBreakLine,
+            {{QString::fromLatin1(kind), QStringLiteral("1")}, {QStringLiteral("chbTrimming"), QStringLiteral("1")}},
+            input, QStringLiteral("btnOk"));
+        host::ClearAnswers();
+        return code;
+    }
+};
+
+void BreakOverLines(benchmark::State& state, const char* kind, std::vector<const char*> input)
+{
+    BreakSession session;
+    const int lines = static_cast<int>(state.range(0));
+    int code = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        session.Lines(lines);
+        state.ResumeTiming();
+        code = session.Run(kind, input);
+    }
+    state.counters["lines"] = lines;
+    state.counters["code"] = code;
+    state.counters["entities_after"] = session.Count();
+}
+
+void BM_DoubleBreak(benchmark::State& state)
+{
+    BreakOverLines(state, "btnDouble", {"point 0,0", "point 0,20", "point 30,20", "select all"});
+}
+BENCHMARK(BM_DoubleBreak)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PocketBreak(benchmark::State& state)
+{
+    BreakOverLines(state, "btnPocket", {"point 10,-5", "point 10,25", "point 40,-5"});
+}
+BENCHMARK(BM_PocketBreak)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunWidgetBenchmarks(argc, argv, BenchModules::Started);
+}

@@ -12,6 +12,8 @@
 
 #include <pugixml.hpp>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -110,23 +112,47 @@ BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 
 // The yardstick of saving: the same bytes written to a temporary file, synced and renamed, and the
 // rename made to last by syncing the folder.
+void PlainSyncedWriteAndRename(const Fixture& f)
+{
+    const QByteArray target = QFile::encodeName(f.Dir.filePath(QStringLiteral("Plain.xml")));
+    const QByteArray temp = target + ".tmp";
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    benchmark::DoNotOptimize(::write(fd, f.Bytes.constData(), size_t(f.Bytes.size())));
+    ::fsync(fd);
+    ::close(fd);
+    ::rename(temp.constData(), target.constData());
+    const int dir = ::open(QFile::encodeName(f.Dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ::fsync(dir);
+    ::close(dir);
+}
+
 void BM_PlainSyncedWriteAndRename(benchmark::State& state)
 {
     Fixture& f = Library();
-    const QByteArray target = QFile::encodeName(f.Dir.filePath(QStringLiteral("Plain.xml")));
-    const QByteArray temp = target + ".tmp";
-    for (auto _ : state) {
-        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        benchmark::DoNotOptimize(::write(fd, f.Bytes.constData(), size_t(f.Bytes.size())));
-        ::fsync(fd);
-        ::close(fd);
-        ::rename(temp.constData(), target.constData());
-        const int dir = ::open(QFile::encodeName(f.Dir.path()).constData(), O_RDONLY | O_DIRECTORY);
-        ::fsync(dir);
-        ::close(dir);
-    }
+    for (auto _ : state)
+        PlainSyncedWriteAndRename(f);
 }
 BENCHMARK(BM_PlainSyncedWriteAndRename)->Unit(benchmark::kMillisecond);
+
+// Both in turn in every iteration, so that the disk's ups and downs fall on both alike.
+void BM_SaveToPlainRatio(benchmark::State& state)
+{
+    Fixture& f = Library();
+    const QString path = f.Dir.filePath(QStringLiteral("Saved.xml"));
+    using Clock = std::chrono::steady_clock;
+    Clock::duration save{}, plain{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(SaveMaterials(path, f.Tree));
+        const auto t1 = Clock::now();
+        PlainSyncedWriteAndRename(f);
+        const auto t2 = Clock::now();
+        save += t1 - t0;
+        plain += t2 - t1;
+    }
+    state.counters["ratio"] = double(save.count()) / double(plain.count());
+}
+BENCHMARK(BM_SaveToPlainRatio)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -73,28 +73,6 @@ QString CheckedTag(const QString& tag)
     return tag;
 }
 
-// The groups of a text written by DxfWriter, parsed back.
-std::vector<DxfGroup> Groups(const std::string& text)
-{
-    std::vector<DxfGroup> groups;
-    std::string_view rest(text);
-    while (!rest.empty()) {
-        const auto a = rest.find('\n');
-        if (a == std::string_view::npos)
-            break;
-        const auto b = rest.find('\n', a + 1);
-        std::string_view code = rest.substr(0, a),
-                         value = rest.substr(a + 1, (b == rest.npos ? rest.size() : b) - a - 1);
-        while (!code.empty() && code.front() == ' ')
-            code.remove_prefix(1);
-        if (!value.empty() && value.back() == '\r')
-            value.remove_suffix(1);
-        groups.push_back({std::atoi(std::string(code).c_str()), value});
-        rest = b == rest.npos ? std::string_view() : rest.substr(b + 1);
-    }
-    return groups;
-}
-
 // Block coordinates to drawing coordinates: p' = insertion + R(rotation)·S(scales)·(p − origin).
 struct Placement {
     Point3 origin, at;
@@ -211,6 +189,8 @@ Variant AttributeBase::InvokeDefinition(DISPID, std::uint16_t, const Args&)
 void AttributeBase::WriteAttributeDxf(DxfWriter& out, const char* marker, const QString* prompt) const
 {
     WriteTextDxf(out, marker);
+    if (version_ >= 0)
+        out.Int(280, version_);
     if (prompt)
         out.Group(3, *prompt);
     out.Group(2, tag);
@@ -249,14 +229,17 @@ bool AttributeBase::ReadDxf(const DxfGroup& g)
         return true;
     case 2:
         tag = g.Text();
+        tagRead_ = true;
         return true;
     case 70:
         mode = (mode & ~FileModes) | (g.Int() & FileModes);
         return true;
     case 280:
+        if (!tagRead_) { // the version of the record (AutoCAD 2010 and later), before the tag
+            version_ = g.Int();
+            return true;
+        }
         Set(acAttributeModeLockPosition, g.Int() != 0);
-        return true;
-    case 73: // field length
         return true;
     case 74:
         return Text::ReadDxf(DxfGroup{73, g.value});
@@ -337,50 +320,6 @@ void AttributeReference::WriteDxf(DxfWriter& out) const
 }
 
 // ---- Copies of entities -------------------------------------------------------------------------
-
-Ptr<Entity> CloneEntity(const Entity& e)
-{
-    // Through the kind's own file groups: every kind copies itself without code of its own.
-    DxfWriter out;
-    e.WriteDxf(out);
-    Ptr<Entity> copy;
-    if (dynamic_cast<const AttributeReference*>(&e)) {
-        copy = automation::MakePtr<AttributeReference>();
-    } else {
-        for (const EntityKind& k : EntityKinds())
-            if (qstrcmp(k.dxfName, e.DxfName()) == 0)
-                copy = k.make();
-    }
-    if (!copy)
-        Raise(automation::E_NOTIMPL, QStringLiteral("%1 cannot be copied").arg(QLatin1String(e.EntityName())));
-    // Groups of extended data a kind writes with its own (a dimension's style overrides) come along
-    // as the file reader would hand them over.
-    std::optional<XDataRecord> record;
-    for (const DxfGroup& g : Groups(out.Text())) {
-        if (g.code < 1000) {
-            copy->ReadDxf(g);
-        } else if (g.code == 1001) {
-            if (record)
-                copy->SetXDataRecord(std::move(*record));
-            record = XDataRecord{g.Text(), {}};
-        } else if (record) {
-            const auto code = static_cast<std::int16_t>(g.code);
-            const Variant v = code == 1070                   ? Variant::I2(static_cast<std::int16_t>(g.Int()))
-                              : code >= 1040 && code <= 1042 ? Variant(g.Double())
-                                                             : Variant(g.Text());
-            record->items.push_back({code, v});
-        }
-    }
-    if (record)
-        copy->SetXDataRecord(std::move(*record));
-    copy->EndReadDxf();
-    copy->CopyCommonFrom(e);
-    if (auto* r = dynamic_cast<const BlockReference*>(&e))
-        for (const Ptr<AttributeReference>& a : r->attributes)
-            static_cast<BlockReference&>(*copy).attributes.push_back(
-                automation::PtrCast<AttributeReference>(CloneEntity(*a)));
-    return copy;
-}
 
 // ---- Block references ---------------------------------------------------------------------------
 
@@ -742,14 +681,7 @@ bool BlockReference::ReadDxf(const DxfGroup& g)
     case 50:
         rotation = NormalizeAngle(g.Double() / DegPerRad);
         return true;
-    case 66:
-    case 44:
-    case 45:
-    case 70:
-    case 71:
-    case 210:
-    case 220:
-    case 230:
+    case 66: // the writer says whether attributes follow
         return true;
     default:
         return false;
@@ -771,6 +703,20 @@ void BlockReference::WriteDxfFollowers(DxfWriter& out) const
     out.Hex(330, Handle());
     out.Group(100, "AcDbEntity");
     out.Group(8, Layer());
+}
+
+bool BlockReference::AdoptDxfEnd(std::uint64_t handle)
+{
+    seqend_ = handle;
+    return true;
+}
+
+void BlockReference::RenumberFollowers(const std::function<std::uint64_t(std::uint64_t)>& fix)
+{
+    for (const Ptr<AttributeReference>& a : attributes)
+        a->SetHandle(fix(a->Handle()));
+    if (!attributes.empty())
+        seqend_ = fix(seqend_);
 }
 
 bool BlockReference::AdoptDxfFollower(Ptr<Entity> follower)
@@ -817,9 +763,22 @@ Block& NewAnonymousBlock(Document& doc, QChar letter)
 
 Entity* AppendCopy(Block& block, const Entity& e)
 {
-    Entity* copy = block.Append(CloneEntity(e));
-    if (auto* r = dynamic_cast<BlockReference*>(copy))
-        r->AttachAttributes();
+    Entity* copy = block.Append(CopyEntityDxf(e, block.Doc() == e.Doc()));
+    copy->AttachFollowers();
+    // XData that points at the entity itself points at the copy.
+    std::vector<XDataRecord> records = copy->XData();
+    bool changed = false;
+    for (XDataRecord& r : records)
+        for (XDataItem& item : r.items) {
+            bool ok = false;
+            if (item.code == 1005 && item.value.ToString().toULongLong(&ok, 16) == e.Handle() && ok) {
+                item.value = Variant(QString::number(copy->Handle(), 16).toUpper());
+                changed = true;
+            }
+        }
+    if (changed)
+        for (XDataRecord& r : records)
+            copy->SetXDataRecord(std::move(r));
     return copy;
 }
 

@@ -40,6 +40,8 @@ protected:
 private:
     std::string embedded_; // the multiple-line content as read, group by group
     bool inEmbedded_ = false;
+    bool tagRead_ = false;
+    std::int32_t version_ = -1; // a file's record version; -1 when it had none
 };
 
 // An attribute definition of a block (ATTDEF).
@@ -92,6 +94,9 @@ public:
     bool ReadDxf(const DxfGroup& group) override;
     void WriteDxfFollowers(DxfWriter& out) const override;
     bool AdoptDxfFollower(Ptr<Entity> follower) override;
+    bool AdoptDxfEnd(std::uint64_t handle) override;
+    void RenumberFollowers(const std::function<std::uint64_t(std::uint64_t)>& fix) override;
+    void AttachFollowers() override { AttachAttributes(); }
     void Detach() override; // its attributes go with it
     void Transform(const Affine& m) override;
     double DistanceTo(const Point3& p) const override;
@@ -133,9 +138,8 @@ QStringList BlockCycle(Document& doc);
 // The definition is the block or refers to it at any depth.
 bool Refers(const Block& definition, const Block& block);
 
-// A copy of an entity for another block (or another drawing's block); the copy is not attached.
-Ptr<Entity> CloneEntity(const Entity& e);
-// The copy appended to the block.
+// A copy of the entity appended to the block (of its drawing or another's): it holds what the entity
+// holds (CopyEntityDxf), with handles of its own.
 Entity* AppendCopy(Block& block, const Entity& e);
 // A new anonymous block definition, "*" with the letter and the first free number ("*U1", "*D2").
 Block& NewAnonymousBlock(Document& doc, QChar letter);

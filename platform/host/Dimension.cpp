@@ -1,10 +1,12 @@
 #include "host/Dimension.h"
 
+#include "host/Arrowheads.h"
 #include "host/BlockReference.h"
 #include "host/Document.h"
 #include "host/Dxf.h"
 #include "host/Entities.h"
 #include "host/KeptEntity.h"
+#include "host/MTextLayout.h"
 
 #include <cmath>
 #include <limits>
@@ -33,8 +35,21 @@ enum : DISPID {
     mRotation,
 };
 
-// The dimension variables that carry the properties in a file's override record.
+// The dimension variables of a file's override record: those that carry the properties, and those the
+// picture reads.
 enum DimVar : std::int16_t {
+    DIMSCALE = 40,
+    DIMASZ = 41,
+    DIMEXO = 42,
+    DIMEXE = 44,
+    DIMTAD = 77,
+    DIMTXT = 140,
+    DIMTSZ = 142,
+    DIMGAP = 147,
+    DIMSAH = 173,
+    DIMBLK = 342,
+    DIMBLK1 = 343,
+    DIMBLK2 = 344,
     DIMLFAC = 144,
     DIMCLRT = 178,
     DIMADEC = 179,
@@ -90,6 +105,54 @@ Ptr<Dimension> New(Block& space, Dimension::Kind kind)
     return d;
 }
 
+// The kinds given by a vertex or centre, the ends of their two lines or their arc, and the place of the
+// text, which is on the arc as well.
+Ptr<Dimension> AroundCentre(Block& space, const Args& args, Dimension::Kind kind, const char* coinciding)
+{
+    args.Require(4, 4);
+    auto d = New(space, kind);
+    d->a = d->lineStart1 = d->lineStart2 = ToPoint(args[0]);
+    d->b = ToPoint(args[1]);
+    d->c = ToPoint(args[2]);
+    d->d = d->textPosition = ToPoint(args[3]);
+    if (d->a == d->b || d->a == d->c)
+        RaiseInvalid(coinciding);
+    return d;
+}
+
+// The angle turned by half a turn when the text would read upside down.
+double Readable(double angle)
+{
+    angle = NormalizeAngle(angle);
+    return angle > Pi / 2 + 1e-9 && angle <= 3 * Pi / 2 + 1e-9 ? NormalizeAngle(angle - Pi) : angle;
+}
+
+Point3 Polar(const Point3& from, double angle, double distance)
+{
+    return {from.x + distance * std::cos(angle), from.y + distance * std::sin(angle), from.z};
+}
+
+// The ACAD record's DSTYLE list: the range of its (variable, value) pairs between the braces.
+struct DstyleRange {
+    std::size_t begin = 0, end = 0; // items[begin, end) are the pairs; end is the closing brace
+    bool found = false;
+};
+DstyleRange FindDstyle(const std::vector<XDataItem>& items)
+{
+    DstyleRange r;
+    for (std::size_t i = 0; i + 1 < items.size(); ++i)
+        if (items[i].code == 1000 && items[i].value.ToString().compare(u"DSTYLE", Qt::CaseInsensitive) == 0 &&
+            items[i + 1].code == 1002) {
+            r.begin = i + 2;
+            r.end = r.begin;
+            while (r.end < items.size() && items[r.end].code != 1002)
+                ++r.end;
+            r.found = true;
+            break;
+        }
+    return r;
+}
+
 std::int32_t InRange(const Variant& v, std::int32_t lo, std::int32_t hi, const char* what)
 {
     const std::int32_t i = ToEnum(v);
@@ -100,10 +163,36 @@ std::int32_t InRange(const Variant& v, std::int32_t lo, std::int32_t hi, const c
 
 } // namespace
 
+struct Dimension::Sizes {
+    double arrow = 2.5, tick = 0, extensionOffset = 0.625, extensionBeyond = 1.25, gap = 0.625, height = 2.5;
+    bool above = true; // the text above the dimension line; else in it, the line broken around it
+};
+
 struct Dimension::Picture {
-    std::vector<std::pair<Point3, Point3>> lines;
+    struct Segment {
+        Point3 from, to;
+        bool dimensionLine = false;
+        bool tail = false; // carried on under arrows outside: arrow-sized, not part of the figure's extents
+    };
+    struct ArcPiece {
+        Point3 center;
+        double radius = 0, start = 0, sweep = 0; // counter-clockwise from start
+    };
+    struct Arrow {
+        Point3 tip;
+        double angle = 0; // the way it points
+        int end = 1;      // 1 or 2: which of the style's arrow blocks
+    };
+    std::vector<Segment> lines;
+    std::vector<ArcPiece> arcs;
+    std::vector<Arrow> arrows;
     Point3 textAt;
     double textAngle = 0;
+    // Whether the text stands on the dimension line (the host's own placing), and the way that
+    // leads off the line to the text's side when it is above it.
+    bool textOnLine = false;
+    double awayAngle = Pi / 2;
+    int attachment = 5; // when the text stands off the line: as the kind puts it
 };
 
 Ptr<Entity> Dimension::Make()
@@ -135,7 +224,7 @@ Ptr<Entity> Dimension::CreateRotated(Block& space, const Args& args)
     d->b = ToPoint(args[1]);
     d->c = d->textPosition = ToPoint(args[2]);
     d->rotation = NormalizeAngle(ToFinite(args[3]));
-    d->Redraw(*space.Doc());
+    d->Created(*space.Doc());
     return d;
 }
 
@@ -148,30 +237,22 @@ Ptr<Entity> Dimension::CreateAligned(Block& space, const Args& args)
     d->c = d->textPosition = ToPoint(args[2]);
     if (d->a == d->b)
         RaiseInvalid("Invalid input: the extension line origins coincide");
-    d->Redraw(*space.Doc());
+    d->Created(*space.Doc());
     return d;
 }
 
 Ptr<Entity> Dimension::CreateAngular(Block& space, const Args& args)
 {
-    args.Require(4, 4);
-    auto d = New(space, Angular);
-    d->a = ToPoint(args[0]);
-    d->b = ToPoint(args[1]);
-    d->c = ToPoint(args[2]);
-    d->textPosition = ToPoint(args[3]);
-    if (d->a == d->b || d->a == d->c)
-        RaiseInvalid("Invalid input: an end point lies on the vertex");
-    d->Redraw(*space.Doc());
+    auto d = AroundCentre(space, args, Angular, "Invalid input: an end point lies on the vertex");
+    d->Created(*space.Doc());
     return d;
 }
 
 Ptr<Entity> Dimension::CreateAngular3Point(Block& space, const Args& args)
 {
-    auto e = CreateAngular(space, args);
-    auto* d = static_cast<Dimension*>(e.get());
-    d->kind = Angular3Point;
-    return e;
+    auto d = AroundCentre(space, args, Angular3Point, "Invalid input: an end point lies on the vertex");
+    d->Created(*space.Doc());
+    return d;
 }
 
 Ptr<Entity> Dimension::CreateDiametric(Block& space, const Args& args)
@@ -184,7 +265,7 @@ Ptr<Entity> Dimension::CreateDiametric(Block& space, const Args& args)
     if (d->a == d->b)
         RaiseInvalid("Invalid input: the chord points coincide");
     d->textPosition = {(d->a.x + d->b.x) / 2, (d->a.y + d->b.y) / 2, (d->a.z + d->b.z) / 2};
-    d->Redraw(*space.Doc());
+    d->Created(*space.Doc());
     return d;
 }
 
@@ -197,7 +278,7 @@ Ptr<Entity> Dimension::CreateRadial(Block& space, const Args& args)
     d->leaderLength = ToFinite(args[2]);
     if (d->a == d->b)
         RaiseInvalid("Invalid input: the chord point lies on the centre");
-    d->Redraw(*space.Doc());
+    d->Created(*space.Doc());
     return d;
 }
 
@@ -212,7 +293,7 @@ Ptr<Entity> Dimension::CreateRadialLarge(Block& space, const Args& args)
     d->rotation = NormalizeAngle(ToFinite(args[4]));
     if (d->a == d->b)
         RaiseInvalid("Invalid input: the chord point lies on the centre");
-    d->Redraw(*space.Doc());
+    d->Created(*space.Doc());
     return d;
 }
 
@@ -223,21 +304,14 @@ Ptr<Entity> Dimension::CreateOrdinate(Block& space, const Args& args)
     d->a = ToPoint(args[0]);
     d->b = d->textPosition = ToPoint(args[1]);
     d->useXAxis = args[2].ToBool();
-    d->Redraw(*space.Doc());
+    d->Created(*space.Doc());
     return d;
 }
 
 Ptr<Entity> Dimension::CreateArc(Block& space, const Args& args)
 {
-    args.Require(4, 4);
-    auto d = New(space, ArcLength);
-    d->a = ToPoint(args[0]);
-    d->b = ToPoint(args[1]);
-    d->c = ToPoint(args[2]);
-    d->textPosition = ToPoint(args[3]);
-    if (d->a == d->b || d->a == d->c)
-        RaiseInvalid("Invalid input: an arc end lies on the centre");
-    d->Redraw(*space.Doc());
+    auto d = AroundCentre(space, args, ArcLength, "Invalid input: an arc end lies on the centre");
+    d->Created(*space.Doc());
     return d;
 }
 
@@ -269,25 +343,26 @@ QString Dimension::DisplayText() const
     QString value;
     if (IsAngle()) {
         const double m = Measurement();
-        switch (angleFormat) {
+        const int precision = TextPrecision();
+        switch (AngleFormat()) {
         case 2:
-            value = QString::number(m * 200 / Pi, 'f', textPrecision) + QLatin1Char('g');
+            value = QString::number(m * 200 / Pi, 'f', precision) + QLatin1Char('g');
             break;
         case 3:
-            value = QString::number(m, 'f', textPrecision) + QLatin1Char('r');
+            value = QString::number(m, 'f', precision) + QLatin1Char('r');
             break;
         default:
-            value = QString::number(m * DegPerRad, 'f', textPrecision) + QStringLiteral("%%d");
+            value = QString::number(m * DegPerRad, 'f', precision) + QStringLiteral("%%d");
             break;
         }
     } else {
-        value = QString::number(Measurement() * linearScaleFactor, 'f', primaryUnitsPrecision);
+        value = QString::number(Measurement() * LinearScaleFactor(), 'f', PrimaryUnitsPrecision());
         if (kind == Diametric)
             value.prepend(QStringLiteral("%%c"));
         else if (kind == Radial || kind == RadialLarge)
             value.prepend(QLatin1Char('R'));
     }
-    value.replace(QLatin1Char('.'), decimalSeparator);
+    value.replace(QLatin1Char('.'), DecimalSeparator());
     if (textOverride.isEmpty())
         return value;
     // Only the first "<>" stands for the value; any later one is text.
@@ -295,6 +370,66 @@ QString Dimension::DisplayText() const
     if (const qsizetype at = text.indexOf(QStringLiteral("<>")); at >= 0)
         text.replace(at, 2, value);
     return text;
+}
+
+double Dimension::LinearScaleFactor() const
+{
+    return OverrideOr(DIMLFAC, 1);
+}
+
+QString Dimension::DecimalSeparator() const
+{
+    const Variant* v = Override(DIMDSEP);
+    const int c = v ? v->ToInt() : 0;
+    return c > 0 && c < 0xD800 ? QString(QChar(char16_t(c))) : QStringLiteral(".");
+}
+
+namespace {
+// A whole-number override within the range the host's members accept, else the default.
+std::int32_t Whole(double v, std::int32_t lo, std::int32_t hi, std::int32_t otherwise)
+{
+    return v >= lo && v <= hi ? std::int32_t(v) : otherwise;
+}
+} // namespace
+
+std::int32_t Dimension::UnitsFormat() const
+{
+    return Whole(OverrideOr(DIMLUNIT, 2), 1, 6, 2);
+}
+
+std::int32_t Dimension::PrimaryUnitsPrecision() const
+{
+    return Whole(OverrideOr(DIMDEC, 4), 0, 8, 4);
+}
+
+std::int32_t Dimension::TextPrecision() const
+{
+    return Whole(OverrideOr(DIMADEC, 0), 0, 8, 0);
+}
+
+std::int32_t Dimension::AngleFormat() const
+{
+    return Whole(OverrideOr(DIMAUNIT, 0), 0, 4, 0);
+}
+
+std::int32_t Dimension::TextColor() const
+{
+    return Whole(OverrideOr(DIMCLRT, 0), 0, 256, 0);
+}
+
+QString Dimension::TextStyleName() const
+{
+    const Document* doc = Doc();
+    if (const Variant* v = Override(DIMTXSTY); v && doc) {
+        bool ok = false;
+        const std::uint64_t h = v->ToString().toULongLong(&ok, 16);
+        for (const Ptr<Record>& s : const_cast<Document*>(doc)->TextStyles().Items())
+            if (ok && h && s->Handle() == h)
+                return s->Name();
+    }
+    if (!textStyle.isEmpty() || !doc)
+        return textStyle;
+    return doc->ActiveTextStyle().Name();
 }
 
 std::int32_t Dimension::EntityType() const
@@ -340,23 +475,23 @@ Variant Dimension::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
         case mMeasurement:
             return Variant(Measurement());
         case mLinearScaleFactor:
-            return Variant(linearScaleFactor);
+            return Variant(LinearScaleFactor());
         case mDecimalSeparator:
-            return Variant(decimalSeparator);
+            return Variant(DecimalSeparator());
         case mUnitsFormat:
-            return Variant(unitsFormat);
+            return Variant(UnitsFormat());
         case mPrimaryUnitsPrecision:
-            return Variant(primaryUnitsPrecision);
+            return Variant(PrimaryUnitsPrecision());
         case mTextPrecision:
-            return Variant(textPrecision);
+            return Variant(TextPrecision());
         case mAngleFormat:
-            return Variant(angleFormat);
+            return Variant(AngleFormat());
         case mTextOverride:
             return Variant(textOverride);
         case mTextStyle:
-            return Variant(textStyle);
+            return Variant(TextStyleName());
         case mTextColor:
-            return Variant(textColor);
+            return Variant(TextColor());
         case mStyleName:
             return Variant(styleName);
         case mTextPosition:
@@ -375,26 +510,26 @@ Variant Dimension::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
     case mLinearScaleFactor:
         if (ToFinite(v) == 0)
             RaiseInvalid("Invalid argument: linear scale factor of 0");
-        linearScaleFactor = ToFinite(v);
+        SetOverride(DIMLFAC, 1040, Variant(ToFinite(v)));
         break;
     case mDecimalSeparator: {
         const QString s = ToText(v);
         if (s.size() != 1)
             RaiseInvalid("Invalid argument: the decimal separator is one character");
-        decimalSeparator = s;
+        SetOverride(DIMDSEP, 1070, Variant::I2(std::int16_t(s[0].unicode())));
         break;
     }
     case mUnitsFormat:
-        unitsFormat = InRange(v, 1, 6, "Invalid argument: units format");
+        SetOverride(DIMLUNIT, 1070, Variant::I2(std::int16_t(InRange(v, 1, 6, "Invalid argument: units format"))));
         break;
     case mPrimaryUnitsPrecision:
-        primaryUnitsPrecision = InRange(v, 0, 8, "Invalid argument: precision");
+        SetOverride(DIMDEC, 1070, Variant::I2(std::int16_t(InRange(v, 0, 8, "Invalid argument: precision"))));
         break;
     case mTextPrecision:
-        textPrecision = InRange(v, 0, 8, "Invalid argument: precision");
+        SetOverride(DIMADEC, 1070, Variant::I2(std::int16_t(InRange(v, 0, 8, "Invalid argument: precision"))));
         break;
     case mAngleFormat:
-        angleFormat = InRange(v, 0, 4, "Invalid argument: angle format");
+        SetOverride(DIMAUNIT, 1070, Variant::I2(std::int16_t(InRange(v, 0, 4, "Invalid argument: angle format"))));
         break;
     case mTextOverride:
         textOverride = ToText(v);
@@ -404,10 +539,11 @@ Variant Dimension::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
         if (!doc.TextStyles().Find(name))
             Raise(ErrKeyNotFound, QStringLiteral("Key not found: no text style named %1").arg(name));
         textStyle = doc.TextStyles().Find(name)->Name();
+        SetOverride(DIMTXSTY, 1005, Variant(QString::number(doc.TextStyles().Find(name)->Handle(), 16).toUpper()));
         break;
     }
     case mTextColor:
-        textColor = InRange(v, 0, 256, "Invalid argument: colour index");
+        SetOverride(DIMCLRT, 1070, Variant::I2(std::int16_t(InRange(v, 0, 256, "Invalid argument: colour index"))));
         break;
     case mStyleName: {
         const QString name = ToText(v);
@@ -418,6 +554,7 @@ Variant Dimension::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
     }
     case mTextPosition:
         textPosition = ToPoint(v);
+        flags |= 128;
         break;
     case mRotation:
         if (kind != Rotated)
@@ -431,13 +568,149 @@ Variant Dimension::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
     return {};
 }
 
+// ---- Overrides ----------------------------------------------------------------------------------
+
+const Variant* Dimension::Override(std::int16_t var) const
+{
+    for (const XDataRecord& r : XData()) {
+        if (!SameName(r.app, QStringLiteral("ACAD")))
+            continue;
+        const DstyleRange range = FindDstyle(r.items);
+        for (std::size_t i = range.begin; range.found && i + 1 < range.end; i += 2)
+            if (r.items[i].code == 1070 && r.items[i].value.ToInt() == var)
+                return &r.items[i + 1].value;
+    }
+    return nullptr;
+}
+
+double Dimension::OverrideOr(std::int16_t var, double otherwise) const
+{
+    const Variant* v = Override(var);
+    if (!v)
+        return otherwise;
+    const double d = v->ToDouble();
+    return std::isfinite(d) ? d : otherwise;
+}
+
+void Dimension::SetOverride(std::int16_t var, std::int16_t code, const Variant& value)
+{
+    XDataRecord record{QStringLiteral("ACAD"), {}};
+    for (const XDataRecord& r : XData())
+        if (SameName(r.app, record.app))
+            record = r;
+    DstyleRange range = FindDstyle(record.items);
+    if (!range.found) {
+        record.items.push_back({1000, Variant(QStringLiteral("DSTYLE"))});
+        record.items.push_back({1002, Variant(QStringLiteral("{"))});
+        record.items.push_back({1002, Variant(QStringLiteral("}"))});
+        range = FindDstyle(record.items);
+    }
+    auto& items = record.items;
+    bool set = false;
+    for (std::size_t i = range.begin; i + 1 < range.end; i += 2)
+        if (items[i].code == 1070 && items[i].value.ToInt() == var) {
+            items[i + 1] = {code, value};
+            set = true;
+        }
+    if (!set) {
+        const auto at = items.begin() + std::ptrdiff_t(range.end);
+        items.insert(at, {{1070, Variant::I2(var)}, {code, value}});
+    }
+    SetXDataRecord(std::move(record));
+}
+
+void Dimension::Created(Document& doc)
+{
+    // The host's own dimensions carry every property as an override, as the host writes them.
+    SetOverride(DIMLFAC, 1040, Variant(1.0));
+    SetOverride(DIMDEC, 1070, Variant::I2(4));
+    SetOverride(DIMADEC, 1070, Variant::I2(0));
+    SetOverride(DIMLUNIT, 1070, Variant::I2(2));
+    SetOverride(DIMAUNIT, 1070, Variant::I2(0));
+    SetOverride(DIMDSEP, 1070, Variant::I2(46));
+    SetOverride(DIMCLRT, 1070, Variant::I2(0));
+    if (const Record* style = doc.TextStyles().Find(textStyle))
+        SetOverride(DIMTXSTY, 1005, Variant(QString::number(style->Handle(), 16).toUpper()));
+    Redraw(doc);
+}
+
+Dimension::Sizes Dimension::SizesOf(const Document* doc) const
+{
+    double scale = 1;
+    if (const Variant* v = doc ? doc->Variable(u"DIMSCALE") : nullptr)
+        scale = v->ToDouble();
+    scale = OverrideOr(DIMSCALE, scale);
+    if (!(scale > 0) || scale > 1e6)
+        scale = 1;
+    auto size = [&](DimVar var, double otherwise) {
+        const double v = OverrideOr(var, otherwise);
+        return (v >= 0 && v < 1e6 ? v : otherwise) * scale;
+    };
+    Sizes s;
+    s.arrow = size(DIMASZ, 2.5);
+    s.tick = size(DIMTSZ, 0);
+    s.extensionOffset = size(DIMEXO, 0.625);
+    s.extensionBeyond = size(DIMEXE, 1.25);
+    s.gap = std::abs(size(DIMGAP, 0.625));
+    s.height = size(DIMTXT, 2.5);
+    if (!(s.height > 0))
+        s.height = 2.5 * scale;
+    s.above = OverrideOr(DIMTAD, 1) != 0;
+    return s;
+}
+
 // ---- Picture ------------------------------------------------------------------------------------
 
-Dimension::Picture Dimension::Draw() const
+Dimension::Picture Dimension::Draw(const Sizes& z) const
 {
     Picture p;
     p.textAt = textPosition;
-    auto line = [&](const Point3& x, const Point3& y) { p.lines.emplace_back(x, y); };
+    auto line = [&](const Point3& x, const Point3& y, bool dimensionLine, bool tail = false) {
+        p.lines.push_back({x, y, dimensionLine, tail});
+    };
+    // The extension line from a measured point out to a point of the dimension line: a little off the
+    // object and a little beyond the line.
+    auto extension = [&](const Point3& from, const Point3& to) {
+        const double length = Distance(from, to);
+        if (length <= z.extensionOffset)
+            return;
+        const double angle = Angle(from, to);
+        line(Polar(from, angle, z.extensionOffset), Polar(to, angle, z.extensionBeyond), false);
+    };
+    // Arrows at both ends of a straight dimension line, inside when they fit, else outside pointing in
+    // with the line carried on under them.
+    auto arrowsOn = [&](const Point3& e1, const Point3& e2) {
+        const double angle = Angle(e1, e2);
+        if (Distance(e1, e2) >= 2 * z.arrow || z.tick > 0) {
+            p.arrows.push_back({e1, angle + Pi, 1});
+            p.arrows.push_back({e2, angle, 2});
+        } else {
+            p.arrows.push_back({e1, angle, 1});
+            p.arrows.push_back({e2, angle + Pi, 2});
+            line(e1, Polar(e1, angle + Pi, 2 * z.arrow), true, true);
+            line(e2, Polar(e2, angle, 2 * z.arrow), true, true);
+        }
+    };
+    // The arc of an angle or an arc's length: centre, its ends' directions, the side the text is on.
+    auto arcOf = [&](const Point3& centre, const Point3& e1, const Point3& e2, const Point3& location) {
+        const double t1 = Angle(centre, e1), t2 = Angle(centre, e2);
+        const double sweep = SweepTowards(centre, e1, e2, textPosition);
+        const double start = std::abs(NormalizeAngle(t2 - t1) - sweep) < 1e-9 ? t1 : t2;
+        double radius = Distance(centre, location);
+        if (!(radius > 0))
+            radius = std::max(Distance(centre, e1), Distance(centre, e2));
+        p.arcs.push_back({centre, radius, start, sweep});
+        for (const Point3& e : {e1, e2})
+            if (Distance(centre, e) < radius)
+                extension(e, Polar(centre, Angle(centre, e), radius));
+        const Point3 s = Polar(centre, start, radius), t = Polar(centre, start + sweep, radius);
+        p.arrows.push_back({s, start - Pi / 2, 1});
+        p.arrows.push_back({t, start + sweep + Pi / 2, 2});
+        const double middle = start + sweep / 2;
+        p.textAngle = Readable(middle + Pi / 2);
+        p.awayAngle = middle;
+        p.textOnLine = std::abs(Distance(centre, textPosition) - radius) < 1e-9 * std::max(1.0, radius);
+    };
     switch (kind) {
     case Rotated:
     case Aligned: {
@@ -449,32 +722,102 @@ Dimension::Picture Dimension::Draw() const
             return Point3{c.x + t * ux, c.y + t * uy, c.z};
         };
         const Point3 e1 = onLine(a), e2 = onLine(b);
-        line(a, e1);
-        line(b, e2);
-        line(e1, e2);
-        p.textAngle = dir;
+        extension(a, e1);
+        extension(b, e2);
+        line(e1, e2, true);
+        arrowsOn(e1, e2);
+        p.textAngle = Readable(dir);
+        p.awayAngle = p.textAngle + Pi / 2;
+        p.textOnLine = Distance(onLine(textPosition), textPosition) < 1e-9 * std::max(1.0, Distance(a, b));
         break;
     }
     case Angular:
     case Angular3Point:
-        line(a, b);
-        line(a, c);
-        break;
-    case Diametric:
-    case Radial:
-    case RadialLarge:
-        line(a, b);
-        break;
-    case Ordinate:
-        line(a, b);
+        arcOf(a, b, c, d == a ? textPosition : d);
         break;
     case ArcLength:
-        line(a, b);
-        line(a, c);
+        arcOf(a, b, c, d == a ? textPosition : d);
         break;
+    case Diametric:
+        line(a, b, true);
+        arrowsOn(a, b);
+        p.textAngle = Readable(Angle(a, b));
+        p.awayAngle = p.textAngle + Pi / 2;
+        p.textOnLine = DistanceToSegment(textPosition, a, b) < 1e-9 * std::max(1.0, Distance(a, b));
+        break;
+    case Radial:
+    case RadialLarge: {
+        // The line from the centre (a large radius's from its jog) to the arrow on the chord point.
+        const Point3 from = kind == Radial ? a : d;
+        if (kind == RadialLarge) {
+            line(c, d, true);
+        }
+        line(from, b, true);
+        p.arrows.push_back({b, Angle(from, b), 2});
+        p.textAngle = Readable(Angle(from, b));
+        p.awayAngle = p.textAngle + Pi / 2;
+        // The host's own stands its text at the chord point: the text then goes half way along.
+        if (textPosition == b)
+            p.textAt = {(from.x + b.x) / 2, (from.y + b.y) / 2, b.z};
+        p.textOnLine = DistanceToSegment(p.textAt, from, b) < 1e-9 * std::max(1.0, Distance(from, b));
+        break;
+    }
+    case Ordinate: {
+        // No arrows: the leader from the feature, the text at its end reading along it.
+        line(a, b, false);
+        const double along = Angle(a, b);
+        p.textAngle = useXAxis ? Pi / 2 : 0;
+        const bool forward = std::cos(along - p.textAngle) >= 0;
+        p.textAt = Polar(b, along, z.gap);
+        p.attachment = forward ? 4 : 6;
+        break;
+    }
     }
     return p;
 }
+
+namespace {
+
+// The parts of the segment outside the text's box (its frame at the anchor, x along the angle).
+std::vector<std::pair<Point3, Point3>> OutsideBox(const Point3& from, const Point3& to, const Point3& anchor,
+                                                  double angle, double halfWidth, double halfHeight)
+{
+    const double cs = std::cos(angle), sn = std::sin(angle);
+    auto local = [&](const Point3& q) {
+        const double x = q.x - anchor.x, y = q.y - anchor.y;
+        return std::pair{x * cs + y * sn, -x * sn + y * cs};
+    };
+    const auto [x0, y0] = local(from);
+    const auto [x1, y1] = local(to);
+    double t0 = 0, t1 = 1;
+    // Liang-Barsky: the part of the segment inside the box.
+    for (const auto& [pv, qv] : {std::pair{-(x1 - x0), x0 + halfWidth}, std::pair{x1 - x0, halfWidth - x0},
+                                 std::pair{-(y1 - y0), y0 + halfHeight}, std::pair{y1 - y0, halfHeight - y0}}) {
+        if (pv == 0) {
+            if (qv < 0)
+                return {{from, to}};
+            continue;
+        }
+        const double r = qv / pv;
+        if (pv < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+    }
+    if (t0 >= t1)
+        return {{from, to}};
+    auto at = [&](double t) {
+        return Point3{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, from.z + (to.z - from.z) * t};
+    };
+    std::vector<std::pair<Point3, Point3>> out;
+    if (t0 > 1e-12)
+        out.emplace_back(from, at(t0));
+    if (t1 < 1 - 1e-12)
+        out.emplace_back(at(t1), to);
+    return out;
+}
+
+} // namespace
 
 void Dimension::Redraw(Document& drawing)
 {
@@ -490,24 +833,112 @@ void Dimension::Redraw(Document& drawing)
     }
     while (!block->Entities().empty())
         block->Remove(block->Entities().back().get());
-    const Picture pic = Draw();
-    for (const auto& [from, to] : pic.lines) {
-        auto l = automation::MakePtr<Line>();
-        l->SetCommon(QStringLiteral("0"), QStringLiteral("ByBlock"), 0, -2, 1, 0);
-        l->start = from;
-        l->end = to;
-        block->Append(l);
-    }
-    // The text is a multiline text keeping the override's codes (stacks, signs, fonts), centred on the
-    // text position: above it, or across it when a part stands under the dimension line.
+    const Sizes z = SizesOf(doc);
+    Picture pic = Draw(z);
+    auto common = [](Entity& e) { e.SetCommon(QStringLiteral("0"), QStringLiteral("ByBlock"), 0, -2, 1, 0); };
+
+    // The text: a multiline text keeping the override's codes (stacks, signs, fonts). On the line the
+    // style puts it above, by the gap; a part under the line (\X) puts it across; in the line breaks it.
     const QString shown = DisplayText();
-    double height = 2.5;
-    if (const Variant* h = doc->Variable(u"DIMSCALE"))
-        height = 2.5 * h->ToDouble();
-    const std::int32_t attachment = shown.contains(QStringLiteral("\\X")) ? 5 : 8;
-    auto t = KeptEntity::MakeMText(pic.textAt, height, NormalizeAngle(pic.textAngle), attachment,
-                                   textStyle.isEmpty() ? doc->ActiveTextStyle().Name() : textStyle, shown);
-    t->SetCommon(QStringLiteral("0"), QStringLiteral("ByBlock"), textColor, -2, 1, 0);
+    const auto* style = doc->TextStyles().FindAs<TextStyle>(TextStyleName());
+    const MTextBox box = MeasureMText(LayOutMText(shown), z.height, style && style->width > 0 ? style->width : 1);
+    std::int32_t attachment = 5;
+    bool breakLine = false;
+    if (kind == Ordinate) {
+        attachment = pic.attachment;
+    } else if (pic.textOnLine && shown.contains(QStringLiteral("\\X"))) {
+        attachment = 5;
+    } else if (pic.textOnLine && z.above) {
+        // Above: the box's lower middle a gap off the line, on the text's upper side.
+        const double up = pic.textAngle + Pi / 2;
+        const bool upward = std::cos(up - pic.awayAngle) >= 0;
+        attachment = upward ? 8 : 2;
+        pic.textAt = Polar(pic.textAt, upward ? up : up + Pi, z.gap);
+    } else {
+        breakLine = pic.textOnLine;
+    }
+    const double halfWidth = box.width / 2 + z.gap, halfHeight = box.height / 2 + z.gap;
+
+    for (const Picture::Segment& s : pic.lines) {
+        std::vector<std::pair<Point3, Point3>> pieces{{s.from, s.to}};
+        if (breakLine && s.dimensionLine)
+            pieces = OutsideBox(s.from, s.to, pic.textAt, pic.textAngle, halfWidth, halfHeight);
+        for (const auto& [from, to] : pieces) {
+            auto l = automation::MakePtr<Line>();
+            common(*l);
+            l->start = from;
+            l->end = to;
+            block->Append(l);
+        }
+    }
+    for (const Picture::ArcPiece& arc : pic.arcs) {
+        std::vector<std::pair<double, double>> pieces{{arc.start, arc.sweep}};
+        if (breakLine && arc.radius > halfWidth) {
+            // The text's width as an angle at the arc's radius, cut out around the text's direction.
+            const double half = std::asin(std::min(1.0, halfWidth / arc.radius));
+            const double at = NormalizeAngle(Angle(arc.center, pic.textAt) - arc.start);
+            if (at - half > 0 && at + half < arc.sweep)
+                pieces = {{arc.start, at - half}, {arc.start + at + half, arc.sweep - at - half}};
+        }
+        for (const auto& [start, sweep] : pieces) {
+            auto e = automation::MakePtr<Arc>();
+            common(*e);
+            e->center = arc.center;
+            e->radius = arc.radius;
+            e->startAngle = NormalizeAngle(start);
+            e->endAngle = NormalizeAngle(start + sweep);
+            block->Append(e);
+        }
+    }
+
+    // Arrowheads: the style's or the override's arrow blocks (each end its own when DIMSAH is set),
+    // ticks when the override gives a tick size; the default closed filled one drawn as a solid.
+    auto arrowName = [&](int end) {
+        const std::int16_t var = OverrideOr(DIMSAH, 0) != 0 ? (end == 1 ? DIMBLK1 : DIMBLK2) : DIMBLK;
+        const Variant* v = Override(var);
+        if (!v)
+            return QString();
+        bool ok = false;
+        const std::uint64_t h = v->ToString().toULongLong(&ok, 16);
+        for (const Ptr<Record>& r : doc->Blocks().Items())
+            if (ok && h && r->Handle() == h)
+                return r->Name();
+        return QString();
+    };
+    for (const Picture::Arrow& arrow : pic.arrows) {
+        if (z.tick > 0) {
+            auto l = automation::MakePtr<Line>();
+            common(*l);
+            l->start = Polar(arrow.tip, arrow.angle + Pi / 4, -z.tick / 2);
+            l->end = Polar(arrow.tip, arrow.angle + Pi / 4, z.tick / 2);
+            block->Append(l);
+            continue;
+        }
+        const QString name = arrowName(arrow.end);
+        if (name.isEmpty() || SameName(name, QStringLiteral("_ClosedFilled"))) {
+            // A solid's corners: the tip, the back corners crosswise (the third repeated).
+            const Point3 back = Polar(arrow.tip, arrow.angle + Pi, z.arrow);
+            const Point3 left = Polar(back, arrow.angle + Pi / 2, z.arrow / 6);
+            const Point3 right = Polar(back, arrow.angle - Pi / 2, z.arrow / 6);
+            const Point3 corners[] = {arrow.tip, left, right};
+            Ptr<Entity> solid = MakeSolid(corners);
+            common(*solid);
+            block->Append(solid);
+            continue;
+        }
+        EnsureArrowBlock(*doc, name);
+        auto r = automation::MakePtr<BlockReference>();
+        common(*r);
+        r->name = name;
+        r->insertionPoint = arrow.tip;
+        r->xScale = r->yScale = r->zScale = z.arrow;
+        r->rotation = NormalizeAngle(arrow.angle);
+        block->Append(r);
+    }
+
+    auto t =
+        KeptEntity::MakeMText(pic.textAt, z.height, NormalizeAngle(pic.textAngle), attachment, TextStyleName(), shown);
+    t->SetCommon(QStringLiteral("0"), QStringLiteral("ByBlock"), TextColor(), -2, 1, 0);
     block->Append(t);
 }
 
@@ -518,21 +949,20 @@ void Dimension::WriteDxf(DxfWriter& out) const
     const KindInfo& k = Kinds[kind];
     out.Group(100, "AcDbDimension");
     out.Group(2, blockName);
-    const Point3 origin{};
-    const Point3 def = kind == Rotated || kind == Aligned ? c
-                       : kind == Angular                  ? c
-                       : kind == Angular3Point            ? textPosition
-                       : kind == Diametric                ? b
-                       : kind == Ordinate                 ? origin
-                       : kind == ArcLength                ? textPosition
-                                                          : a; // radial kinds: the centre
+    const Point3 def = kind == Rotated || kind == Aligned || kind == Angular ? c
+                       : kind == Angular3Point || kind == ArcLength          ? d
+                       : kind == Diametric                                   ? b
+                       : kind == Ordinate                                    ? d
+                                                                             : a; // radial kinds: the centre
     out.Point(10, def);
     out.Point(11, textPosition);
     const int type = kind == RadialLarge ? 4 : k.dxfType;
-    out.Int(70, type | 32 | (kind == Ordinate && useXAxis ? 64 : 0) | 128);
+    out.Int(70, type | (flags & ~(0x0F | 64)) | (kind == Ordinate && useXAxis ? 64 : 0));
     if (!textOverride.isEmpty())
         out.Group(1, textOverride);
     out.Group(3, styleName);
+    for (const auto& [code, value] : kept_)
+        out.Group(code, value);
     switch (kind) {
     case Rotated:
     case Aligned:
@@ -546,10 +976,10 @@ void Dimension::WriteDxf(DxfWriter& out) const
         break;
     case Angular:
         out.Group(100, "AcDb2LineAngularDimension");
-        out.Point(13, a);
+        out.Point(13, lineStart1);
         out.Point(14, b);
-        out.Point(15, a);
-        out.Point(16, textPosition);
+        out.Point(15, lineStart2);
+        out.Point(16, d);
         break;
     case Angular3Point:
         out.Group(100, "AcDb3PointAngularDimension");
@@ -593,31 +1023,8 @@ void Dimension::WriteDxf(DxfWriter& out) const
         break;
     }
     }
-    // The properties as the drawing's overrides of its dimension style.
-    const Document* doc = Owner() ? Owner()->Doc() : nullptr;
-    const Record* style = doc ? const_cast<Document*>(doc)->TextStyles().Find(textStyle) : nullptr;
-    out.Group(1001, "ACAD");
-    out.Group(1000, "DSTYLE");
-    out.Group(1002, "{");
-    auto var = [&](DimVar code, int group, auto value) {
-        out.Int(1070, code);
-        if constexpr (std::is_floating_point_v<decltype(value)>)
-            out.Group(group, value);
-        else
-            out.Int(group, value);
-    };
-    var(DIMLFAC, 1040, linearScaleFactor);
-    var(DIMDEC, 1070, primaryUnitsPrecision);
-    var(DIMADEC, 1070, textPrecision);
-    var(DIMLUNIT, 1070, unitsFormat);
-    var(DIMAUNIT, 1070, angleFormat);
-    var(DIMDSEP, 1070, decimalSeparator.isEmpty() ? 46 : decimalSeparator[0].unicode());
-    var(DIMCLRT, 1070, textColor);
-    if (style) {
-        out.Int(1070, DIMTXSTY);
-        out.Hex(1005, style->Handle());
-    }
-    out.Group(1002, "}");
+    // The properties travel as the drawing's overrides of its dimension style: the ACAD XData record,
+    // written with the rest of its XData.
 }
 
 bool Dimension::ReadDxf(const DxfGroup& g)
@@ -671,19 +1078,40 @@ bool Dimension::ReadDxf(const DxfGroup& g)
     case 16:
     case 26:
     case 36:
+        return set(lineStart2, (g.code - 16) / 10);
+    case 17:
+    case 27:
+    case 37:
+        return kind == ArcLength;
+    case 41:
+    case 71:
+        if (kind == ArcLength)
+            return true; // the arc's own, written from its geometry
+        [[fallthrough]];
+    case 12:
+    case 22:
+    case 32:
+    case 42:
+    case 51:
+    case 52:
+    case 53:
+    case 72:
+    case 210:
+    case 220:
+    case 230:
+        kept_.emplace_back(g.code, g.Text());
         return true;
     default:
-        return g.code == 12 || g.code == 22 || g.code == 32 || g.code == 17 || g.code == 27 || g.code == 37 ||
-               g.code == 41 || g.code == 42 || g.code == 51 || g.code == 52 || g.code == 53 || g.code == 71 ||
-               g.code == 72 || g.code == 210 || g.code == 220 || g.code == 230;
+        return false;
     }
 }
 
 void Dimension::EndReadDxf()
 {
-    // The file's slots: d = group 10, a = 13, b = 14, c = 15.
-    const Point3 g10 = d, g13 = a, g14 = b, g15 = c;
+    // The file's slots: d = group 10, a = 13, b = 14, c = 15, lineStart2 = 16.
+    const Point3 g10 = d, g13 = a, g14 = b, g15 = c, g16 = lineStart2;
     const int type = dxfType_ & 0x0F;
+    flags = (dxfType_ & 0xFFF0) & ~64;
     if (kind == ArcLength) {
         a = g15, b = g13, c = g14;
     } else if (kind == RadialLarge) {
@@ -700,10 +1128,20 @@ void Dimension::EndReadDxf()
             kind = Aligned;
             a = g13, b = g14, c = g10;
             break;
-        case 2:
+        case 2: {
+            // Two lines, from 13 to 14 and from 15 to 10, the vertex where they meet; 16 on the arc.
             kind = Angular;
-            a = g13, b = g14, c = g10;
+            lineStart1 = g13, b = g14, lineStart2 = g15, c = g10, d = g16;
+            const double ax = b.x - lineStart1.x, ay = b.y - lineStart1.y, bx = c.x - lineStart2.x,
+                         by = c.y - lineStart2.y;
+            const double cross = ax * by - ay * bx;
+            a = lineStart2;
+            if (std::abs(cross) > 1e-12) {
+                const double t = ((lineStart2.x - lineStart1.x) * by - (lineStart2.y - lineStart1.y) * bx) / cross;
+                a = {lineStart1.x + t * ax, lineStart1.y + t * ay, lineStart1.z};
+            }
             break;
+        }
         case 5:
             kind = Angular3Point;
             a = g15, b = g13, c = g14;
@@ -724,56 +1162,12 @@ void Dimension::EndReadDxf()
             Raise(ErrFile, QStringLiteral("DIMENSION of an unknown type %1").arg(type));
         }
     }
-    // The properties from the overrides of the dimension style.
-    if (auto r = TakeXDataRecord(QStringLiteral("ACAD"))) {
-        const auto& items = r->items;
-        for (std::size_t i = 0; i + 1 < items.size(); ++i) {
-            if (items[i].code != 1070)
-                continue;
-            const Variant& v = items[i + 1].value;
-            switch (items[i].value.ToInt()) {
-            case DIMLFAC:
-                linearScaleFactor = v.ToDouble();
-                break;
-            case DIMDEC:
-                primaryUnitsPrecision = v.ToInt();
-                break;
-            case DIMADEC:
-                textPrecision = v.ToInt();
-                break;
-            case DIMLUNIT:
-                unitsFormat = v.ToInt();
-                break;
-            case DIMAUNIT:
-                angleFormat = v.ToInt();
-                break;
-            case DIMDSEP:
-                decimalSeparator = QChar(char16_t(v.ToInt()));
-                break;
-            case DIMCLRT:
-                textColor = v.ToInt();
-                break;
-            case DIMTXSTY:
-                textStyleHandle_ = v.ToString().toULongLong(nullptr, 16);
-                break;
-            default:
-                continue;
-            }
-            ++i;
-        }
-    }
-    if (Document* doc = Doc()) {
-        for (const Ptr<Record>& s : doc->TextStyles().Items())
-            if (textStyleHandle_ && s->Handle() == textStyleHandle_)
-                textStyle = s->Name();
-        if (textStyle.isEmpty())
-            textStyle = doc->ActiveTextStyle().Name();
-    }
+    // The properties stay in the override record as it came.
 }
 
 void Dimension::Transform(const Affine& m)
 {
-    for (Point3* p : {&a, &b, &c, &d, &textPosition})
+    for (Point3* p : {&a, &b, &c, &d, &textPosition, &lineStart1, &lineStart2})
         *p = m.Apply(*p);
     if (kind == Rotated)
         rotation = NormalizeAngle(rotation + m.rotation);
@@ -785,19 +1179,36 @@ void Dimension::Transform(const Affine& m)
 double Dimension::DistanceTo(const Point3& p) const
 {
     double best = Distance(p, textPosition);
-    for (const auto& [from, to] : Draw().lines)
-        best = std::min(best, DistanceToSegment(p, from, to));
+    const Picture pic = Draw(SizesOf(Doc()));
+    for (const Picture::Segment& s : pic.lines)
+        best = std::min(best, DistanceToSegment(p, s.from, s.to));
+    for (const Picture::ArcPiece& arc : pic.arcs) {
+        const double at = NormalizeAngle(Angle(arc.center, p) - arc.start);
+        best = std::min(best, at <= arc.sweep
+                                  ? std::abs(Distance(arc.center, p) - arc.radius)
+                                  : std::min(Distance(p, Polar(arc.center, arc.start, arc.radius)),
+                                             Distance(p, Polar(arc.center, arc.start + arc.sweep, arc.radius))));
+    }
     return best;
 }
 
 void Dimension::Extents(Point3& lo, Point3& hi) const
 {
     lo = hi = textPosition;
-    for (const auto& [from, to] : Draw().lines)
-        for (const Point3& q : {from, to}) {
-            lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
-            hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
-        }
+    auto take = [&](const Point3& q) {
+        lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
+        hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+    };
+    const Picture pic = Draw(SizesOf(Doc()));
+    for (const Picture::Segment& s : pic.lines) {
+        if (s.tail)
+            continue;
+        take(s.from);
+        take(s.to);
+    }
+    for (const Picture::ArcPiece& arc : pic.arcs)
+        for (int i = 0; i <= 8; ++i)
+            take(Polar(arc.center, arc.start + arc.sweep * i / 8, arc.radius));
 }
 
 } // namespace host

@@ -20,20 +20,21 @@ public:
     //   Diametric: a, b the two chord points. Radial: a the centre, b the chord point.
     //   RadialLarge: a the centre, b the chord point, c the override centre, d the jog point.
     //   Ordinate: a the feature, b the leader end. ArcLength: a the centre, b, c the arc's ends.
+    //   Angular, Angular3Point, ArcLength: d a point of the dimension arc; Ordinate: d the origin.
+    //   Angular: lineStart1, lineStart2 the starts of the two lines that end in b and c (the vertex for
+    //   the host's own).
     // textPosition is where the text stands (and for angles and arcs, on which side they run).
-    Point3 a, b, c, d, textPosition;
+    Point3 a, b, c, d, textPosition, lineStart1, lineStart2;
     double rotation = 0;     // Rotated: the direction measured along; RadialLarge: the jog angle
     double leaderLength = 0; // Diametric, Radial
     bool useXAxis = true;    // Ordinate
 
     QString styleName;
     QString textOverride;
-    QString textStyle;
-    QString decimalSeparator = QStringLiteral(".");
-    double linearScaleFactor = 1;
-    std::int32_t unitsFormat = 2, primaryUnitsPrecision = 4, textPrecision = 0, angleFormat = 0;
-    std::int32_t textColor = 0; // ByBlock
-    QString blockName;          // the anonymous block holding its picture ("*D1")
+    QString textStyle; // when no override names one
+    QString blockName; // the anonymous block holding its picture ("*D1")
+    // Group 70 beside the kind: 32 the block is its own, 64 an ordinate along x, 128 the text moved.
+    std::int32_t flags = 32;
 
     // The creating members of a space: AddDimRotated, AddDimAligned, AddDimAngular,
     // AddDim3PointAngular, AddDimDiametric, AddDimRadial, AddDimRadialLarge, AddDimOrdinate, AddDimArc.
@@ -55,6 +56,17 @@ public:
     double Measurement() const;
     // The text the picture shows: the override, with "<>" standing for the measured value.
     QString DisplayText() const;
+    // The properties the dimension tools read and write, kept as overrides of the dimension's style
+    // (the ACAD XData record that files carry, so a copy and a file keep them); one the record does not
+    // hold is the host's default.
+    double LinearScaleFactor() const;
+    QString DecimalSeparator() const;
+    std::int32_t UnitsFormat() const;
+    std::int32_t PrimaryUnitsPrecision() const;
+    std::int32_t TextPrecision() const;
+    std::int32_t AngleFormat() const;
+    std::int32_t TextColor() const;
+    QString TextStyleName() const;
 
     std::int32_t EntityType() const override;
     const char* EntityName() const override;
@@ -72,13 +84,23 @@ protected:
 
 private:
     bool IsAngle() const { return kind == Angular || kind == Angular3Point; }
-    // The lines and the text of the picture, in drawing coordinates.
+    // The dimension variables the drawing's override record sets for it (the ACAD XData's DSTYLE list).
+    const Variant* Override(std::int16_t var) const;
+    double OverrideOr(std::int16_t var, double otherwise) const;
+    void SetOverride(std::int16_t var, std::int16_t code, const Variant& value);
+    // The picture's sizes, from the overrides and the drawing's defaults.
+    struct Sizes;
+    Sizes SizesOf(const Document* doc) const;
+    // The lines, arcs and arrows of the picture and where its text stands, in drawing coordinates.
     struct Picture;
-    Picture Draw() const;
+    Picture Draw(const Sizes& sizes) const;
     // Makes or refreshes the anonymous block of the picture.
     void Redraw(Document& doc);
-    std::uint64_t textStyleHandle_ = 0; // read from a file, resolved on first use
+    // A new dimension: its properties as overrides of its style, and its picture.
+    void Created(Document& doc);
     int dxfType_ = 0;
+    // The groups of the dimension the model does not use, kept as the file had them.
+    std::vector<std::pair<int, QString>> kept_;
 };
 
 } // namespace host

@@ -67,6 +67,13 @@ Record::Record(Document* doc, TableKind kind, QString name)
 {
 }
 
+void Record::Rename(const QString& name)
+{
+    const QString old = std::exchange(name_, name);
+    if (doc_)
+        doc_->TableOf(kind_).Renamed(this, old);
+}
+
 MemberTable Record::RecordMembers(std::initializer_list<MemberTable::Entry> own)
 {
     std::vector<MemberTable::Entry> all = {{"Name", rName}, {"Handle", rHandle}, {"Delete", rDelete}, {"ObjectName", rObjectName}};
@@ -286,7 +293,8 @@ Block::Block(Document* doc, QString name) : Record(doc, TableKind::Blocks, std::
 Block::~Block()
 {
     for (const Ptr<Entity>& e : entities_)
-        e->Detach();
+        if (e)
+            e->Detach();
 }
 
 bool Block::IsLayout() const { return name_.startsWith(u'*') && (SameName(name_, QStringLiteral("*Model_Space")) || IsPaperSpace()); }
@@ -299,19 +307,36 @@ Entity* Block::Append(Ptr<Entity> entity, std::uint64_t handle)
     entity->Attach(this, handle ? handle : Doc()->NewHandle());
     if (entity->EntityType() == acBlockReference)
         Doc()->CountReference(static_cast<const BlockReference&>(*entity).name, 1);
+    entity->slot_ = entities_.size();
     entities_.push_back(std::move(entity));
     return entities_.back().get();
 }
 
 void Block::Remove(Entity* entity)
 {
-    auto it = std::find_if(entities_.rbegin(), entities_.rend(), [&](const Ptr<Entity>& e) { return e.get() == entity; });
-    if (it == entities_.rend())
-        return;
+    std::size_t i = entity->slot_;
+    if (i >= entities_.size() || entities_[i].get() != entity)
+        return; // not in this block
     if (entity->EntityType() == acBlockReference && Doc())
         Doc()->CountReference(static_cast<const BlockReference&>(*entity).name, -1);
     entity->Detach();
-    entities_.erase(std::next(it).base());
+    entities_[i] = nullptr;
+    firstHole_ = holes_++ ? std::min(firstHole_, i) : i;
+}
+
+void Block::Compact() const
+{
+    // Entities before the first hole keep their places.
+    std::size_t to = firstHole_;
+    for (std::size_t from = firstHole_; from < entities_.size(); ++from)
+        if (entities_[from]) {
+            entities_[from]->slot_ = to;
+            if (to != from)
+                entities_[to] = std::move(entities_[from]);
+            ++to;
+        }
+    entities_.resize(to);
+    holes_ = 0;
 }
 
 const MemberTable& Block::Members() const
@@ -340,11 +365,11 @@ Variant Block::InvokeRecord(DISPID id, std::uint16_t flags, const Args& args)
     }
     switch (id) {
     case bCount:
-        return Variant(static_cast<std::int32_t>(entities_.size()));
+        return Variant(static_cast<std::int32_t>(Entities().size()));
     case bItem: {
         args.Require(1, 1);
         const std::int32_t i = args[0].ToInt();
-        if (i < 0 || i >= static_cast<std::int32_t>(entities_.size()))
+        if (i < 0 || i >= static_cast<std::int32_t>(Entities().size()))
             Raise(E_INVALIDARG, QStringLiteral("Invalid index"));
         return Variant(Ptr<IDispatch>(entities_[static_cast<std::size_t>(i)].get()));
     }
@@ -650,6 +675,8 @@ Document::Document(Application* app, QString docName) : name(std::move(docName))
     activeTextStyle_ = static_cast<TextStyle*>(textStyles_->Ensure(QStringLiteral("STANDARD")));
     activeDimStyle_ = static_cast<DimStyle*>(dimStyles_->Ensure(QStringLiteral("STANDARD")));
     regApps_->Ensure(QStringLiteral("ACAD"));
+    for (std::uint64_t h = 1; h <= 16; ++h) // the writer's own objects
+        ownHandles.push_back(h);
     modelSpace_ = static_cast<Block*>(blocks_->Ensure(QStringLiteral("*Model_Space")));
     paperSpace_ = static_cast<Block*>(blocks_->Ensure(QStringLiteral("*Paper_Space")));
     selectionSets_ = MakePtr<SelectionSets>(this);

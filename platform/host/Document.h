@@ -7,12 +7,14 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace host {
 
 class Application;
 class Document;
+struct DxfFileParts;
 class SelectionSets;
 class Utility;
 
@@ -26,8 +28,14 @@ public:
     TableKind Kind() const { return kind_; }
     std::uint64_t Handle() const { return handle_; }
     void SetHandle(std::uint64_t handle) { handle_ = handle; } // readers
+    void Rename(const QString& name);                          // without the host's checks (readers)
     Document* Doc() const { return doc_; }
     void Detach() { doc_ = nullptr; }
+    // What the file gave the record that the model does not hold: its application data (groups 102),
+    // the flags of group 70 beside the modelled ones, and its other groups and XData, written back
+    // after the modelled ones.
+    RawGroups appData, kept;
+    std::int32_t fileFlags = 0;
 
 protected:
     static MemberTable RecordMembers(std::initializer_list<MemberTable::Entry> own);
@@ -62,6 +70,7 @@ class TextStyle final : public Record {
 public:
     TextStyle(Document* doc, QString name) : Record(doc, TableKind::TextStyles, std::move(name)) {}
     QString fontFile = QStringLiteral("txt");
+    std::int32_t generation = 0; // group 71: mirrored in x (2), in y (4)
     QString bigFontFile;
     double height = 0, width = 1, obliqueAngle = 0; // oblique in radians
     double lastHeight = 2.5;
@@ -77,6 +86,10 @@ public:
     Linetype(Document* doc, QString name) : Record(doc, TableKind::Linetypes, std::move(name)) {}
     QString description;
     std::vector<double> pattern; // dash lengths: positive dash, negative gap, 0 dot
+    // A file's elements (groups 49 on: shapes and texts of complex line types) and the pattern they
+    // gave, written back while the pattern is unchanged.
+    RawGroups elements;
+    std::vector<double> elementsPattern;
 
 protected:
     const MemberTable& Members() const override;
@@ -111,11 +124,19 @@ public:
     Point3 origin;
     bool IsLayout() const;
     bool IsPaperSpace() const;
-    const std::vector<Ptr<Entity>>& Entities() const { return entities_; }
+    // Its entities in drawing order. Removing one leaves a hole that the next look at the list closes:
+    // deleting many entities costs time in proportion to the list once, not once per entity.
+    const std::vector<Ptr<Entity>>& Entities() const
+    {
+        if (holes_)
+            Compact();
+        return entities_;
+    }
     // Takes the entity into the block with a new handle (or the given one, from a file).
     Entity* Append(Ptr<Entity> entity, std::uint64_t handle = 0);
     void Remove(Entity* entity);
     std::uint64_t beginHandle = 0, endHandle = 0; // its BLOCK and ENDBLK in a DXF file
+    RawGroups beginKept;                          // the BLOCK's groups the model does not hold (description, XData)
 
 protected:
     const MemberTable& Members() const override;
@@ -123,7 +144,9 @@ protected:
     const char* ObjectName() const override { return "AcDbBlockTableRecord"; }
 
 private:
-    std::vector<Ptr<Entity>> entities_;
+    void Compact() const;
+    mutable std::vector<Ptr<Entity>> entities_;
+    mutable std::size_t holes_ = 0, firstHole_ = 0;
 };
 
 // A symbol table as a collection: Count, Item (by index or by name), Add; Linetypes also Load.
@@ -193,12 +216,21 @@ public:
     void SetActiveDimStyle(DimStyle* style) { activeDimStyle_ = style; }
     int activeSpace = 1; // 1 model space, 0 paper space
 
-    std::uint64_t NewHandle() { return nextHandle_++; }
+    // The drawing's one handle allocator: a new handle lies above every handle given or read. While a
+    // file is read it hands out 0, and the reader gives those slots their handles once every handle of
+    // the file is known (DeferHandles).
+    std::uint64_t NewHandle() { return deferHandles_ ? 0 : nextHandle_++; }
     void ReserveHandle(std::uint64_t handle);
     std::uint64_t HandleSeed() const { return nextHandle_; }
     void SetHandleSeed(std::uint64_t seed) { nextHandle_ = seed; }
-    // Handles below this one belong to a DXF file's own objects (table heads, dictionaries, layouts).
+    void DeferHandles(bool defer) { deferHandles_ = defer; }
+    // A new drawing's own DXF objects (table heads, dictionaries, layouts) take the handles below this one.
     static constexpr std::uint64_t FirstHandle = 0x30;
+    // The handles of the drawing's own DXF objects, by their index in the writer's list: a new
+    // drawing's lie below FirstHandle; a read drawing that lacks them takes new ones once.
+    std::vector<std::uint64_t> ownHandles;
+    // The parts of the file it was read from that the model does not hold; null for a new drawing.
+    std::unique_ptr<DxfFileParts> file;
 
     QString name;     // "Drawing1.dwg"
     QString fullName; // the file it was read from; empty for a new drawing
@@ -248,6 +280,7 @@ private:
     Ptr<HostObject> summary_;
     std::vector<SysVar> vars_;
     std::uint64_t nextHandle_ = FirstHandle;
+    bool deferHandles_ = false;
     bool closed_ = false;
     QHash<QString, int> referenceCounts_; // by case-folded block name
 };

@@ -3,18 +3,21 @@
 #include "host/BlockReference.h"
 #include "host/DrawingFile.h"
 #include "host/Entities.h"
+#include "host/KeptEntity.h"
 #include "host/Utility.h"
 
 #include <QFile>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <charconv>
-#include <deque>
-#include <map>
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
 #include <numbers>
+#include <set>
+#include <unordered_set>
 
 namespace host {
 
@@ -78,10 +81,16 @@ void DxfWriter::Group(int code, std::string_view value)
 void DxfWriter::Group(int code, const QString& value)
 {
     AppendCode(out_, code);
-    for (const QChar c : value) {
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
         const char16_t u = c.unicode();
         if (u >= 0x20 && u < 0x7F) {
             out_ += static_cast<char>(u);
+        } else if (utf8_ && u >= 0x80) {
+            // UTF-8; a surrogate pair's halves are written together.
+            const qsizetype n = c.isHighSurrogate() && i + 1 < value.size() ? 2 : 1;
+            out_ += QStringView(value).mid(i, n).toUtf8().toStdString();
+            i += n - 1;
         } else if (const char b = u >= 0x80 ? Cp1251Byte(u) : 0) {
             out_ += b;
         } else if (u == '\r' || u == '\n' || u == '\t' || u >= 0x7F) {
@@ -106,6 +115,16 @@ void DxfWriter::Group(int code, double value)
     if (text.find_first_of(".en") == std::string_view::npos)
         out_ += ".0";
     out_ += '\n';
+}
+
+std::string DxfNumber(double value)
+{
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    std::string text(buf, r.ptr);
+    if (text.find_first_of(".en") == std::string::npos)
+        text += ".0";
+    return text;
 }
 
 void DxfWriter::Int(int code, std::int64_t value)
@@ -156,12 +175,105 @@ constexpr HeaderVar HeaderVars[] = {
     {"CELWEIGHT", 370},  {"CELTYPE", 6},
 };
 
+// The handles of a new drawing's own objects, by their index in Document::ownHandles.
+enum OwnObject : std::size_t {
+    oVport,
+    oLtype,
+    oLayer,
+    oStyle,
+    oView,
+    oUcs,
+    oAppid,
+    oDimstyle,
+    oBlockRecord,
+    oRootDict,
+    oGroupDict,
+    oLayoutDict,
+    oModelLayout,
+    oPaperLayout,
+    oVportRecord,
+    oProps,
+    OwnObjectCount
+};
+
+// The tables in the order a file holds them, with the handles of their heads in a new drawing.
+struct TableName {
+    const char* name;
+    OwnObject head;
+};
+constexpr TableName TableNames[] = {
+    {"VPORT", oVport}, {"LTYPE", oLtype},       {"LAYER", oLayer},
+    {"STYLE", oStyle}, {"VIEW", oView},         {"UCS", oUcs},
+    {"APPID", oAppid}, {"DIMSTYLE", oDimstyle}, {"BLOCK_RECORD", oBlockRecord},
+};
+
+// The handle a group 5 of the groups holds (the head of a table); 0 when none.
+std::uint64_t HandleIn(const RawGroups& groups)
+{
+    for (const RawGroup& g : groups)
+        if (g.code == 5) {
+            std::uint64_t h = 0;
+            std::from_chars(g.value.data(), g.value.data() + g.value.size(), h, 16);
+            return h;
+        }
+    return 0;
+}
+
+bool Has(const RawGroups& groups, int code)
+{
+    return std::ranges::any_of(groups, [&](const RawGroup& g) { return g.code == code; });
+}
+
+// Puts the groups kept from a file back into the subclass each came in: at the end of the first
+// subclass of that marker in the entity's text from start on, or at its end when there is none.
+void SpliceKept(std::string& out, std::size_t start, const KeptGroups& kept)
+{
+    if (kept.groups.empty())
+        return;
+    // The subclass markers written: (name, offset of their code line).
+    std::vector<std::pair<std::string_view, std::size_t>> markers;
+    for (std::size_t p = start; p < out.size();) {
+        const std::size_t codeEnd = out.find('\n', p);
+        if (codeEnd == std::string::npos)
+            break;
+        const std::size_t valueEnd = out.find('\n', codeEnd + 1);
+        if (valueEnd == std::string::npos)
+            break;
+        std::string_view code(out.data() + p, codeEnd - p);
+        while (!code.empty() && code.front() == ' ')
+            code.remove_prefix(1);
+        if (code == "100")
+            markers.emplace_back(std::string_view(out.data() + codeEnd + 1, valueEnd - codeEnd - 1), p);
+        if (code == "1001") { // XData a kind writes with its own groups comes last
+            markers.emplace_back(std::string_view(), p);
+            break;
+        }
+        p = valueEnd + 1;
+    }
+    const std::size_t end = !markers.empty() && markers.back().first.empty() ? markers.back().second : out.size();
+    std::map<std::size_t, std::string> inserts; // by offset, each in the kept order
+    for (const auto& [marker, group] : kept.groups) {
+        std::size_t at = end;
+        for (std::size_t m = 0; m < markers.size(); ++m)
+            if (!marker.empty() && markers[m].first == marker) {
+                at = m + 1 < markers.size() ? markers[m + 1].second : end;
+                break;
+            }
+        DxfWriter one(64);
+        one.Raw(group);
+        inserts[at] += one.Text();
+    }
+    // From the back, so that the offsets before stay.
+    for (auto it = inserts.rbegin(); it != inserts.rend(); ++it)
+        out.insert(it->first, it->second);
+}
+
 struct Writer {
     Document& doc;
     DxfWriter out;
-    std::uint64_t next; // handles of the file's own objects, below Document::FirstHandle
+    const DxfFileParts* file;
 
-    std::uint64_t New() { return next++; }
+    std::uint64_t Own(OwnObject o) const { return o < doc.ownHandles.size() ? doc.ownHandles[o] : 0; }
 
     void TableHead(const char* name, std::uint64_t handle, std::size_t count)
     {
@@ -172,276 +284,415 @@ struct Writer {
         out.Group(100, "AcDbSymbolTable");
         out.Int(70, static_cast<std::int64_t>(count));
     }
-    void RecordHead(const char* type, const Record& r, std::uint64_t table, const char* marker, int flags = 0)
+    // A table head kept from the file with the current count of records; the head's handle.
+    std::uint64_t KeptHead(const RawGroups& head, std::size_t count)
+    {
+        bool counted = false;
+        for (const RawGroup& g : head) {
+            if (g.code == 70 && !counted) {
+                out.Int(70, static_cast<std::int64_t>(count));
+                counted = true;
+            } else {
+                out.Raw(g);
+            }
+        }
+        return HandleIn(head);
+    }
+    void RecordHead(const char* type, const Record& r, std::uint64_t table, const char* marker, int flags)
     {
         out.Group(0, type);
         out.Hex(std::string_view(type) == "DIMSTYLE" ? 105 : 5, r.Handle());
+        out.Raw(r.appData);
         out.Hex(330, table);
         out.Group(100, "AcDbSymbolTableRecord");
         out.Group(100, marker);
         out.Group(2, r.Name());
         out.Int(70, flags);
     }
+
+    void Header()
+    {
+        const bool utf8 = out.Utf8();
+        std::set<std::string_view> written;
+        auto modelled = [&](std::string_view name, const RawGroups* kept) {
+            if (name == "$ACADVER")
+                out.Group(1, file ? std::string_view(file->version) : std::string_view("AC1015"));
+            else if (name == "$DWGCODEPAGE")
+                out.Group(3, utf8 && kept ? std::string_view(kept->front().value) : std::string_view("ANSI_1251"));
+            else if (name == "$HANDSEED")
+                out.Hex(5, doc.HandleSeed());
+            else if (name == "$CLAYER")
+                out.Group(8, doc.ActiveLayer().Name());
+            else if (name == "$TEXTSTYLE")
+                out.Group(7, doc.ActiveTextStyle().Name());
+            else if (name == "$DIMSTYLE")
+                out.Group(2, doc.ActiveDimStyle().Name());
+            else if (name == "$INSBASE")
+                out.Point(10, doc.insBase);
+            else {
+                for (const HeaderVar& v : HeaderVars) {
+                    if (name.size() < 2 || name.substr(1) != v.name)
+                        continue;
+                    const Variant* value = doc.Variable(QString::fromLatin1(v.name));
+                    if (!value)
+                        return false;
+                    if (v.code == 6)
+                        out.Group(v.code, value->ToString());
+                    else if (v.code == 40 || v.code == 50)
+                        out.Group(v.code, value->ToDouble());
+                    else
+                        out.Int(v.code, value->ToInt());
+                    return true;
+                }
+                return false;
+            }
+            return true;
+        };
+        out.Group(0, "SECTION");
+        out.Group(2, "HEADER");
+        if (file)
+            for (const auto& [name, groups] : file->header) {
+                out.Group(9, name);
+                if (!modelled(name, groups.empty() ? nullptr : &groups))
+                    out.Raw(groups);
+                written.insert(name);
+            }
+        std::vector<std::string> names = {"$ACADVER",   "$DWGCODEPAGE", "$HANDSEED", "$CLAYER",
+                                          "$TEXTSTYLE", "$DIMSTYLE",    "$INSBASE"};
+        for (const HeaderVar& v : HeaderVars)
+            names.push_back("$" + std::string(v.name));
+        for (const std::string& name : names) {
+            if (written.contains(name))
+                continue;
+            const std::size_t mark = out.Buffer().size();
+            out.Group(9, name);
+            if (!modelled(name, nullptr))
+                out.Buffer().resize(mark);
+        }
+        out.Group(0, "ENDSEC");
+    }
+
+    void Tables()
+    {
+        out.Group(0, "SECTION");
+        out.Group(2, "TABLES");
+        for (const TableName& t : TableNames) {
+            const DxfFileParts::Table* kept = nullptr;
+            if (file)
+                for (const DxfFileParts::Table& k : file->tables)
+                    if (k.name == t.name)
+                        kept = &k;
+            Table(t.name, kept, Own(t.head));
+        }
+        // Tables of names the host does not know come back as they were.
+        if (file)
+            for (const DxfFileParts::Table& k : file->tables)
+                if (std::ranges::none_of(TableNames, [&](const TableName& t) { return k.name == t.name; })) {
+                    KeptHead(k.head, k.records.size());
+                    for (const RawGroups& r : k.records)
+                        out.Raw(r);
+                    out.Group(0, "ENDTAB");
+                }
+        out.Group(0, "ENDSEC");
+    }
+
+    void Table(std::string_view name, const DxfFileParts::Table* kept, std::uint64_t ownHead)
+    {
+        const TableKind* kind = nullptr;
+        static constexpr std::pair<std::string_view, TableKind> Modelled[] = {
+            {"LTYPE", TableKind::Linetypes}, {"LAYER", TableKind::Layers},       {"STYLE", TableKind::TextStyles},
+            {"APPID", TableKind::RegApps},   {"DIMSTYLE", TableKind::DimStyles}, {"BLOCK_RECORD", TableKind::Blocks},
+        };
+        for (const auto& [n, k] : Modelled)
+            if (n == name)
+                kind = &k;
+        const std::string nameText(name);
+        const char* type = nameText.c_str();
+        std::size_t count = kind              ? doc.TableOf(*kind).Items().size()
+                            : kept            ? kept->records.size()
+                            : name == "VPORT" ? 1
+                                              : 0;
+        std::uint64_t head = ownHead;
+        if (kept) {
+            head = KeptHead(kept->head, count);
+        } else {
+            TableHead(type, ownHead, count);
+            if (name == "DIMSTYLE")
+                out.Group(100, "AcDbDimStyleTable");
+        }
+        if (!kind) {
+            if (kept) {
+                for (const RawGroups& r : kept->records)
+                    out.Raw(r);
+            } else if (name == "VPORT") {
+                out.Group(0, "VPORT");
+                out.Hex(5, Own(oVportRecord));
+                out.Hex(330, head);
+                out.Group(100, "AcDbSymbolTableRecord");
+                out.Group(100, "AcDbViewportTableRecord");
+                out.Group(2, "*Active");
+                out.Int(70, 0);
+                out.Point2(10, {});
+                out.Point2(11, {1, 1, 0});
+                out.Point2(12, {0, 0, 0});
+                out.Group(40, 100.0);
+                out.Group(41, 1.5);
+            }
+            out.Group(0, "ENDTAB");
+            return;
+        }
+        for (const Ptr<Record>& r : doc.TableOf(*kind).Items())
+            WriteRecord(*kind, *r, head);
+        out.Group(0, "ENDTAB");
+    }
+
+    void WriteRecord(TableKind kind, const Record& r, std::uint64_t table)
+    {
+        switch (kind) {
+        case TableKind::Linetypes: {
+            const auto& lt = static_cast<const Linetype&>(r);
+            RecordHead("LTYPE", lt, table, "AcDbLinetypeTableRecord", r.fileFlags);
+            out.Group(3, lt.description);
+            out.Int(72, 65);
+            out.Int(73, static_cast<std::int64_t>(lt.pattern.size()));
+            double total = 0;
+            for (double d : lt.pattern)
+                total += std::abs(d);
+            out.Group(40, total);
+            if (!lt.elements.empty() && lt.elementsPattern == lt.pattern) {
+                out.Raw(lt.elements);
+            } else {
+                for (double d : lt.pattern) {
+                    out.Group(49, d);
+                    out.Int(74, 0);
+                }
+            }
+            break;
+        }
+        case TableKind::Layers: {
+            const auto& l = static_cast<const Layer&>(r);
+            RecordHead("LAYER", l, table, "AcDbLayerTableRecord",
+                       (r.fileFlags & ~5) | (l.frozen ? 1 : 0) | (l.locked ? 4 : 0));
+            out.Int(62, l.on ? l.color : -l.color);
+            out.Group(6, l.linetype);
+            out.Int(370, l.lineweight);
+            break;
+        }
+        case TableKind::TextStyles: {
+            const auto& s = static_cast<const TextStyle&>(r);
+            RecordHead("STYLE", s, table, "AcDbTextStyleTableRecord", r.fileFlags);
+            out.Group(40, s.height);
+            out.Group(41, s.width);
+            out.Group(50, s.obliqueAngle * DegPerRad);
+            out.Int(71, s.generation);
+            out.Group(42, s.lastHeight);
+            out.Group(3, s.fontFile);
+            out.Group(4, s.bigFontFile);
+            break;
+        }
+        case TableKind::RegApps:
+            RecordHead("APPID", r, table, "AcDbRegAppTableRecord", r.fileFlags);
+            break;
+        case TableKind::DimStyles:
+            RecordHead("DIMSTYLE", r, table, "AcDbDimStyleTableRecord", r.fileFlags);
+            break;
+        case TableKind::Blocks: {
+            const auto& b = static_cast<const Block&>(r);
+            out.Group(0, "BLOCK_RECORD");
+            out.Hex(5, b.Handle());
+            out.Raw(b.appData);
+            out.Hex(330, table);
+            out.Group(100, "AcDbSymbolTableRecord");
+            out.Group(100, "AcDbBlockTableRecord");
+            out.Group(2, b.Name());
+            if (b.IsLayout() && !Has(b.kept, 340) && Own(oModelLayout))
+                out.Hex(340, b.IsPaperSpace() ? Own(oPaperLayout) : Own(oModelLayout));
+            break;
+        }
+        }
+        out.Raw(r.kept);
+    }
+
+    void Blocks()
+    {
+        out.Group(0, "SECTION");
+        out.Group(2, "BLOCKS");
+        // The BLOCK and ENDBLK entities that open and close a definition.
+        auto blockMark = [&](const Block& b, const char* type, std::uint64_t handle, const char* marker) {
+            out.Group(0, type);
+            out.Hex(5, handle);
+            out.Hex(330, b.Handle());
+            out.Group(100, "AcDbEntity");
+            if (b.IsPaperSpace())
+                out.Int(67, 1);
+            out.Group(8, "0");
+            out.Group(100, marker);
+        };
+        for (const Ptr<Record>& r : doc.Blocks().Items()) {
+            const auto& b = static_cast<const Block&>(*r);
+            const bool space = &b == &doc.ModelSpace() || &b == &doc.PaperSpace();
+            blockMark(b, "BLOCK", b.beginHandle, "AcDbBlockBegin");
+            out.Group(2, b.Name());
+            out.Int(70, (b.fileFlags & ~1) | (b.Name().startsWith(u'*') && !b.IsLayout() ? 1 : 0));
+            out.Point(10, b.origin);
+            out.Group(3, b.Name());
+            out.Group(1, "");
+            out.Raw(b.beginKept);
+            // The spaces' entities go to ENTITIES; other layouts keep theirs here.
+            if (!space)
+                for (const Ptr<Entity>& e : b.Entities())
+                    WriteEntityDxf(out, *e, b.Handle(), b.IsPaperSpace());
+            blockMark(b, "ENDBLK", b.endHandle, "AcDbBlockEnd");
+        }
+        out.Group(0, "ENDSEC");
+    }
+
+    void Objects()
+    {
+        out.Group(0, "SECTION");
+        out.Group(2, "OBJECTS");
+        if (file && !file->objects.empty())
+            KeptObjects(file->objects);
+        else
+            OwnObjects();
+        out.Group(0, "ENDSEC");
+    }
+
+    // The file's objects, with the drawing's comments in its properties record.
+    void KeptObjects(const RawGroups& objects)
+    {
+        bool props = false, commented = false;
+        for (const RawGroup& g : objects) {
+            if (g.code == 0)
+                props = false;
+            if (g.code == 1 && g.value == "DWGPROPS COOKIE")
+                props = true;
+            if (props && g.code == 6 && !commented) {
+                out.Group(6, doc.comments);
+                commented = true;
+                continue;
+            }
+            out.Raw(g);
+        }
+    }
+
+    void OwnObjects()
+    {
+        auto dictionary = [&](OwnObject self, std::uint64_t owner) {
+            out.Group(0, "DICTIONARY");
+            out.Hex(5, Own(self));
+            out.Hex(330, owner);
+            out.Group(100, "AcDbDictionary");
+            out.Int(281, 1);
+        };
+        dictionary(oRootDict, 0);
+        out.Group(3, "ACAD_GROUP");
+        out.Hex(350, Own(oGroupDict));
+        out.Group(3, "ACAD_LAYOUT");
+        out.Hex(350, Own(oLayoutDict));
+        out.Group(3, "DWGPROPS");
+        out.Hex(350, Own(oProps));
+        dictionary(oGroupDict, Own(oRootDict));
+        dictionary(oLayoutDict, Own(oRootDict));
+        out.Group(3, "Model");
+        out.Hex(350, Own(oModelLayout));
+        out.Group(3, "Layout1");
+        out.Hex(350, Own(oPaperLayout));
+        for (const bool paper : {false, true}) {
+            out.Group(0, "LAYOUT");
+            out.Hex(5, Own(paper ? oPaperLayout : oModelLayout));
+            out.Hex(330, Own(oLayoutDict));
+            out.Group(100, "AcDbPlotSettings");
+            out.Group(1, "");
+            out.Group(2, "none_device");
+            out.Group(4, "");
+            out.Group(6, "");
+            for (int code = 40; code <= 49; ++code)
+                out.Group(code, 0.0);
+            out.Group(140, 0.0);
+            out.Group(141, 0.0);
+            out.Group(142, 1.0);
+            out.Group(143, 1.0);
+            out.Int(70, paper ? 0 : 1024);
+            out.Int(72, 1);
+            out.Int(73, 0);
+            out.Int(74, 5);
+            out.Group(7, "");
+            out.Int(75, 16);
+            out.Group(147, 1.0);
+            out.Group(148, 0.0);
+            out.Group(149, 0.0);
+            out.Group(100, "AcDbLayout");
+            out.Group(1, paper ? "Layout1" : "Model");
+            out.Int(70, 1);
+            out.Int(71, paper ? 1 : 0);
+            out.Point2(10, {});
+            out.Point2(11, {420, 297, 0});
+            out.Point(12, {});
+            out.Point(14, {1e20, 1e20, 1e20});
+            out.Point(15, {-1e20, -1e20, -1e20});
+            out.Group(146, 0.0);
+            out.Point(13, {});
+            out.Point(16, {1, 0, 0});
+            out.Point(17, {0, 1, 0});
+            out.Int(76, 1);
+            out.Hex(330, paper ? doc.PaperSpace().Handle() : doc.ModelSpace().Handle());
+        }
+        out.Group(0, "XRECORD");
+        out.Hex(5, Own(oProps));
+        out.Hex(330, Own(oRootDict));
+        out.Group(100, "AcDbXrecord");
+        out.Int(280, 1);
+        out.Group(1, "DWGPROPS COOKIE");
+        out.Group(6, doc.comments);
+    }
 };
 
 } // namespace
+
+void WriteEntityDxf(DxfWriter& out, const Entity& e, std::uint64_t ownerHandle, bool paperSpace)
+{
+    const std::size_t start = out.Buffer().size();
+    e.WriteCommonDxf(out, ownerHandle, paperSpace);
+    e.WriteDxf(out);
+    if (const KeptGroups* kept = e.Kept())
+        SpliceKept(out.Buffer(), start, *kept);
+    e.WriteXDataDxf(out);
+    e.WriteDxfFollowers(out);
+}
 
 std::string WriteDxf(Document& doc)
 {
     std::size_t entities = 0;
     doc.ForEachEntity([&](const Entity&) { ++entities; });
-    Writer w{doc, DxfWriter(8192 + entities * 256), 1};
+    const DxfFileParts* file = doc.file.get();
+    Writer w{doc, DxfWriter(8192 + entities * 256, file && file->version >= "AC1021"), file};
     DxfWriter& o = w.out;
-    const std::uint64_t hVport = w.New(), hLtype = w.New(), hLayer = w.New(), hStyle = w.New(), hView = w.New(),
-                        hUcs = w.New(), hAppid = w.New(), hDimstyle = w.New(), hBlockRecord = w.New(),
-                        hRootDict = w.New(), hGroupDict = w.New(), hLayoutDict = w.New(), hModelLayout = w.New(),
-                        hPaperLayout = w.New(), hVportRecord = w.New(), hProps = w.New();
-
-    o.Group(0, "SECTION");
-    o.Group(2, "HEADER");
-    o.Group(9, "$ACADVER");
-    o.Group(1, "AC1015");
-    o.Group(9, "$DWGCODEPAGE");
-    o.Group(3, "ANSI_1251");
-    o.Group(9, "$HANDSEED");
-    o.Hex(5, doc.HandleSeed());
-    o.Group(9, "$CLAYER");
-    o.Group(8, doc.ActiveLayer().Name());
-    o.Group(9, "$TEXTSTYLE");
-    o.Group(7, doc.ActiveTextStyle().Name());
-    o.Group(9, "$DIMSTYLE");
-    o.Group(2, doc.ActiveDimStyle().Name());
-    o.Group(9, "$INSBASE");
-    o.Point(10, doc.insBase);
-    for (const HeaderVar& v : HeaderVars) {
-        const Variant* value = doc.Variable(QString::fromLatin1(v.name));
-        if (!value)
-            continue;
-        o.Group(9, "$" + std::string(v.name));
-        if (v.code == 6)
-            o.Group(v.code, value->ToString());
-        else if (v.code == 40 || v.code == 50)
-            o.Group(v.code, value->ToDouble());
-        else
-            o.Int(v.code, value->ToInt());
-    }
-    o.Group(0, "ENDSEC");
+    w.Header();
     o.Group(0, "SECTION");
     o.Group(2, "CLASSES");
+    if (file)
+        o.Raw(file->classes);
     o.Group(0, "ENDSEC");
-    o.Group(0, "SECTION");
-    o.Group(2, "TABLES");
-
-    w.TableHead("VPORT", hVport, 1);
-    o.Group(0, "VPORT");
-    o.Hex(5, hVportRecord);
-    o.Hex(330, hVport);
-    o.Group(100, "AcDbSymbolTableRecord");
-    o.Group(100, "AcDbViewportTableRecord");
-    o.Group(2, "*Active");
-    o.Int(70, 0);
-    o.Point2(10, {});
-    o.Point2(11, {1, 1, 0});
-    o.Point2(12, {0, 0, 0});
-    o.Group(40, 100.0);
-    o.Group(41, 1.5);
-    o.Group(0, "ENDTAB");
-
-    w.TableHead("LTYPE", hLtype, doc.Linetypes().Items().size());
-    for (const Ptr<Record>& r : doc.Linetypes().Items()) {
-        const auto& lt = static_cast<const Linetype&>(*r);
-        w.RecordHead("LTYPE", lt, hLtype, "AcDbLinetypeTableRecord");
-        o.Group(3, lt.description);
-        o.Int(72, 65);
-        o.Int(73, static_cast<std::int64_t>(lt.pattern.size()));
-        double total = 0;
-        for (double d : lt.pattern)
-            total += std::abs(d);
-        o.Group(40, total);
-        for (double d : lt.pattern) {
-            o.Group(49, d);
-            o.Int(74, 0);
-        }
-    }
-    o.Group(0, "ENDTAB");
-
-    w.TableHead("LAYER", hLayer, doc.Layers().Items().size());
-    for (const Ptr<Record>& r : doc.Layers().Items()) {
-        const auto& l = static_cast<const Layer&>(*r);
-        w.RecordHead("LAYER", l, hLayer, "AcDbLayerTableRecord", (l.frozen ? 1 : 0) | (l.locked ? 4 : 0));
-        o.Int(62, l.on ? l.color : -l.color);
-        o.Group(6, l.linetype);
-        o.Int(370, l.lineweight);
-    }
-    o.Group(0, "ENDTAB");
-
-    w.TableHead("STYLE", hStyle, doc.TextStyles().Items().size());
-    for (const Ptr<Record>& r : doc.TextStyles().Items()) {
-        const auto& s = static_cast<const TextStyle&>(*r);
-        w.RecordHead("STYLE", s, hStyle, "AcDbTextStyleTableRecord");
-        o.Group(40, s.height);
-        o.Group(41, s.width);
-        o.Group(50, s.obliqueAngle * DegPerRad);
-        o.Int(71, 0);
-        o.Group(42, s.lastHeight);
-        o.Group(3, s.fontFile);
-        o.Group(4, s.bigFontFile);
-    }
-    o.Group(0, "ENDTAB");
-
-    w.TableHead("VIEW", hView, 0);
-    o.Group(0, "ENDTAB");
-    w.TableHead("UCS", hUcs, 0);
-    o.Group(0, "ENDTAB");
-
-    w.TableHead("APPID", hAppid, doc.RegApps().Items().size());
-    for (const Ptr<Record>& r : doc.RegApps().Items())
-        w.RecordHead("APPID", *r, hAppid, "AcDbRegAppTableRecord");
-    o.Group(0, "ENDTAB");
-
-    w.TableHead("DIMSTYLE", hDimstyle, doc.DimStyles().Items().size());
-    o.Group(100, "AcDbDimStyleTable");
-    for (const Ptr<Record>& r : doc.DimStyles().Items())
-        w.RecordHead("DIMSTYLE", *r, hDimstyle, "AcDbDimStyleTableRecord");
-    o.Group(0, "ENDTAB");
-
-    w.TableHead("BLOCK_RECORD", hBlockRecord, doc.Blocks().Items().size());
-    for (const Ptr<Record>& r : doc.Blocks().Items()) {
-        const auto& b = static_cast<const Block&>(*r);
-        o.Group(0, "BLOCK_RECORD");
-        o.Hex(5, b.Handle());
-        o.Hex(330, hBlockRecord);
-        o.Group(100, "AcDbSymbolTableRecord");
-        o.Group(100, "AcDbBlockTableRecord");
-        o.Group(2, b.Name());
-        if (b.IsLayout())
-            o.Hex(340, b.IsPaperSpace() ? hPaperLayout : hModelLayout);
-    }
-    o.Group(0, "ENDTAB");
-    o.Group(0, "ENDSEC");
-
-    // Block definitions; the spaces' entities go to ENTITIES.
-    o.Group(0, "SECTION");
-    o.Group(2, "BLOCKS");
-    auto writeEntity = [&](const Entity& e, std::uint64_t owner, bool paper) {
-        e.WriteCommonDxf(o, owner, paper);
-        e.WriteDxf(o);
-        e.WriteXDataDxf(o);
-        e.WriteDxfFollowers(o);
-    };
-    // The BLOCK and ENDBLK entities that open and close a definition.
-    auto blockMark = [&](const Block& b, const char* type, std::uint64_t handle, const char* marker) {
-        o.Group(0, type);
-        o.Hex(5, handle);
-        o.Hex(330, b.Handle());
-        o.Group(100, "AcDbEntity");
-        if (b.IsPaperSpace())
-            o.Int(67, 1);
-        o.Group(8, "0");
-        o.Group(100, marker);
-    };
-    for (const Ptr<Record>& r : doc.Blocks().Items()) {
-        const auto& b = static_cast<const Block&>(*r);
-        blockMark(b, "BLOCK", b.beginHandle, "AcDbBlockBegin");
-        o.Group(2, b.Name());
-        o.Int(70, b.Name().startsWith(u'*') && !b.IsLayout() ? 1 : 0);
-        o.Point(10, b.origin);
-        o.Group(3, b.Name());
-        o.Group(1, "");
-        if (!b.IsLayout())
-            for (const Ptr<Entity>& e : b.Entities())
-                writeEntity(*e, b.Handle(), false);
-        blockMark(b, "ENDBLK", b.endHandle, "AcDbBlockEnd");
-    }
-    o.Group(0, "ENDSEC");
-
+    w.Tables();
+    w.Blocks();
     o.Group(0, "SECTION");
     o.Group(2, "ENTITIES");
     for (Block* space : {&doc.ModelSpace(), &doc.PaperSpace()})
         for (const Ptr<Entity>& e : space->Entities())
-            writeEntity(*e, space->Handle(), space == &doc.PaperSpace());
+            WriteEntityDxf(o, *e, space->Handle(), space == &doc.PaperSpace());
     o.Group(0, "ENDSEC");
-
-    o.Group(0, "SECTION");
-    o.Group(2, "OBJECTS");
-    o.Group(0, "DICTIONARY");
-    o.Hex(5, hRootDict);
-    o.Hex(330, 0);
-    o.Group(100, "AcDbDictionary");
-    o.Int(281, 1);
-    o.Group(3, "ACAD_GROUP");
-    o.Hex(350, hGroupDict);
-    o.Group(3, "ACAD_LAYOUT");
-    o.Hex(350, hLayoutDict);
-    o.Group(3, "DWGPROPS");
-    o.Hex(350, hProps);
-    o.Group(0, "DICTIONARY");
-    o.Hex(5, hGroupDict);
-    o.Hex(330, hRootDict);
-    o.Group(100, "AcDbDictionary");
-    o.Int(281, 1);
-    o.Group(0, "DICTIONARY");
-    o.Hex(5, hLayoutDict);
-    o.Hex(330, hRootDict);
-    o.Group(100, "AcDbDictionary");
-    o.Int(281, 1);
-    o.Group(3, "Model");
-    o.Hex(350, hModelLayout);
-    o.Group(3, "Layout1");
-    o.Hex(350, hPaperLayout);
-    for (const bool paper : {false, true}) {
-        o.Group(0, "LAYOUT");
-        o.Hex(5, paper ? hPaperLayout : hModelLayout);
-        o.Hex(330, hLayoutDict);
-        o.Group(100, "AcDbPlotSettings");
-        o.Group(1, "");
-        o.Group(2, "none_device");
-        o.Group(4, "");
-        o.Group(6, "");
-        for (int code = 40; code <= 49; ++code)
-            o.Group(code, 0.0);
-        o.Group(140, 0.0);
-        o.Group(141, 0.0);
-        o.Group(142, 1.0);
-        o.Group(143, 1.0);
-        o.Int(70, paper ? 0 : 1024);
-        o.Int(72, 1);
-        o.Int(73, 0);
-        o.Int(74, 5);
-        o.Group(7, "");
-        o.Int(75, 16);
-        o.Group(147, 1.0);
-        o.Group(148, 0.0);
-        o.Group(149, 0.0);
-        o.Group(100, "AcDbLayout");
-        o.Group(1, paper ? "Layout1" : "Model");
-        o.Int(70, 1);
-        o.Int(71, paper ? 1 : 0);
-        o.Point2(10, {});
-        o.Point2(11, {420, 297, 0});
-        o.Point(12, {});
-        o.Point(14, {1e20, 1e20, 1e20});
-        o.Point(15, {-1e20, -1e20, -1e20});
-        o.Group(146, 0.0);
-        o.Point(13, {});
-        o.Point(16, {1, 0, 0});
-        o.Point(17, {0, 1, 0});
-        o.Int(76, 1);
-        o.Hex(330, paper ? doc.PaperSpace().Handle() : doc.ModelSpace().Handle());
-    }
-    o.Group(0, "XRECORD");
-    o.Hex(5, hProps);
-    o.Hex(330, hRootDict);
-    o.Group(100, "AcDbXrecord");
-    o.Int(280, 1);
-    o.Group(1, "DWGPROPS COOKIE");
-    o.Group(6, doc.comments);
-    o.Group(0, "ENDSEC");
+    w.Objects();
+    if (file)
+        for (const auto& [name, groups] : file->otherSections) {
+            o.Group(0, "SECTION");
+            o.Group(2, name);
+            o.Raw(groups);
+            o.Group(0, "ENDSEC");
+        }
     o.Group(0, "EOF");
-
     return o.Text();
 }
-
 // ---- Reading ------------------------------------------------------------------------------------
 
 double DxfGroup::Double() const
@@ -509,6 +760,143 @@ QString DxfGroup::Text() const
 
 namespace {
 
+// The entity kind of a DXF name; null for the kinds the model does not hold.
+const EntityKind* KindOf(std::string_view type)
+{
+    for (const EntityKind& k : EntityKinds())
+        if (type == k.dxfName)
+            return &k;
+    return nullptr;
+}
+
+// The XData groups of an entity (from its first 1001 on) into its records.
+void ReadXData(Entity& e, std::span<const DxfGroup> g)
+{
+    std::optional<XDataRecord> record;
+    auto flush = [&] {
+        if (record)
+            e.SetXDataRecord(std::move(*record));
+        record.reset();
+    };
+    for (std::size_t k = 0; k < g.size(); ++k) {
+        const DxfGroup& x = g[k];
+        if (x.code == 1001) {
+            flush();
+            record = XDataRecord{x.Text(), {}};
+            continue;
+        }
+        if (!record)
+            continue;
+        const auto code = static_cast<std::int16_t>(x.code);
+        Variant v;
+        if (code >= 1010 && code <= 1013) {
+            Point3 p{x.Double(), 0, 0};
+            if (k + 1 < g.size() && g[k + 1].code == code + 10)
+                p.y = g[++k].Double();
+            if (k + 1 < g.size() && g[k + 1].code == code + 20)
+                p.z = g[++k].Double();
+            v = PointVariant(p);
+        } else if (code >= 1040 && code <= 1042) {
+            v = Variant(x.Double());
+        } else if (code == 1070) {
+            v = Variant::I2(static_cast<std::int16_t>(x.Int()));
+        } else if (code == 1071) {
+            v = Variant(x.Int());
+        } else {
+            v = Variant(x.Text());
+        }
+        record->items.push_back({code, std::move(v)});
+    }
+    flush();
+}
+
+RawGroup RawOf(const DxfGroup& g)
+{
+    return {g.code, std::string(g.value)};
+}
+
+// One entity's groups (from its 0 group to the next 0 group) into a new entity of its kind, or a kept
+// entity for a kind the model does not hold. The common groups are read from the AcDbEntity subclass
+// (from everywhere in a file without subclasses); what the kind does not read is kept with its
+// subclass. The handle and the paper space flag go to the pointers given.
+Ptr<Entity> ReadEntityGroups(std::span<const DxfGroup> g, std::uint64_t* handle, bool* paper)
+{
+    const std::string_view type = g[0].value;
+    const EntityKind* kind = KindOf(type);
+    Ptr<Entity> e = kind ? kind->make() : KeptEntity::MakeOther(type);
+    const bool keepsAll = dynamic_cast<KeptEntity*>(e.get()) != nullptr;
+    std::string_view marker;
+    bool marked = false, owned = false;
+    std::size_t k = 1;
+    for (; k < g.size() && g[k].code < 1000; ++k) {
+        const DxfGroup& x = g[k];
+        if (!marked) {
+            if (x.code == 5) {
+                if (handle)
+                    *handle = x.Handle();
+                continue;
+            }
+            if (x.code == 102) { // application data: reactors, the extension dictionary
+                RawGroups& data = e->EnsureKept().appData;
+                for (; k < g.size(); ++k) {
+                    data.push_back(RawOf(g[k]));
+                    if (g[k].code == 102 && g[k].value == "}")
+                        break;
+                }
+                continue;
+            }
+            if (x.code == 330 && !owned) { // the owner: the block it joins
+                owned = true;
+                continue;
+            }
+        }
+        if (x.code == 100) {
+            marker = x.value;
+            marked = true;
+            if (keepsAll && marker != "AcDbEntity")
+                e->ReadDxf(x);
+            continue;
+        }
+        if (x.code == 67 && paper)
+            *paper = x.Int() == 1;
+        const bool common = !marked || marker == "AcDbEntity" || (x.code == 39 && !keepsAll);
+        if (common && e->ReadCommonDxf(x))
+            continue;
+        if ((keepsAll || !marked || marker != "AcDbEntity") && e->ReadDxf(x))
+            continue;
+        e->EnsureKept().groups.emplace_back(std::string(marker), RawOf(x));
+    }
+    ReadXData(*e, g.subspan(std::min(k, g.size()))); // application data without its end runs to the end
+    return e;
+}
+
+// The groups of a text written by DxfWriter, parsed back.
+std::vector<DxfGroup> GroupsOf(std::string_view rest)
+{
+    std::vector<DxfGroup> groups;
+    while (!rest.empty()) {
+        const auto a = rest.find('\n');
+        if (a == std::string_view::npos)
+            break;
+        const auto b = rest.find('\n', a + 1);
+        std::string_view code = rest.substr(0, a),
+                         value = rest.substr(a + 1, (b == rest.npos ? rest.size() : b) - a - 1);
+        while (!code.empty() && code.front() == ' ')
+            code.remove_prefix(1);
+        int c = 0;
+        std::from_chars(code.data(), code.data() + code.size(), c);
+        groups.push_back({c, value});
+        rest = b == rest.npos ? std::string_view() : rest.substr(b + 1);
+    }
+    return groups;
+}
+
+// Handle groups: what they point at is another object.
+bool IsHandleCode(int code)
+{
+    return (code >= 320 && code <= 369) || (code >= 390 && code <= 399) || (code >= 480 && code <= 481) || code == 1005;
+}
+
 class Reader {
 public:
     Reader(Document& doc, const QByteArray& bytes) : doc_(doc), text_(bytes.constData(), static_cast<std::size_t>(bytes.size())) {}
@@ -518,9 +906,22 @@ public:
         Parse();
         // The version decides the encoding before any text is read.
         readUtf8 = false;
+        std::string_view version;
         for (std::size_t k = 0; k + 1 < groups_.size() && k < 64; ++k)
             if (groups_[k].code == 9 && groups_[k].value == "$ACADVER")
-                readUtf8 = groups_[k + 1].value >= "AC1021";
+                version = groups_[k + 1].value;
+        readUtf8 = version >= "AC1021";
+        // Drawings of AutoCAD 2000 and later keep what the model does not hold; older ones are written
+        // as the host's own version, which holds what they hold.
+        if (version >= "AC1015") {
+            doc_.file = std::make_unique<DxfFileParts>();
+            doc_.file->version = std::string(version);
+        }
+        ReserveFileHandles();
+        struct Undefer {
+            Document& doc;
+            ~Undefer() { doc.DeferHandles(false); }
+        } undefer{doc_};
         std::size_t i = 0;
         bool end = false;
         while (i < groups_.size()) {
@@ -538,7 +939,7 @@ public:
                 else if (name == "OBJECTS")
                     i = Objects(i);
                 else
-                    i = SkipTo(i, "ENDSEC");
+                    i = KeepSection(i, name);
                 // Every reader stops just past its section's end; past the last group means there was none.
                 if (i > groups_.size())
                     Incomplete(QStringLiteral("the file ends inside the %1 section").arg(QLatin1StringView(name)));
@@ -554,62 +955,100 @@ public:
         if (!end)
             Incomplete(QStringLiteral("the file has no end-of-file mark"));
         Renumber();
+        // An older drawing is written as the host's own version: what it cannot keep is named.
+        if (!doc_.file && (leftVariables_ || leftRecords_))
+            WriteCommandLine(QStringLiteral("\nThe drawing of version %1 is written as AC1015; left out: %2 header "
+                                            "variables, %3 view, viewport and UCS records.\n")
+                                 .arg(version.empty()
+                                          ? QStringLiteral("AC1009")
+                                          : QString::fromLatin1(version.data(), static_cast<qsizetype>(version.size())))
+                                 .arg(leftVariables_)
+                                 .arg(leftRecords_));
         if (const QStringList ring = BlockCycle(doc_); !ring.isEmpty())
             Raise(ErrFile, QStringLiteral("DXF: damaged drawing: the block %1 contains itself (%2)")
                                .arg(ring.front(), ring.join(QStringLiteral(" -> "))));
-        if (!skipped_.empty()) {
-            QStringList kinds;
-            for (const auto& [kind, count] : skipped_)
-                kinds << QStringLiteral("%1 %2").arg(count).arg(kind);
-            WriteCommandLine(QStringLiteral("\nLeft out of the drawing, kinds the host does not hold: %1.\n").arg(kinds.join(QStringLiteral(", "))));
-        }
-    }
-
-    // Handles from the file stay; a handle that is missing, taken twice or among the file's own
-    // objects' gets a new one above every kept handle.
-    void Renumber()
-    {
-        std::vector<std::uint64_t*> handleSlots;
-        for (TableKind kind : {TableKind::Layers, TableKind::TextStyles, TableKind::Linetypes, TableKind::DimStyles,
-                               TableKind::RegApps, TableKind::Blocks})
-            for (const Ptr<Record>& r : doc_.TableOf(kind).Items()) {
-                recordHandles_.push_back(r->Handle());
-                handleSlots.push_back(&recordHandles_.back());
-                if (kind == TableKind::Blocks) {
-                    auto& b = static_cast<Block&>(*r);
-                    handleSlots.push_back(&b.beginHandle);
-                    handleSlots.push_back(&b.endHandle);
-                }
-            }
-        std::vector<std::uint64_t> entityHandles;
-        doc_.ForEachEntity([&](const Entity& e) { entityHandles.push_back(e.Handle()); });
-        for (std::uint64_t& h : entityHandles)
-            handleSlots.push_back(&h);
-        std::uint64_t seed = std::max(seed_, Document::FirstHandle);
-        for (std::uint64_t* h : handleSlots)
-            seed = std::max(seed, *h + 1);
-        QSet<std::uint64_t> used;
-        for (std::uint64_t* h : handleSlots) {
-            if (*h < Document::FirstHandle || used.contains(*h))
-                *h = seed++;
-            used.insert(*h);
-        }
-        doc_.SetHandleSeed(seed);
-        std::size_t k = 0;
-        for (TableKind kind : {TableKind::Layers, TableKind::TextStyles, TableKind::Linetypes, TableKind::DimStyles,
-                               TableKind::RegApps, TableKind::Blocks})
-            for (const Ptr<Record>& r : doc_.TableOf(kind).Items())
-                r->SetHandle(recordHandles_[k++]);
-        k = 0;
-        doc_.ForEachEntity([&](const Entity& e) {
-            const_cast<Entity&>(e).Attach(e.Owner(), entityHandles[k++]);
-        });
     }
 
 private:
     [[noreturn]] static void Incomplete(const QString& where)
     {
         Raise(ErrFile, QStringLiteral("DXF: incomplete drawing: %1").arg(where));
+    }
+
+    // Every handle of the file is known before anything is handed out: new handles lie above them
+    // and above $HANDSEED. The records a new document brings take theirs once reading is done.
+    void ReserveFileHandles()
+    {
+        std::uint64_t seed = 1;
+        for (std::size_t k = 0; k < groups_.size(); ++k) {
+            const DxfGroup& g = groups_[k];
+            if (g.code != 5 && g.code != 105)
+                continue;
+            std::uint64_t h = 0;
+            const auto r = std::from_chars(g.value.data(), g.value.data() + g.value.size(), h, 16);
+            // $HANDSEED is the next handle itself; every other handle is taken.
+            const bool handseed = k > 0 && groups_[k - 1].code == 9 && groups_[k - 1].value == "$HANDSEED";
+            if (r.ec == std::errc() && h < std::numeric_limits<std::uint64_t>::max())
+                seed = std::max(seed, handseed ? h : h + 1);
+        }
+        doc_.SetHandleSeed(seed);
+        doc_.DeferHandles(true);
+        for (TableKind kind : AllTables)
+            for (const Ptr<Record>& r : doc_.TableOf(kind).Items()) {
+                r->SetHandle(0);
+                if (kind == TableKind::Blocks)
+                    static_cast<Block&>(*r).beginHandle = static_cast<Block&>(*r).endHandle = 0;
+            }
+        doc_.ownHandles.clear();
+    }
+
+    static constexpr TableKind AllTables[] = {TableKind::Layers,    TableKind::TextStyles, TableKind::Linetypes,
+                                              TableKind::DimStyles, TableKind::RegApps,    TableKind::Blocks};
+
+    // Handles from the file stay; a slot without one or with one taken already gets a new one.
+    void Renumber()
+    {
+        doc_.DeferHandles(false);
+        std::unordered_set<std::uint64_t> used;
+        if (const DxfFileParts* f = doc_.file.get()) {
+            for (const DxfFileParts::Table& t : f->tables) {
+                used.insert(HandleIn(t.head));
+                for (const RawGroups& r : t.records)
+                    used.insert(HandleIn(r));
+            }
+            for (std::size_t k = 0; k + 1 < f->objects.size(); ++k)
+                if (f->objects[k].code == 0 && f->objects[k + 1].code == 5)
+                    used.insert(HandleIn({f->objects[k + 1]}));
+        }
+        const std::function<std::uint64_t(std::uint64_t)> fix = [&](std::uint64_t h) {
+            if (h == 0 || !used.insert(h).second) {
+                h = doc_.NewHandle();
+                used.insert(h);
+            }
+            return h;
+        };
+        for (TableKind kind : AllTables)
+            for (const Ptr<Record>& r : doc_.TableOf(kind).Items()) {
+                r->SetHandle(fix(r->Handle()));
+                if (kind == TableKind::Blocks) {
+                    auto& b = static_cast<Block&>(*r);
+                    b.beginHandle = fix(b.beginHandle);
+                    b.endHandle = fix(b.endHandle);
+                }
+            }
+        doc_.ForEachEntity([&](const Entity& c) {
+            auto& e = const_cast<Entity&>(c);
+            e.SetHandle(fix(e.Handle()));
+            e.RenumberFollowers(fix);
+        });
+        // A file that lacks tables or objects gets the host's own, with handles of their own.
+        const DxfFileParts* f = doc_.file.get();
+        bool whole = f && !f->objects.empty();
+        for (const TableName& t : TableNames)
+            whole = whole && std::ranges::any_of(f->tables, [&](const auto& k) { return k.name == t.name; });
+        if (!whole)
+            for (std::size_t k = 0; k < OwnObjectCount; ++k)
+                doc_.ownHandles.push_back(doc_.NewHandle());
     }
 
     void Parse()
@@ -649,27 +1088,45 @@ private:
             Raise(ErrFile, QStringLiteral("DXF: the file is empty"));
     }
 
-    std::size_t SkipTo(std::size_t i, std::string_view end) const
+    bool SectionEnd(std::size_t i) const { return groups_[i].code == 0 && groups_[i].value == "ENDSEC"; }
+
+    // A section the model does not read, kept whole (CLASSES, THUMBNAILIMAGE ...).
+    std::size_t KeepSection(std::size_t i, std::string_view name)
     {
-        while (i < groups_.size() && !(groups_[i].code == 0 && groups_[i].value == end))
-            ++i;
+        RawGroups kept;
+        for (; i < groups_.size() && !SectionEnd(i); ++i)
+            kept.push_back(RawOf(groups_[i]));
+        if (DxfFileParts* f = doc_.file.get()) {
+            if (name == "CLASSES")
+                f->classes = std::move(kept);
+            else
+                f->otherSections.emplace_back(std::string(name), std::move(kept));
+        }
         return i + 1;
     }
 
     std::size_t Header(std::size_t i)
     {
-        while (i < groups_.size() && !(groups_[i].code == 0 && groups_[i].value == "ENDSEC")) {
+        DxfFileParts* f = doc_.file.get();
+        while (i < groups_.size() && !SectionEnd(i)) {
             if (groups_[i].code != 9) {
                 ++i;
                 continue;
             }
-            const std::string_view name = groups_[i].value.empty() ? groups_[i].value : groups_[i].value.substr(1);
+            const std::string_view full = groups_[i].value;
+            const std::string_view name = full.empty() ? full : full.substr(1);
             ++i;
+            if (f) {
+                RawGroups value;
+                for (std::size_t k = i; k < groups_.size() && groups_[k].code != 9 && groups_[k].code != 0; ++k)
+                    value.push_back(RawOf(groups_[k]));
+                f->header.emplace_back(std::string(full), std::move(value));
+            }
             if (i >= groups_.size())
                 break;
             const DxfGroup& g = groups_[i];
             if (name == "HANDSEED")
-                seed_ = g.Handle();
+                doc_.ReserveHandle(g.Handle() ? g.Handle() - 1 : 0);
             else if (name == "CLAYER")
                 layer_ = g.Text();
             else if (name == "TEXTSTYLE")
@@ -683,6 +1140,9 @@ private:
                      ++i)
                     *axes[groups_[i].code / 10 - 1] = groups_[i].Double();
                 continue;
+            } else if (name == "ACADVER" || name == "DWGCODEPAGE") {
+            } else if (std::ranges::none_of(HeaderVars, [&](const HeaderVar& v) { return name == v.name; })) {
+                leftVariables_ += f ? 0 : 1;
             } else
                 for (const HeaderVar& v : HeaderVars)
                     if (name == v.name) {
@@ -708,14 +1168,40 @@ private:
         return std::span<const DxfGroup>(groups_).subspan(start, i - start);
     }
 
+    static RawGroups Raw(std::span<const DxfGroup> g)
+    {
+        RawGroups raw;
+        raw.reserve(g.size());
+        for (const DxfGroup& x : g)
+            raw.push_back(RawOf(x));
+        return raw;
+    }
+
     std::size_t Tables(std::size_t i)
     {
-        while (i < groups_.size() && !(groups_[i].code == 0 && groups_[i].value == "ENDSEC")) {
+        DxfFileParts::Table* table = nullptr;
+        while (i < groups_.size() && !SectionEnd(i)) {
             const std::string_view type = groups_[i].value;
             const auto g = Object(i);
-            if (type == "LAYER" || type == "STYLE" || type == "LTYPE" || type == "DIMSTYLE" || type == "APPID" ||
-                type == "BLOCK_RECORD")
+            if (type == "TABLE") {
+                table = nullptr;
+                if (DxfFileParts* f = doc_.file.get()) {
+                    std::string name;
+                    for (const DxfGroup& x : g)
+                        if (x.code == 2)
+                            name = std::string(x.value);
+                    table = &f->tables.emplace_back(DxfFileParts::Table{name, Raw(g), {}});
+                }
+            } else if (type == "ENDTAB") {
+                table = nullptr;
+            } else if (type == "LAYER" || type == "STYLE" || type == "LTYPE" || type == "DIMSTYLE" || type == "APPID" ||
+                       type == "BLOCK_RECORD") {
                 TableRecord(type, g);
+            } else if (table) {
+                table->records.push_back(Raw(g));
+            } else if (!doc_.file) {
+                ++leftRecords_;
+            }
         }
         Activate();
         return i + 1;
@@ -726,61 +1212,138 @@ private:
         QString name;
         std::uint64_t handle = 0;
         for (const DxfGroup& x : g) {
-            if (x.code == 2)
+            if (x.code == 2) {
                 name = x.Text();
-            else if (x.code == 5 || x.code == 105)
-                handle = x.Handle();
+                break;
+            }
         }
         if (name.isEmpty())
             return; // shape files' styles are nameless; nothing else may be
-        if (type == "LAYER") {
-            auto* l = static_cast<Layer*>(doc_.Layers().Ensure(name));
-            l->SetHandle(handle);
-            for (const DxfGroup& x : g) {
-                if (x.code == 62) {
-                    l->color = std::abs(x.Int());
-                    l->on = x.Int() >= 0;
-                } else if (x.code == 6) {
-                    l->linetype = x.Text();
-                } else if (x.code == 370) {
-                    l->lineweight = x.Int();
-                } else if (x.code == 70) {
-                    l->frozen = (x.Int() & 1) != 0;
-                    l->locked = (x.Int() & 4) != 0;
-                }
-            }
-        } else if (type == "STYLE") {
-            if (name.isEmpty())
-                return;
-            auto* s = static_cast<TextStyle*>(doc_.TextStyles().Ensure(name));
-            s->SetHandle(handle);
-            for (const DxfGroup& x : g) {
-                switch (x.code) {
-                case 40: s->height = x.Double(); break;
-                case 41: s->width = x.Double(); break;
-                case 50: s->obliqueAngle = x.Double() / DegPerRad; break;
-                case 42: s->lastHeight = x.Double(); break;
-                case 3: s->fontFile = x.Text(); break;
-                case 4: s->bigFontFile = x.Text(); break;
-                default: break;
-                }
-            }
-        } else if (type == "LTYPE") {
-            auto* lt = static_cast<Linetype*>(doc_.Linetypes().Ensure(name));
-            lt->SetHandle(handle);
+        TableKind kind = type == "LAYER"      ? TableKind::Layers
+                         : type == "STYLE"    ? TableKind::TextStyles
+                         : type == "LTYPE"    ? TableKind::Linetypes
+                         : type == "DIMSTYLE" ? TableKind::DimStyles
+                         : type == "APPID"    ? TableKind::RegApps
+                                              : TableKind::Blocks;
+        Record* r = doc_.TableOf(kind).Ensure(name);
+        if (r->Name() != name)
+            r->Rename(name); // names as the file writes them ("Standard")
+        r->appData.clear();
+        r->kept.clear();
+        bool marked = false, owned = false, named = false, flagsRead = false;
+        auto* lt = kind == TableKind::Linetypes ? static_cast<Linetype*>(r) : nullptr;
+        if (lt) {
             lt->pattern.clear();
-            for (const DxfGroup& x : g) {
-                if (x.code == 3)
-                    lt->description = x.Text();
-                else if (x.code == 49)
-                    lt->pattern.push_back(x.Double());
+            lt->elements.clear();
+        }
+        for (std::size_t k = 1; k < g.size(); ++k) {
+            const DxfGroup& x = g[k];
+            if (x.code >= 1000) {
+                r->kept.push_back(RawOf(x));
+                continue;
             }
-        } else if (type == "DIMSTYLE") {
-            doc_.DimStyles().Ensure(name)->SetHandle(handle);
-        } else if (type == "APPID") {
-            doc_.RegApps().Ensure(name)->SetHandle(handle);
-        } else {
-            doc_.Blocks().Ensure(name)->SetHandle(handle);
+            if (!marked && (x.code == 5 || x.code == 105)) {
+                handle = x.Handle();
+                continue;
+            }
+            if (!marked && x.code == 102) {
+                for (; k < g.size(); ++k) {
+                    r->appData.push_back(RawOf(g[k]));
+                    if (g[k].code == 102 && g[k].value == "}")
+                        break;
+                }
+                continue;
+            }
+            if (!marked && x.code == 330 && !owned) {
+                owned = true;
+                continue;
+            }
+            if (x.code == 100) {
+                marked = true;
+                continue;
+            }
+            if (x.code == 2 && !named) {
+                named = true;
+                continue;
+            }
+            if (x.code == 70 && kind != TableKind::Blocks && !flagsRead) {
+                flagsRead = true; // a dimension style's later 70 is one of its variables
+                r->fileFlags = x.Int();
+                if (kind == TableKind::Layers) {
+                    static_cast<Layer*>(r)->frozen = (x.Int() & 1) != 0;
+                    static_cast<Layer*>(r)->locked = (x.Int() & 4) != 0;
+                }
+                continue;
+            }
+            if (!RecordGroup(kind, *r, x))
+                r->kept.push_back(RawOf(x));
+        }
+        if (lt)
+            lt->elementsPattern = lt->pattern;
+        r->SetHandle(handle);
+    }
+
+    // A group of a record the model holds; false when it does not hold the code.
+    static bool RecordGroup(TableKind kind, Record& r, const DxfGroup& x)
+    {
+        switch (kind) {
+        case TableKind::Layers: {
+            auto& l = static_cast<Layer&>(r);
+            if (x.code == 62) {
+                l.color = std::abs(x.Int());
+                l.on = x.Int() >= 0;
+            } else if (x.code == 6) {
+                l.linetype = x.Text();
+            } else if (x.code == 370) {
+                l.lineweight = x.Int();
+            } else {
+                return false;
+            }
+            return true;
+        }
+        case TableKind::TextStyles: {
+            auto& s = static_cast<TextStyle&>(r);
+            switch (x.code) {
+            case 40:
+                s.height = x.Double();
+                return true;
+            case 41:
+                s.width = x.Double();
+                return true;
+            case 50:
+                s.obliqueAngle = x.Double() / DegPerRad;
+                return true;
+            case 71:
+                s.generation = x.Int();
+                return true;
+            case 42:
+                s.lastHeight = x.Double();
+                return true;
+            case 3:
+                s.fontFile = x.Text();
+                return true;
+            case 4:
+                s.bigFontFile = x.Text();
+                return true;
+            default:
+                return false;
+            }
+        }
+        case TableKind::Linetypes: {
+            auto& lt = static_cast<Linetype&>(r);
+            // From the first dash on, every group belongs to the elements, kept as they came.
+            if (x.code == 49 || !lt.elements.empty()) {
+                lt.elements.push_back(RawOf(x));
+                if (x.code == 49)
+                    lt.pattern.push_back(x.Double());
+                return true;
+            }
+            if (x.code == 3)
+                lt.description = x.Text();
+            return x.code == 3 || x.code == 72 || x.code == 73 || x.code == 40;
+        }
+        default:
+            return false;
         }
     }
 
@@ -796,7 +1359,7 @@ private:
 
     std::size_t Blocks(std::size_t i)
     {
-        while (i < groups_.size() && !(groups_[i].code == 0 && groups_[i].value == "ENDSEC")) {
+        while (i < groups_.size() && !SectionEnd(i)) {
             if (groups_[i].value != "BLOCK") {
                 Object(i);
                 continue;
@@ -805,28 +1368,59 @@ private:
             QString name;
             Point3 origin;
             std::uint64_t begin = 0;
-            for (const DxfGroup& x : g) {
+            std::int32_t flags = 0;
+            RawGroups kept;
+            bool marked = false, owned = false;
+            for (std::size_t k = 1; k < g.size(); ++k) {
+                const DxfGroup& x = g[k];
+                if (!marked && x.code == 102) { // application data of a block's begin: not kept
+                    while (k + 1 < g.size() && !(g[k].code == 102 && g[k].value == "}"))
+                        ++k;
+                    continue;
+                }
                 switch (x.code) {
                 case 5: begin = x.Handle(); break;
                 case 2: name = x.Text(); break;
                 case 10: origin.x = x.Double(); break;
                 case 20: origin.y = x.Double(); break;
                 case 30: origin.z = x.Double(); break;
-                default: break;
+                case 70:
+                    flags = x.Int();
+                    break;
+                case 100:
+                    marked = true;
+                    break;
+                case 330:
+                    if (owned || marked)
+                        kept.push_back(RawOf(x));
+                    owned = true;
+                    break;
+                case 8:
+                case 67:
+                case 3:
+                case 1:
+                    break;
+                default:
+                    kept.push_back(RawOf(x));
+                    break;
                 }
             }
             if (name.isEmpty())
                 Raise(ErrFile, QStringLiteral("DXF: a block definition without a name"));
             auto* block = static_cast<Block*>(doc_.Blocks().Ensure(name));
+            if (block->Name() != name)
+                block->Rename(name);
             block->origin = origin;
             block->beginHandle = begin;
-            i = Entities(i, block->IsLayout() ? nullptr : block, "ENDBLK");
+            block->fileFlags = flags;
+            block->beginKept = std::move(kept);
+            const bool space = block == &doc_.ModelSpace() || block == &doc_.PaperSpace();
+            i = Entities(i, space ? nullptr : block, "ENDBLK");
             if (i > groups_.size() || groups_[i - 1].value != "ENDBLK")
                 Incomplete(QStringLiteral("the block definition %1 has no end").arg(name));
-            if (i - 1 < groups_.size())
-                for (std::size_t k = i; k < groups_.size() && groups_[k].code != 0; ++k)
-                    if (groups_[k].code == 5)
-                        block->endHandle = groups_[k].Handle();
+            for (std::size_t k = i; k < groups_.size() && groups_[k].code != 0; ++k)
+                if (groups_[k].code == 5)
+                    block->endHandle = groups_[k].Handle();
         }
         return i + 1;
     }
@@ -843,120 +1437,121 @@ private:
     // Entities up to the end marker into the block (null: into the space each names).
     std::size_t Entities(std::size_t i, Block* into, std::string_view end = "ENDSEC")
     {
-        const auto kinds = EntityKinds();
         Entity* last = nullptr;
         while (i < groups_.size() && !(groups_[i].code == 0 && groups_[i].value == end)) {
-            if (groups_[i].code == 0 && groups_[i].value == "ENDSEC")
+            if (SectionEnd(i))
                 break; // a block definition's end is missing: its caller says so
             const std::string_view type = groups_[i].value;
             const auto g = Object(i);
-            const EntityKind* kind = nullptr;
-            for (const EntityKind& k : kinds)
-                if (type == k.dxfName)
-                    kind = &k;
-            if (type == "SEQEND") // the end of the attributes adopted by their block reference
-                continue;
-            if (!kind) {
-                ++skipped_[QString::fromLatin1(type.data(), static_cast<qsizetype>(type.size()))];
-                continue;
-            }
-            Ptr<Entity> e = kind->make();
             std::uint64_t handle = 0;
-            bool paper = false;
-            std::size_t k = 1;
-            for (; k < g.size() && g[k].code < 1000; ++k) {
-                const DxfGroup& x = g[k];
-                if (x.code == 5)
-                    handle = x.Handle();
-                else if (x.code == 67)
-                    paper = x.Int() == 1;
-                if (!e->ReadCommonDxf(x))
-                    e->ReadDxf(x);
+            if (type == "SEQEND") { // the end of the entities that belong to the one before
+                for (const DxfGroup& x : g)
+                    if (x.code == 5) {
+                        handle = x.Handle();
+                        break;
+                    }
+                if (last)
+                    last->AdoptDxfEnd(handle);
+                last = nullptr;
+                continue;
             }
-            ReadXData(*e, g.subspan(k));
+            bool paper = false;
+            Ptr<Entity> e = ReadEntityGroups(g, &handle, &paper);
+            for (const XDataRecord& r : e->XData())
+                doc_.RegApps().Ensure(r.app);
             e->SetCommon(Intern(e->Layer()), Intern(e->Linetype()), e->Color(), e->Lineweight(), e->LinetypeScale(),
                          e->Thickness());
             doc_.Layers().Ensure(e->Layer());
+            e->SetHandle(handle);
             if (last && last->AdoptDxfFollower(e))
                 continue;
             Block& target = into ? *into : paper ? doc_.PaperSpace() : doc_.ModelSpace();
-            Entity* added = last = target.Append(std::move(e), handle ? handle : doc_.NewHandle());
+            Entity* added = last = target.Append(std::move(e), handle);
             added->EndReadDxf();
         }
         return i + 1;
     }
 
-    void ReadXData(Entity& e, std::span<const DxfGroup> g)
-    {
-        std::optional<XDataRecord> record;
-        auto flush = [&] {
-            if (record) {
-                doc_.RegApps().Ensure(record->app);
-                e.SetXDataRecord(std::move(*record));
-            }
-            record.reset();
-        };
-        for (std::size_t k = 0; k < g.size(); ++k) {
-            const DxfGroup& x = g[k];
-            if (x.code == 1001) {
-                flush();
-                record = XDataRecord{x.Text(), {}};
-                continue;
-            }
-            if (!record)
-                continue;
-            const auto code = static_cast<std::int16_t>(x.code);
-            Variant v;
-            if (code >= 1010 && code <= 1013) {
-                Point3 p{x.Double(), 0, 0};
-                if (k + 1 < g.size() && g[k + 1].code == code + 10)
-                    p.y = g[++k].Double();
-                if (k + 1 < g.size() && g[k + 1].code == code + 20)
-                    p.z = g[++k].Double();
-                v = PointVariant(p);
-            } else if (code >= 1040 && code <= 1042) {
-                v = Variant(x.Double());
-            } else if (code == 1070) {
-                v = Variant::I2(static_cast<std::int16_t>(x.Int()));
-            } else if (code == 1071) {
-                v = Variant(x.Int());
-            } else {
-                v = Variant(x.Text());
-            }
-            record->items.push_back({code, std::move(v)});
-        }
-        flush();
-    }
-
     std::size_t Objects(std::size_t i)
     {
-        while (i < groups_.size() && !(groups_[i].code == 0 && groups_[i].value == "ENDSEC")) {
-            const std::string_view type = groups_[i].value;
-            const auto g = Object(i);
-            if (type != "XRECORD")
-                continue;
-            bool props = false;
-            for (const DxfGroup& x : g) {
-                if (x.code == 1 && x.value == "DWGPROPS COOKIE")
-                    props = true;
-                else if (props && x.code == 6)
-                    doc_.comments = x.Text();
-            }
+        RawGroups kept;
+        bool props = false;
+        for (; i < groups_.size() && !SectionEnd(i); ++i) {
+            const DxfGroup& x = groups_[i];
+            if (x.code == 0)
+                props = false;
+            if (x.code == 1 && x.value == "DWGPROPS COOKIE")
+                props = true;
+            else if (props && x.code == 6)
+                doc_.comments = x.Text();
+            if (doc_.file)
+                kept.push_back(RawOf(x));
         }
+        if (DxfFileParts* f = doc_.file.get())
+            f->objects = std::move(kept);
         return i + 1;
     }
 
     Document& doc_;
     std::string_view text_;
     std::vector<DxfGroup> groups_;
-    std::deque<std::uint64_t> recordHandles_;
     QHash<QString, QString> names_;
     QString layer_, textStyle_, dimStyle_;
-    std::uint64_t seed_ = 0;
-    std::map<QString, int> skipped_; // entity kinds the model does not hold, with their counts
+    int leftVariables_ = 0, leftRecords_ = 0; // of an older drawing, not kept
 };
 
 } // namespace
+
+Ptr<Entity> CopyEntityDxf(const Entity& e, bool sameDrawing)
+{
+    DxfWriter out(1024, true);
+    WriteEntityDxf(out, e, 0, false);
+    const std::vector<DxfGroup> groups = GroupsOf(out.Text());
+    struct Encoding {
+        bool was = readUtf8;
+        Encoding() { readUtf8 = true; }
+        ~Encoding() { readUtf8 = was; }
+    } utf8;
+    Ptr<Entity> copy;
+    for (std::size_t i = 0; i < groups.size();) {
+        const std::size_t start = i++;
+        while (i < groups.size() && groups[i].code != 0)
+            ++i;
+        const auto g = std::span<const DxfGroup>(groups).subspan(start, i - start);
+        if (g[0].value == "SEQEND") {
+            copy->AdoptDxfEnd(0);
+            continue;
+        }
+        Ptr<Entity> one = ReadEntityGroups(g, nullptr, nullptr);
+        // The copy is not the original: its reactors and extension dictionary stay with the original.
+        if (KeptGroups* kept = const_cast<KeptGroups*>(one->Kept())) {
+            kept->appData.clear();
+            // Handles to other objects mean nothing in another drawing.
+            if (!sameDrawing)
+                std::erase_if(kept->groups, [](const auto& k) { return IsHandleCode(k.second.code); });
+            if (kept->appData.empty() && kept->groups.empty())
+                one->DropKept();
+        }
+        if (!copy)
+            copy = std::move(one);
+        else
+            copy->AdoptDxfFollower(std::move(one));
+    }
+    if (!copy)
+        Raise(automation::E_NOTIMPL, QStringLiteral("%1 cannot be copied").arg(QLatin1String(e.EntityName())));
+    copy->EndReadDxf();
+    // XData pointers: to the entity itself they follow the copy (AppendCopy sets them); to other
+    // objects they stay in the same drawing and are dropped in another.
+    std::vector<XDataRecord> records = copy->XData();
+    for (XDataRecord& r : records) {
+        std::erase_if(r.items, [&](const XDataItem& item) {
+            return item.code == 1005 && !sameDrawing &&
+                   item.value.ToString().compare(QString::number(e.Handle(), 16), Qt::CaseInsensitive) != 0;
+        });
+        copy->SetXDataRecord(std::move(r));
+    }
+    return copy;
+}
 
 void ReadDxf(Document& doc, const QByteArray& bytes)
 {

@@ -15,7 +15,7 @@ namespace host {
 // Writes group code / value line pairs; texts are written in ASCII with \U+XXXX for other characters.
 class DxfWriter {
 public:
-    explicit DxfWriter(std::size_t reserve = 1 << 16) { out_.reserve(reserve); }
+    explicit DxfWriter(std::size_t reserve = 1 << 16, bool utf8 = false) : utf8_(utf8) { out_.reserve(reserve); }
     void Group(int code, std::string_view value);
     void Group(int code, const QString& value);
     void Group(int code, const char* value) { Group(code, std::string_view(value)); }
@@ -24,11 +24,23 @@ public:
     void Hex(int code, std::uint64_t handle); // a handle
     void Point(int code, const Point3& p);    // code, code + 10, code + 20
     void Point2(int code, const Point3& p);   // code, code + 10
+    void Raw(const RawGroup& g) { Group(g.code, std::string_view(g.value)); }
+    void Raw(const RawGroups& groups)
+    {
+        for (const RawGroup& g : groups)
+            Raw(g);
+    }
     const std::string& Text() const { return out_; }
+    std::string& Buffer() { return out_; }
+    bool Utf8() const { return utf8_; }
 
 private:
     std::string out_;
+    bool utf8_; // texts in UTF-8 (AutoCAD 2007 and later), else in the drawing's code page
 };
+
+// A real as the writer writes it ("1.0", "0.25", "1e+20").
+std::string DxfNumber(double value);
 
 // One group of a read file; the value points into the file's bytes.
 struct DxfGroup {
@@ -38,6 +50,23 @@ struct DxfGroup {
     std::int32_t Int() const;      // likewise
     std::uint64_t Handle() const;  // hexadecimal
     QString Text() const;          // \U+XXXX decoded
+};
+
+// The parts of a read DXF file that the model does not hold, written back as they came: the header
+// variables (each name with its value groups), the classes, the table heads and the records of the
+// tables the model does not hold, the objects and the sections after them.
+struct DxfFileParts {
+    struct Table {
+        std::string name;
+        RawGroups head;
+        std::vector<RawGroups> records; // of the tables the model does not hold (VPORT, VIEW, UCS)
+    };
+    std::string version; // $ACADVER as read
+    std::vector<std::pair<std::string, RawGroups>> header;
+    RawGroups classes;
+    std::vector<Table> tables;
+    RawGroups objects;
+    std::vector<std::pair<std::string, RawGroups>> otherSections;
 };
 
 // The kinds the model knows: DXF entity name and reader, and the creating member of a space.
@@ -54,6 +83,13 @@ std::span<const EntityCreator> EntityCreators();
 
 // The whole drawing as DXF text.
 std::string WriteDxf(Document& doc);
+// One entity as the writer puts it in a file: its groups, the groups kept from its file, its XData and
+// the entities that follow it.
+void WriteEntityDxf(DxfWriter& out, const Entity& e, std::uint64_t ownerHandle, bool paperSpace);
+// A copy of an entity made by the reader from what the writer puts in a file: it holds what the
+// entity holds, without handles; references to the entity's own handles follow the copy's, other
+// handles stay when the copy stays in the entity's drawing and are dropped when it goes to another.
+Ptr<Entity> CopyEntityDxf(const Entity& e, bool sameDrawing);
 // Reads a DXF file's bytes into an empty document; raises ErrFile with the reason when malformed.
 void ReadDxf(Document& doc, const QByteArray& bytes);
 QString SvgOf(Document& doc);

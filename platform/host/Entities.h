@@ -135,6 +135,9 @@ public:
     std::uint64_t annotation = 0;
     // The kind of annotation as DXF group 73 keeps it: 0 multiline text, 1 tolerance, 2 block, 3 none.
     std::int32_t annotationType = 3;
+    QString dimStyle; // as a file names it; empty: the drawing's current one
+    std::int32_t hookDirection = 1, hookline = 0;
+    double textHeight = 0, textWidth = 0;
     // Takes the annotation argument of AddLeader: nothing, or an entity of the three kinds.
     void SetAnnotation(const Variant& annotation);
     Entity* AnnotationEntity() const; // null when none or erased
@@ -169,6 +172,13 @@ struct HatchLoop {
     bool outer = true;
     std::vector<HatchEdge> edges;
 };
+// A line of a hatch pattern as a file defines it, in drawing units: its angle (radians), a point it
+// passes through, the offset to the next line and its dashes (positive dash, negative gap, 0 dot).
+struct HatchPatternLine {
+    double angle = 0;
+    Point3 base, offset;
+    std::vector<double> dashes;
+};
 
 class Hatch final : public Entity {
 public:
@@ -179,6 +189,9 @@ public:
     bool associative = false;
     bool evaluated = false;
     std::vector<HatchLoop> loops;
+    std::int32_t style = 0; // 0 odd parity, 1 outermost, 2 ignore
+    bool doubled = false;   // a user-defined pattern crossed by itself
+    std::vector<HatchPatternLine> patternLines;
     bool IsSolid() const;
     std::int32_t EntityType() const override { return acHatch; }
     const char* EntityName() const override { return "AcDbHatch"; }
@@ -195,7 +208,9 @@ protected:
     Variant InvokeKind(DISPID id, std::uint16_t flags, const Args& args) override;
 
 private:
-    std::vector<std::pair<int, std::string>> pending_; // boundary groups, read in EndReadDxf
+    void ScalePattern(double factor); // the pattern lines about the origin
+    void TurnPattern(double angle);
+    RawGroups file_; // a file's hatch as read, written back while it is unchanged
 };
 
 // The hatch boundary members, answered by the geometry of hatch loops (HatchLoops.cpp):

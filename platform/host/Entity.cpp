@@ -139,6 +139,13 @@ void Entity::CopyCommonFrom(const Entity& o)
         xdata_ = std::make_unique<std::vector<XDataRecord>>(*o.xdata_);
 }
 
+KeptGroups& Entity::EnsureKept()
+{
+    if (!kept_)
+        kept_ = std::make_unique<KeptGroups>();
+    return *kept_;
+}
+
 void Entity::SetXDataRecord(XDataRecord record)
 {
     if (!xdata_)
@@ -385,12 +392,8 @@ bool Entity::ReadCommonDxf(const DxfGroup& g)
     case 39:
         thickness_ = g.Double();
         return true;
-    case 5:
-    case 330:
-    case 67:
-    case 100:
-    case 60:
-    case 410:
+    case 67:  // the space the entity is in says it
+    case 410: // likewise, by its layout's name
         return true;
     default:
         return false;
@@ -401,6 +404,9 @@ void Entity::WriteCommonDxf(DxfWriter& out, std::uint64_t ownerHandle, bool pape
 {
     out.Group(0, DxfName());
     out.Hex(5, handle_);
+    if (kept_)
+        for (const RawGroup& g : kept_->appData)
+            out.Group(g.code, g.value);
     out.Hex(330, ownerHandle);
     out.Group(100, "AcDbEntity");
     if (paperSpace)

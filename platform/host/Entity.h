@@ -9,9 +9,11 @@
 
 #include "host/HostObject.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +58,22 @@ struct XDataRecord {
     std::vector<XDataItem> items; // after the 1001 item
 };
 
+// A group kept as the file holds it: its code and the text of its value.
+struct RawGroup {
+    int code;
+    std::string value;
+    friend bool operator==(const RawGroup&, const RawGroup&) = default;
+};
+using RawGroups = std::vector<RawGroup>;
+
+// What a file gave an entity that its kind does not model: the application data (reactors, the
+// extension dictionary: groups 102 to 102) and the groups its kind does not read, each with the
+// subclass it came in, so that writing puts them back where they were.
+struct KeptGroups {
+    RawGroups appData;
+    std::vector<std::pair<std::string, RawGroup>> groups; // (subclass marker, group)
+};
+
 // Ids of the common members; a kind numbers its own from KindMemberBase.
 inline constexpr DISPID KindMemberBase = 100;
 
@@ -74,9 +92,16 @@ public:
     virtual void EndReadDxf() {}
     // Entities written right after this one that belong to it (a block reference's attributes).
     virtual void WriteDxfFollowers(DxfWriter&) const {}
-    // Takes an entity read right after this one (its groups read, EndReadDxf not yet called) when it
-    // belongs to it; false when it does not.
+    // Takes an entity read right after this one (its groups read, its handle from the file set,
+    // EndReadDxf not yet called) when it belongs to it; false when it does not.
     virtual bool AdoptDxfFollower(Ptr<Entity>) { return false; }
+    // Takes the end marker (SEQEND) of its followers with the marker's handle; false when it has none.
+    virtual bool AdoptDxfEnd(std::uint64_t) { return false; }
+    // Gives each handle of what belongs to it (followers, their end marker) through f, which returns
+    // the handle to keep (a new one for 0 or a handle taken already).
+    virtual void RenumberFollowers(const std::function<std::uint64_t(std::uint64_t)>&) {}
+    // Gives its followers and their end marker handles when they have none (a copy just appended).
+    virtual void AttachFollowers() {}
     virtual void Transform(const Affine& m) = 0;
     // The distance from the point to the entity in x and y (picking).
     virtual double DistanceTo(const Point3& p) const = 0;
@@ -98,9 +123,14 @@ public:
     Document* Doc() const;
     bool Erased() const { return owner_ == nullptr; }
     const std::vector<XDataRecord>& XData() const;
+    // What the file gave it that its kind does not model; null when nothing.
+    const KeptGroups* Kept() const { return kept_.get(); }
+    KeptGroups& EnsureKept();
+    void DropKept() { kept_.reset(); }
 
     // Set while the entity belongs to a block (null once deleted).
     void Attach(Block* owner, std::uint64_t handle);
+    void SetHandle(std::uint64_t handle) { handle_ = handle; } // readers, before the entity joins a block
     virtual void Detach() { owner_ = nullptr; } // an entity may take what belongs to it along
     // Raw setters for readers (no checks against the drawing).
     void SetCommon(QString layer, QString linetype, std::int32_t color, std::int32_t lineweight, double ltscale,
@@ -134,6 +164,9 @@ private:
     std::uint64_t handle_ = 0;
     Block* owner_ = nullptr;
     std::unique_ptr<std::vector<XDataRecord>> xdata_;
+    std::unique_ptr<KeptGroups> kept_;
+    friend class Block;
+    std::size_t slot_ = 0; // its place in its block's list
     std::int32_t color_ = 256;
     std::int32_t lineweight_ = -1;
 };

@@ -1,8 +1,11 @@
 #include "host/KeptEntity.h"
 
+#include "host/Document.h"
 #include "host/Dxf.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #include <charconv>
 #include <cmath>
@@ -50,6 +53,13 @@ QString Text(double v)
 
 } // namespace
 
+Ptr<Entity> KeptEntity::MakeOther(std::string_view dxfName)
+{
+    auto e = automation::MakePtr<KeptEntity>(-1);
+    e->dxfName_ = std::string(dxfName);
+    return e;
+}
+
 std::vector<Point3> KeptEntity::Positions() const
 {
     std::vector<Point3> points;
@@ -58,14 +68,14 @@ std::vector<Point3> KeptEntity::Positions() const
             points.push_back({ToNumber(*x), ToNumber(*y), z ? ToNumber(*z) : 0.0});
     });
     // A solid's third and fourth corners run crosswise: in drawing order they swap.
-    if (KeptKinds[kind_].entityType == 29 && points.size() == 4)
+    if (kind_ >= 0 && KeptKinds[kind_].entityType == 29 && points.size() == 4)
         std::swap(points[2], points[3]);
     return points;
 }
 
 bool KeptEntity::Closed() const
 {
-    const std::int32_t type = KeptKinds[kind_].entityType;
+    const std::int32_t type = EntityType();
     // The flags are a 16-bit group; a file's value beyond it closes nothing.
     const double flags = Value(70);
     return type != 24 || (flags >= 0 && flags < 65536 && (static_cast<int>(flags) & 1) != 0);
@@ -77,6 +87,14 @@ double KeptEntity::Value(int code, double otherwise) const
         if (c == code)
             return ToNumber(value);
     return otherwise;
+}
+
+QString KeptEntity::TextOf(int code) const
+{
+    for (const auto& [c, value] : groups_)
+        if (c == code)
+            return value;
+    return {};
 }
 
 Point3 KeptEntity::Direction() const
@@ -115,8 +133,14 @@ Ptr<KeptEntity> KeptEntity::MakeMText(const Point3& Insertion, double Height, do
 {
     auto m = automation::MakePtr<KeptEntity>(1);
     auto& g = m->groups_;
-    g = {{10, Text(Insertion.x)}, {20, Text(Insertion.y)},           {30, Text(Insertion.z)},  {40, Text(Height)},
-         {41, Text(0)},           {71, QString::number(Attachment)}, {72, QStringLiteral("1")}};
+    g = {{100, QStringLiteral("AcDbMText")},
+         {10, Text(Insertion.x)},
+         {20, Text(Insertion.y)},
+         {30, Text(Insertion.z)},
+         {40, Text(Height)},
+         {41, Text(0)},
+         {71, QString::number(Attachment)},
+         {72, QStringLiteral("1")}};
     // Groups hold at most 250 characters: the text runs over groups 3 and ends with group 1. A piece
     // never ends inside a surrogate pair; codes may run across pieces, as the format allows.
     constexpr qsizetype piece = 200;
@@ -134,9 +158,18 @@ Ptr<KeptEntity> KeptEntity::MakeMText(const Point3& Insertion, double Height, do
     return m;
 }
 
-std::int32_t KeptEntity::EntityType() const { return KeptKinds[kind_].entityType; }
-const char* KeptEntity::EntityName() const { return KeptKinds[kind_].entityName; }
-const char* KeptEntity::DxfName() const { return KeptKinds[kind_].dxfName; }
+std::int32_t KeptEntity::EntityType() const
+{
+    return kind_ >= 0 ? KeptKinds[kind_].entityType : 0;
+}
+const char* KeptEntity::EntityName() const
+{
+    return kind_ >= 0 ? KeptKinds[kind_].entityName : entityName_.empty() ? "AcDbEntity" : entityName_.c_str();
+}
+const char* KeptEntity::DxfName() const
+{
+    return kind_ >= 0 ? KeptKinds[kind_].dxfName : dxfName_.c_str();
+}
 
 const MemberTable& KeptEntity::Members() const
 {
@@ -148,23 +181,80 @@ Variant KeptEntity::InvokeKind(DISPID, std::uint16_t, const Args&) { throw autom
 
 void KeptEntity::WriteDxf(DxfWriter& out) const
 {
-    out.Group(100, KeptKinds[kind_].marker);
+    // Groups read without subclass markers (older files) or made by the host take the kind's marker.
+    if (kind_ >= 0 && std::ranges::none_of(groups_, [](const auto& g) { return g.first == 100; }))
+        out.Group(100, KeptKinds[kind_].marker);
     for (const auto& [code, value] : groups_)
         out.Group(code, value);
 }
 
 bool KeptEntity::ReadDxf(const DxfGroup& group)
 {
-    // Reactors and extension dictionaries point at objects the host does not keep.
-    if (group.code == 102 || group.code == 360)
-        return true;
+    if (group.code == 100 && entityName_.empty())
+        entityName_ = std::string(group.value);
     groups_.emplace_back(group.code, group.Text());
     return true;
+}
+
+void KeptEntity::WriteDxfFollowers(DxfWriter& out) const
+{
+    const bool paper = Owner() && Owner()->IsPaperSpace();
+    for (const Ptr<Entity>& f : followers_)
+        WriteEntityDxf(out, *f, Handle(), paper);
+    if (!hasEnd_)
+        return;
+    out.Group(0, "SEQEND");
+    out.Hex(5, end_);
+    out.Hex(330, Handle());
+    out.Group(100, "AcDbEntity");
+    if (paper)
+        out.Int(67, 1);
+    out.Group(8, Layer());
+}
+
+bool KeptEntity::AdoptDxfFollower(Ptr<Entity> follower)
+{
+    auto* vertex = dynamic_cast<KeptEntity*>(follower.get());
+    if (dxfName_ != "POLYLINE" || hasEnd_ || !vertex || vertex->dxfName_ != "VERTEX")
+        return false;
+    followers_.push_back(std::move(follower));
+    return true;
+}
+
+bool KeptEntity::AdoptDxfEnd(std::uint64_t handle)
+{
+    if (dxfName_ != "POLYLINE" || hasEnd_)
+        return false;
+    hasEnd_ = true;
+    end_ = handle;
+    return true;
+}
+
+void KeptEntity::RenumberFollowers(const std::function<std::uint64_t(std::uint64_t)>& fix)
+{
+    for (const Ptr<Entity>& f : followers_)
+        f->SetHandle(fix(f->Handle()));
+    if (hasEnd_)
+        end_ = fix(end_);
+}
+
+void KeptEntity::AttachFollowers()
+{
+    Document* doc = Doc();
+    if (!doc)
+        return;
+    for (const Ptr<Entity>& f : followers_)
+        if (!f->Handle())
+            f->SetHandle(doc->NewHandle());
+    if (hasEnd_ && !end_)
+        end_ = doc->NewHandle();
 }
 
 // Calls f(x, y, z, direction) with pointers to the value strings of every point the groups hold.
 template <class F> void KeptEntity::ForEachPoint(F&& f) const
 {
+    if (kind_ < 0)
+        return;
     const KeptKind& k = KeptKinds[kind_];
     for (std::size_t i = 0; i < groups_.size(); ++i) {
         const int c = groups_[i].first;
@@ -199,7 +289,7 @@ void KeptEntity::Transform(const Affine& m)
             *z = Text(p.z);
     });
     // Text heights and widths, polyline widths scale with the map; a text's own angle turns with it.
-    const std::int32_t type = KeptKinds[kind_].entityType;
+    const std::int32_t type = EntityType();
     if (type != 21 && type != 24)
         return;
     for (auto& [code, value] : groups_) {
@@ -219,7 +309,7 @@ double KeptEntity::DistanceTo(const Point3& p) const
             return;
         const Point3 q{ToNumber(*x), ToNumber(*y), 0};
         best = std::min(best, std::hypot(p.x - q.x, p.y - q.y));
-        if (KeptKinds[kind_].polyline && previous)
+        if (KeptKinds[kind_].polyline && previous) // only kinds of the table have points
             best = std::min(best, DistanceToSegment(p, *previous, q));
         if (!first)
             first = q;

@@ -8,6 +8,9 @@
 
 #include <QString>
 
+#include <string>
+#include <string_view>
+
 namespace host {
 
 class KeptEntity final : public Entity {
@@ -15,6 +18,10 @@ public:
     // The kinds kept, by index into the table of KeptEntity.cpp.
     explicit KeptEntity(int kind) : kind_(kind) {}
     template <int Kind> static Ptr<Entity> Make() { return automation::MakePtr<KeptEntity>(Kind); }
+    // An entity of a kind the host does not know at all (POLYLINE, VIEWPORT, IMAGE, a later program's):
+    // its groups after the common ones kept with their subclass markers, its vertices and their end
+    // marker with it; it does not move.
+    static Ptr<Entity> MakeOther(std::string_view dxfName);
     // A multiline text as the host writes it into a dimension's picture: Contents keeps its format
     // codes; Attachment is the corner or middle the insertion point holds (1 top left .. 9 bottom right).
     static Ptr<KeptEntity> MakeMText(const Point3& Insertion, double Height, double Rotation, std::int32_t Attachment,
@@ -28,6 +35,7 @@ public:
     // A multiline text's contents with their format codes, as its groups 3 and 1 carry them.
     QString Contents() const;
     double Value(int code, double otherwise = 0) const; // the first group of that code
+    QString TextOf(int code) const;                     // likewise, as text; empty when absent
     Point3 Direction() const;
 
     std::int32_t EntityType() const override;
@@ -38,6 +46,11 @@ public:
     void Transform(const Affine& m) override;
     double DistanceTo(const Point3& p) const override;
     void Extents(Point3& min, Point3& max) const override;
+    void WriteDxfFollowers(DxfWriter& out) const override;
+    bool AdoptDxfFollower(Ptr<Entity> follower) override;
+    bool AdoptDxfEnd(std::uint64_t handle) override;
+    void RenumberFollowers(const std::function<std::uint64_t(std::uint64_t)>& fix) override;
+    void AttachFollowers() override;
 
 protected:
     const MemberTable& Members() const override;
@@ -46,8 +59,12 @@ protected:
 private:
     // The points the kind's groups hold, as (index of the x group, is a direction) pairs.
     template <class F> void ForEachPoint(F&& f) const;
-    int kind_;
-    std::vector<std::pair<int, QString>> groups_; // after the subclass marker, texts decoded
+    int kind_;                                    // -1: a kind the host does not know
+    std::string dxfName_, entityName_;            // of a kind the host does not know
+    std::vector<std::pair<int, QString>> groups_; // after the common ones, subclass markers among them
+    std::vector<Ptr<Entity>> followers_;          // a polyline's vertices
+    std::uint64_t end_ = 0;                       // the handle of their end marker
+    bool hasEnd_ = false;
 };
 
 } // namespace host

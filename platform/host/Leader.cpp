@@ -1,5 +1,6 @@
 #include "host/Entities.h"
 
+#include "host/Arrowheads.h"
 #include "host/Document.h"
 #include "host/Dxf.h"
 
@@ -13,20 +14,15 @@ enum : DISPID { mCoordinates = KindMemberBase, mType, mArrowheadType, mArrowhead
 // size, and the arrow block (a handle) for every arrowhead but the default closed filled one.
 constexpr std::int16_t DimAsz = 41, DimLdrBlk = 341;
 
-// The arrow blocks of the host's arrowhead types 1 to 19 (0 is the default, 20 a block of the user's).
-constexpr const char* ArrowBlocks[] = {
-    nullptr,      "_ClosedBlank", "_Closed",   "_Dot",      "_ArchTick", "_Oblique",    "_Open",
-    "_Origin",    "_Origin2",     "_Open90",   "_Open30",   "_DotSmall", "_DotBlank",   "_Small",
-    "_BoxBlank",  "_BoxFilled",   "_DatumBlank", "_DatumFilled", "_Integral", "_None",
-};
+// The host's arrowhead types 1 to 19 have their arrow blocks (0 is the default, 20 a block of the user's).
 constexpr std::int32_t UserArrow = 20;
 
-// The arrow block of the type, made in the drawing when it lacks it, as the host does.
+// The arrow block of the type, made in the drawing with its shape when it lacks it, as the host does.
 Block* ArrowBlock(Document& doc, std::int32_t type)
 {
     if (type <= 0 || type >= UserArrow)
         return nullptr;
-    return static_cast<Block*>(doc.Blocks().Ensure(QString::fromLatin1(ArrowBlocks[type])));
+    return EnsureArrowBlock(doc, ArrowBlockName(type));
 }
 } // namespace
 
@@ -136,15 +132,15 @@ void Leader::SetAnnotation(const Variant& value)
 void Leader::WriteDxf(DxfWriter& out) const
 {
     out.Group(100, "AcDbLeader");
-    out.Group(3, Doc()->ActiveDimStyle().Name());
+    out.Group(3, dimStyle.isEmpty() ? Doc()->ActiveDimStyle().Name() : dimStyle);
     out.Int(71, type >= 2 ? 1 : 0);
     out.Int(72, type % 2);
     const bool annotated = AnnotationEntity() != nullptr; // an erased annotation leaves the leader bare
     out.Int(73, annotated ? annotationType : 3);
-    out.Int(74, 1);
-    out.Int(75, 0);
-    out.Group(40, 0.0);
-    out.Group(41, 0.0);
+    out.Int(74, hookDirection);
+    out.Int(75, hookline);
+    out.Group(40, textHeight);
+    out.Group(41, textWidth);
     out.Int(76, static_cast<std::int64_t>(vertices.size()));
     for (const Point3& p : vertices)
         out.Point(10, p);
@@ -188,8 +184,22 @@ bool Leader::ReadDxf(const DxfGroup& g)
     case 340:
         annotation = g.Text().toULongLong(nullptr, 16);
         return true;
-    case 3: case 74: case 75: case 40: case 41: case 76: case 77: case 210: case 220: case 230:
-    case 211: case 221: case 231: case 212: case 222: case 232: case 213: case 223: case 233:
+    case 3:
+        dimStyle = g.Text();
+        return true;
+    case 74:
+        hookDirection = g.Int();
+        return true;
+    case 75:
+        hookline = g.Int();
+        return true;
+    case 40:
+        textHeight = g.Double();
+        return true;
+    case 41:
+        textWidth = g.Double();
+        return true;
+    case 76: // the count of vertices: the writer counts them
         return true;
     default:
         return false;
@@ -203,7 +213,7 @@ std::int32_t Leader::ArrowTypeOf(const QString& blockHandle) const
     for (const Ptr<Record>& r : Doc()->Blocks().Items())
         if (ok && r->Handle() == h) {
             for (std::int32_t t = 1; t < UserArrow; ++t)
-                if (SameName(r->Name(), QString::fromLatin1(ArrowBlocks[t])))
+                if (SameName(r->Name(), ArrowBlockName(t)))
                     return t;
             return UserArrow;
         }

@@ -3,6 +3,9 @@
 #include "host/Document.h"
 #include "host/Dxf.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 
 namespace host {
@@ -51,11 +54,60 @@ geom::Vec3 Direction(const Affine& m, geom::Vec3 v)
 // A file's spline: its fit points, or else its control points and knots, read at the entity's end.
 struct Spline::Pending {
     std::vector<geom::Vec3> fit, controls;
-    std::vector<double> knots;
+    std::vector<double> knots, weights;
     geom::Vec3 startTangent, endTangent;
     int degree = 3;
-    bool rational = false;
+    int flags = 0;
+    bool approximated = false; // the curve is a cubic through points of it
+    RawGroups groups;          // as read, after the subclass marker
 };
+
+namespace {
+
+// Points along a B-spline of any degree, rational or not (de Boor's algorithm on weighted points);
+// empty when its knots do not fit its control points.
+std::vector<geom::Vec3> SplinePoints(const std::vector<geom::Vec3>& controls, const std::vector<double>& knots,
+                                     const std::vector<double>& weights, int degree)
+{
+    const std::size_t n = controls.size();
+    if (degree < 1 || degree > 20 || n < static_cast<std::size_t>(degree) + 1 || knots.size() != n + degree + 1)
+        return {};
+    const auto p = static_cast<std::size_t>(degree);
+    std::vector<geom::Vec3> points;
+    constexpr int perSpan = 8;
+    for (std::size_t span = p; span < n; ++span) {
+        const double a = knots[span], b = knots[span + 1];
+        if (!(b > a))
+            continue;
+        for (int k = 0; k <= perSpan; ++k) {
+            if (k == perSpan && span + 1 < n)
+                break; // the next span begins there
+            const double t = a + (b - a) * k / perSpan;
+            std::vector<std::array<double, 4>> d(p + 1);
+            for (std::size_t j = 0; j <= p; ++j) {
+                const geom::Vec3& c = controls[span - p + j];
+                const double w = weights.size() == n ? weights[span - p + j] : 1.0;
+                d[j] = {c.x * w, c.y * w, c.z * w, w};
+            }
+            for (std::size_t r = 1; r <= p; ++r)
+                for (std::size_t j = p; j >= r; --j) {
+                    const std::size_t i = span - p + j;
+                    const double den = knots[i + p + 1 - r] - knots[i];
+                    const double alpha = den > 0 ? (t - knots[i]) / den : 0;
+                    for (int c = 0; c < 4; ++c)
+                        d[j][c] = (1 - alpha) * d[j - 1][c] + alpha * d[j][c];
+                }
+            const auto& q = d[p];
+            if (q[3] != 0 && std::isfinite(q[3]))
+                points.push_back({q[0] / q[3], q[1] / q[3], q[2] / q[3]});
+        }
+    }
+    std::erase_if(points, [](const geom::Vec3& v) { return !std::isfinite(v.x + v.y + v.z); });
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    return points;
+}
+
+} // namespace
 
 const MemberTable& Spline::Members() const
 {
@@ -84,12 +136,18 @@ Ptr<Entity> Spline::Create(Block&, const Args& args)
     return s;
 }
 
+bool Spline::Exact() const
+{
+    return file_ && file_->approximated;
+}
+
 void Spline::Refit(std::vector<geom::Vec3> fit, geom::Vec3 startTangent, geom::Vec3 endTangent)
 {
     auto c = geom::Spline::Interpolate(std::move(fit), startTangent, endTangent);
     if (!c)
         RaiseInvalid("Invalid input: the fit points do not make a spline");
     curve = std::move(*c);
+    file_.reset();
 }
 
 Variant Spline::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
@@ -114,16 +172,17 @@ Variant Spline::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
         Refit(curve.FitPoints(), start ? t : curve.StartTangent(), start ? curve.EndTangent() : t);
         return {};
     }
+    // A spline of another degree or with weights answers with its own form; a cubic one with its curve's.
     case mControlPoints:
-        return Flat(curve.ControlPoints());
+        return Flat(Exact() ? file_->controls : curve.ControlPoints());
     case mNumberOfControlPoints:
-        return Variant(static_cast<std::int32_t>(curve.ControlPoints().size()));
+        return Variant(static_cast<std::int32_t>(Exact() ? file_->controls.size() : curve.ControlPoints().size()));
     case mKnots:
-        return Variant::Doubles(curve.Knots());
+        return Variant::Doubles(Exact() ? file_->knots : curve.Knots());
     case mDegree:
-        return Variant(std::int32_t(3));
+        return Variant(std::int32_t(Exact() ? file_->degree : 3));
     case mClosed:
-        return Variant(curve.StartPoint() == curve.EndPoint());
+        return Variant(file_ ? (file_->flags & 1) != 0 : curve.StartPoint() == curve.EndPoint());
     default:
         throw automation::InvokeFailure{automation::DISP_E_MEMBERNOTFOUND};
     }
@@ -131,6 +190,11 @@ Variant Spline::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
 
 void Spline::WriteDxf(DxfWriter& out) const
 {
+    if (file_) {
+        out.Group(100, "AcDbSpline");
+        out.Raw(file_->groups);
+        return;
+    }
     // The curve itself as a clamped cubic B-spline whose inner knots are threefold, with the fit
     // points and tangents it was made from.
     const auto controls = curve.ControlPoints();
@@ -165,6 +229,7 @@ bool Spline::ReadDxf(const DxfGroup& g)
     if (!read_)
         read_ = std::make_unique<Pending>();
     Pending& r = *read_;
+    r.groups.push_back({g.code, std::string(g.value)});
     auto coord = [&](std::vector<geom::Vec3>& list, int axis) {
         if (axis == 0)
             list.push_back({g.Double(), 0, 0});
@@ -214,12 +279,14 @@ bool Spline::ReadDxf(const DxfGroup& g)
         r.knots.push_back(g.Double());
         return true;
     case 41:
-        r.rational = true;
+        r.weights.push_back(g.Double());
         return true;
     case 71:
         r.degree = g.Int();
         return true;
     case 70:
+        r.flags = g.Int();
+        return true;
     case 72:
     case 73:
     case 74:
@@ -231,27 +298,59 @@ bool Spline::ReadDxf(const DxfGroup& g)
     case 230:
         return true;
     default:
-        return false;
+        return true; // kept with the rest
     }
 }
 
 void Spline::EndReadDxf()
 {
-    const std::unique_ptr<Pending> r = std::move(read_);
+    std::unique_ptr<Pending> r = std::move(read_);
     if (!r)
         Raise(ErrFile, QStringLiteral("SPLINE without points"));
     std::optional<geom::Spline> c;
+    const bool rational = std::ranges::any_of(r->weights, [](double w) { return w != 1; });
     if (r->fit.size() >= 2)
         c = geom::Spline::Interpolate(r->fit, r->startTangent, r->endTangent);
-    else if (r->degree == 3 && !r->rational)
+    else if (r->degree == 3 && !rational)
         c = geom::Spline::FromControlPoints(r->controls, r->knots);
+    else if ((c = geom::Spline::Interpolate(SplinePoints(r->controls, r->knots, r->weights, r->degree), {}, {})))
+        r->approximated = true; // another degree or weights: a cubic through points along it
     if (!c)
-        Raise(ErrFile, QStringLiteral("SPLINE: only cubic, non-rational splines or splines with fit points are read"));
+        Raise(ErrFile, QStringLiteral("SPLINE: its points make no curve"));
     curve = std::move(*c);
+    file_ = std::move(r);
 }
 
 void Spline::Transform(const Affine& m)
 {
+    if (file_) {
+        // The file's form moves with the curve: its points, and its tangents as directions.
+        auto map = [&](std::vector<geom::Vec3>& list, bool direction) {
+            for (geom::Vec3& v : list)
+                v = direction ? Direction(m, v) : ToVec(m.Apply(ToPoint3(v)));
+        };
+        map(file_->controls, false);
+        map(file_->fit, false);
+        file_->startTangent = Direction(m, file_->startTangent);
+        file_->endTangent = Direction(m, file_->endTangent);
+        std::size_t control = 0, fit = 0; // one past the point whose x came last
+        for (RawGroup& g : file_->groups) {
+            const int axis = g.code / 10 - 1, which = g.code % 10;
+            if (g.code < 10 || g.code > 33 || which > 3)
+                continue;
+            if (axis == 0 && which == 0)
+                ++control;
+            else if (axis == 0 && which == 1)
+                ++fit;
+            geom::Vec3* v =
+                which == 0   ? (control && control <= file_->controls.size() ? &file_->controls[control - 1] : nullptr)
+                : which == 1 ? (fit && fit <= file_->fit.size() ? &file_->fit[fit - 1] : nullptr)
+                : which == 2 ? &file_->startTangent
+                             : &file_->endTangent;
+            if (v)
+                g.value = DxfNumber(axis == 0 ? v->x : axis == 1 ? v->y : v->z);
+        }
+    }
     curve = curve.Mapped([&](geom::Vec3 p) { return ToVec(m.Apply(ToPoint3(p))); }, Direction(m, curve.StartTangent()),
                          Direction(m, curve.EndTangent()));
 }

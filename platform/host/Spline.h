@@ -1,5 +1,7 @@
 #pragma once
-// The spline entity: a cubic spline through its fit points with its end tangents.
+// The spline entity: a cubic spline through its fit points with its end tangents. A file's spline of
+// any degree, rational or not, keeps its groups as read and writes them back while it is unchanged;
+// its curve for pictures, picking and crossings is then a cubic through points of it.
 
 #include "host/Entity.h"
 #include "host/Geometry.h"
@@ -43,8 +45,10 @@ protected:
 
 private:
     void Refit(std::vector<geom::Vec3> fit, geom::Vec3 startTangent, geom::Vec3 endTangent);
+    bool Exact() const; // the members answer with the file's form: its curve is an approximation
     struct Pending;
     std::unique_ptr<Pending> read_; // the groups of a file, until the entity's end
+    std::unique_ptr<Pending> file_; // a file's spline while it is unchanged (its groups, degree, points)
 };
 
 // The curve of a line, circle, arc or spline as the geometry takes it (a spline by reference);

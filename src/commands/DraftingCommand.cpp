@@ -71,6 +71,14 @@ QLabel* Caption(const char* Name, const QString& Text, QWidget* Buddy)
     return label;
 }
 
+void TOptionsForm::showEvent(QShowEvent* event)
+{
+    // The buttons are made before they are on the form, so SetCommandButtons' focus did not reach it.
+    if (!focusWidget() && DefaultButton())
+        DefaultButton()->setFocus();
+    forms::Form::showEvent(event);
+}
+
 QHBoxLayout* TOptionsForm::MakeCommandButtons(QPushButton*& Ok, QPushButton*& Cancel, QPushButton*& Settings,
                                               QToolButton*& Help)
 {

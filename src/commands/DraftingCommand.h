@@ -73,6 +73,8 @@ protected:
     // text, under the picture). The group's ids are their places in that order.
     QButtonGroup* MakeKindButtons(QBoxLayout* Layout, std::initializer_list<TKindButton> Buttons,
                                   bool Captioned = false);
+    // OK opens with the focus unless the form gave it to another control.
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::unique_ptr<TVeldorOpt> FOptions;

@@ -66,6 +66,7 @@ TScaleStepForm::TScaleStepForm(const TScaleStepKind& Kind) : FKind(Kind)
     edScale->SetIntegersOnly(false);
     edScale->SetFloatSettings(1000, 0.001, 1, 1);
     edScale->SetDisplayFormat(QStringLiteral("0.00#"));
+    edScale->setFixedWidth(64);
     // Shows the scale; the dialog never reads it back.
     edScale->setReadOnly(true);
     btnOk = Named(new QPushButton(QStringLiteral("OK")), "btnOk");
@@ -76,8 +77,6 @@ TScaleStepForm::TScaleStepForm(const TScaleStepKind& Kind) : FKind(Kind)
     Bevel1 = Bevel("Bevel1", QFrame::HLine);
     Bevel2 = Bevel("Bevel2", QFrame::VLine);
     Bevel3 = Bevel("Bevel3", QFrame::VLine);
-
-    edScale->setFixedWidth(64);
 
     // The trackbar over the whole width; the scale it stands at beside the help button below.
     auto* buttons = new QHBoxLayout;

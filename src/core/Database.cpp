@@ -41,6 +41,13 @@ bool Same(const QVariant& a, const QVariant& b)
     return a.toString() == b.toString();
 }
 
+// Changes when another connection commits to the file.
+long long DataVersion(const Connection& connection)
+{
+    Statement version(connection, QStringLiteral("PRAGMA data_version"));
+    return version.Step() ? version.Column(0).toLongLong() : -1;
+}
+
 } // namespace
 
 Connection::~Connection()
@@ -52,6 +59,21 @@ void Connection::StartTransaction()
 {
     // Immediate: the write lock is taken now, so a file another program holds fails here, not half way.
     Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    FWriter = nullptr;
+    FOtherWrites = false;
+    FChangesAtStart = sqlite3_total_changes64(FDb);
+    FOwnChanges = 0;
+}
+
+void Connection::NoteWrite(const Query* writer, long long changes) const
+{
+    if (!InTransaction())
+        return;
+    // One row by one query is what its own read-back already shows; anything else is read again.
+    if (changes != 1 || (FWriter && FWriter != writer))
+        FOtherWrites = true;
+    FWriter = writer;
+    FOwnChanges += changes;
 }
 
 bool Connection::InTransaction() const
@@ -61,8 +83,12 @@ bool Connection::InTransaction() const
 
 void Connection::Commit()
 {
+    // The changes of the transaction are all one query's own rows (no trigger or other statement wrote):
+    // that query may keep what it holds, if the file still gives its rows in the same order.
+    const Query* own =
+        FWriter && !FOtherWrites && sqlite3_total_changes64(FDb) - FChangesAtStart == FOwnChanges ? FWriter : nullptr;
     Exec(QStringLiteral("COMMIT"));
-    RefreshQueries();
+    RefreshQueries(own);
 }
 
 void Connection::Rollback()
@@ -70,14 +96,14 @@ void Connection::Rollback()
     // SQLite may have rolled back already (a full disk, an I/O error); the queries read again all the same.
     if (InTransaction())
         Exec(QStringLiteral("ROLLBACK"));
-    RefreshQueries();
+    RefreshQueries(nullptr);
 }
 
-void Connection::RefreshQueries()
+void Connection::RefreshQueries(const Query* own)
 {
     const std::vector<Query*> queries = FQueries;
     for (Query* q : queries)
-        if (q->Active() && !q->FMaster)
+        if (q->Active() && !q->FMaster && !(q == own && q->HoldsTheFilesRows()))
             q->Refresh();
 }
 
@@ -373,6 +399,8 @@ void Query::FetchRows()
     }
     FRows.clear();
     FUnread.clear();
+    if (!FTable.isEmpty())
+        FDataVersion = DataVersion(FConnection);
     while (FStmt->Step()) {
         std::vector<QVariant> row(FColumns.size());
         for (std::size_t c = 0; c < row.size(); ++c)
@@ -558,7 +586,9 @@ void Query::Post()
         Statement insert(FConnection, sql);
         for (std::size_t i = 0; i < values.size(); ++i)
             insert.Bind(static_cast<int>(i) + 1, values[i]);
+        const long long before = sqlite3_total_changes64(FConnection.Handle());
         insert.Step();
+        FConnection.NoteWrite(this, sqlite3_total_changes64(FConnection.Handle()) - before);
         stored = ReadRow(QStringLiteral("rowid"),
                          QVariant(static_cast<qlonglong>(sqlite3_last_insert_rowid(FConnection.Handle()))));
     } else {
@@ -570,7 +600,9 @@ void Query::Post()
             for (const QVariant& v : values)
                 update.Bind(i++, v);
             update.Bind(i, FEditKey);
+            const long long before = sqlite3_total_changes64(FConnection.Handle());
             update.Step();
+            FConnection.NoteWrite(this, sqlite3_total_changes64(FConnection.Handle()) - before);
         }
         stored = ReadRow(QuotedName(FKeyField), FRows[r][static_cast<std::size_t>(Column(FKeyField))]);
     }
@@ -604,13 +636,29 @@ void Query::Delete()
     Statement remove(FConnection,
                      QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QuotedName(FTable), QuotedName(FKeyField)));
     remove.Bind(1, FRows[r][static_cast<std::size_t>(Column(FKeyField))]);
+    const long long before = sqlite3_total_changes64(FConnection.Handle());
     remove.Step();
+    FConnection.NoteWrite(this, sqlite3_total_changes64(FConnection.Handle()) - before);
     FRows.erase(FRows.begin() + FRow);
     FUnread.erase(FUnread.begin() + FRow);
     if (FRow >= static_cast<int>(FRows.size()))
         FRow = static_cast<int>(FRows.size()) - 1;
     FEof = FRows.empty();
     Notify();
+}
+
+bool Query::HoldsTheFilesRows() const
+{
+    if (FTable.isEmpty() || FState != State::Browse || DataVersion(FConnection) != FDataVersion)
+        return false;
+    // The same keys in the same order: the rows it posted lie where a new read would put them.
+    const std::size_t key = static_cast<std::size_t>(Column(FKeyField));
+    Statement keys(FConnection, QStringLiteral("SELECT %1 FROM (%2)").arg(QuotedName(FColumns[key]), FSQL));
+    std::size_t row = 0;
+    for (; keys.Step(); ++row)
+        if (row >= FRows.size() || !Same(FRows[row][key], keys.Column(0)))
+            return false;
+    return row == FRows.size();
 }
 
 void Query::Refresh()

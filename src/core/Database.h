@@ -68,10 +68,18 @@ public:
 
 private:
     friend class Query;
-    void RefreshQueries();
+    // Every open query reads its rows again, but for Own when it still holds what the file holds.
+    void RefreshQueries(const Query* own);
+    // A query's own write of the open transaction, and how many rows it changed.
+    void NoteWrite(const Query* writer, long long changes) const;
     sqlite3* FDb = nullptr;
     QString FFile;
     mutable std::vector<Query*> FQueries;
+    // The writes of the open transaction: the query that wrote, whether anything else did.
+    mutable const Query* FWriter = nullptr;
+    mutable bool FOtherWrites = false;
+    long long FChangesAtStart = 0;
+    mutable long long FOwnChanges = 0;
 };
 
 class Statement {
@@ -183,6 +191,9 @@ private:
     void RequireTable() const;
     std::vector<QVariant> ReadRow(const QString& where, const QVariant& value) const;
     void LoadField(int row, int column) const;
+    // After a commit of its own rows only: the file has written nothing else since the rows were read
+    // and gives the same keys in the same order, so a new read would give what it holds.
+    bool HoldsTheFilesRows() const;
 
     const Connection& FConnection;
     QString FName;
@@ -208,6 +219,7 @@ private:
     bool FEof = true;
     int FDisabled = 0;
     bool FPending = false;
+    long long FDataVersion = -1; // the file's data version when the rows were read
 };
 
 } // namespace db

@@ -502,8 +502,10 @@ void InitAcadIntf(const QString& IniFileName)
         return;
     AcLineTypes->LoadLineTypesMap(IniFileName, QStringLiteral("LineTypes"));
     LoadSupportPaths();
-    EnumFonts(IsShxFontFile);
-    AcLineTypes->EnumLineTypes();
+    // One listing of each folder serves both the fonts and the line types.
+    const TSupportFiles files = ListSupportFiles();
+    EnumFonts(IsShxFontFile, files);
+    AcLineTypes->EnumLineTypes(files);
 }
 
 void LoadSupportPaths()
@@ -573,24 +575,67 @@ QStringList TrueTypeFamilies()
 
 } // namespace
 
+TSupportFiles ListSupportFiles()
+{
+    TSupportFiles files;
+    const auto count = size_t(SupportPaths->size());
+    files.Folders.reserve(count);
+    files.Shx.reserve(count);
+    files.Lin.reserve(count);
+    for (const QString& path : *SupportPaths) {
+        const TOpenFolder& folder = files.Folders.emplace_back(path);
+        std::vector<std::vector<TOpenFolder::TFile>> found = folder.FindFiles({u".shx", u".lin"});
+        files.Shx.push_back(std::move(found[0]));
+        std::vector<TOpenFolder::TFile>& lin = files.Lin.emplace_back(std::move(found[1]));
+        std::sort(lin.begin(), lin.end(),
+                  [](const TOpenFolder::TFile& a, const TOpenFolder::TFile& b) { return TextLess(a.Name, b.Name); });
+    }
+    return files;
+}
+
 void EnumFonts(TFontFilter Filter)
 {
-    QStringList families = TrueTypeFamilies();
-    std::sort(families.begin(), families.end(), TextLess);
-    FontList->clear();
-    FontList->reserve(families.size());
-    for (const QString& family : families)
-        FontList->push_back({family, -1});
+    EnumFonts(Filter, ListSupportFiles());
+}
 
-    TFontList shx;
-    FindShxFiles(shx);
-    // Stable and blind to case: a name found in two folders keeps the order of the support path.
-    std::stable_sort(shx.begin(), shx.end(), [](const TFontEntry& a, const TFontEntry& b) {
-        return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
-    });
-    for (TFontEntry& entry : shx)
-        if (!Filter || Filter(SupportPaths->at(entry.Folder) + entry.Name))
-            FontList->push_back(std::move(entry));
+void EnumFonts(TFontFilter Filter, const TSupportFiles& Files)
+{
+    QStringList families = TrueTypeFamilies();
+    SortTexts(families);
+    FontList->clear();
+    FontList->reserve(size_t(families.size()));
+    for (QString& family : families)
+        FontList->push_back({std::move(family), -1});
+
+    // Blind to case, each name folded once; a name found in two folders keeps the order of the support
+    // path, and names of one folder that differ only in case go by code.
+    struct Keyed {
+        QString Key;
+        int Folder;
+        const TOpenFolder::TFile* File;
+        bool operator<(const Keyed& b) const
+        {
+            if (const int c = Key.compare(b.Key); c != 0)
+                return c < 0;
+            return Folder != b.Folder ? Folder < b.Folder : File->Name < b.File->Name;
+        }
+    };
+    std::vector<Keyed> shx;
+    for (std::size_t folder = 0; folder < Files.Shx.size(); ++folder)
+        for (const TOpenFolder::TFile& file : Files.Shx[folder])
+            shx.push_back({FoldedText(file.Name), int(folder), &file});
+    std::sort(shx.begin(), shx.end());
+    // The kind test reads each header through the folder held open; another filter gets the full path.
+    const bool kindTest = Filter == IsShxFontFile;
+    for (const Keyed& entry : shx) {
+        if (kindTest) {
+            if (!IsShxFontFileAt(Files.Folders[size_t(entry.Folder)].Handle(), entry.File->Local.constData()))
+                continue;
+        } else if (Filter && !Filter(SupportPaths->at(entry.Folder) + entry.File->Name)) {
+            continue;
+        }
+        FontList->push_back({entry.File->Name, entry.Folder});
+    }
 }
 
 void FindShxFiles(TFontList& List)
@@ -603,32 +648,11 @@ void FindShxFiles(TFontList& List)
 
 // ---- Line types ----------------------------------------------------------------------------------
 
-namespace {
-
-// A name folded as SameText compares: code point by code point, simple case folding.
-QString FoldedName(QStringView Name)
-{
-    QString key;
-    key.reserve(Name.size());
-    for (const char32_t c : Name.toUcs4()) {
-        const char32_t f = QChar::toCaseFolded(c);
-        if (QChar::requiresSurrogates(f)) {
-            key += QChar(QChar::highSurrogate(f));
-            key += QChar(QChar::lowSurrogate(f));
-        } else {
-            key += QChar(char16_t(f));
-        }
-    }
-    return key;
-}
-
-} // namespace
-
 int TAcLineTypeList::Add(std::unique_ptr<TAcLineType> Item)
 {
     FList.push_back(std::move(Item));
     if (!FFirstStale)
-        FFirst.try_emplace(FoldedName(FList.back()->Name()), Count() - 1);
+        FFirst.try_emplace(FoldedText(FList.back()->Name()), Count() - 1);
     return Count() - 1;
 }
 
@@ -666,10 +690,10 @@ int TAcLineTypeList::IndexOf(const QString& Name) const
     if (FFirstStale) {
         FFirst.clear();
         for (int i = 0; i < Count(); ++i)
-            FFirst.try_emplace(FoldedName(FList[i]->Name()), i);
+            FFirst.try_emplace(FoldedText(FList[i]->Name()), i);
         FFirstStale = false;
     }
-    const auto found = FFirst.find(FoldedName(Name));
+    const auto found = FFirst.find(FoldedText(Name));
     return found == FFirst.end() ? -1 : found->second;
 }
 
@@ -777,17 +801,11 @@ void TLineTypesMap::Save()
 
 namespace {
 
-// The definitions of one LIN file: "*name,description" header lines; false when the file cannot be
-// read or is no text (a NUL character), so that a damaged file is skipped and the others still count.
-bool ReadLinFile(const QString& FileName, std::vector<std::pair<QString, QString>>& Definitions)
+// The definitions of one LIN file's bytes: "*name,description" header lines; false when the bytes are no
+// text (a NUL character), so that a damaged file is skipped and the others still count.
+bool ReadLinFile(const QByteArray& Bytes, std::vector<std::pair<QString, QString>>& Definitions)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    const auto read = textfiles::ReadLin(bytes);
+    const auto read = textfiles::ReadLin(Bytes);
     if (!read)
         return false;
     for (const textfiles::LinDefinition& d : *read)
@@ -799,6 +817,11 @@ bool ReadLinFile(const QString& FileName, std::vector<std::pair<QString, QString
 
 void TAcLineTypes::EnumLineTypes()
 {
+    EnumLineTypes(ListSupportFiles());
+}
+
+void TAcLineTypes::EnumLineTypes(const TSupportFiles& Files)
+{
     if (SupportPaths->isEmpty())
         throw Exception(QStringLiteral("Список путей поддержки пуст!"));
     const bool metric = GetMeasurement() == 1;
@@ -807,22 +830,28 @@ void TAcLineTypes::EnumLineTypes()
     const QString skipped = metric ? QStringLiteral("acad.lin") : QStringLiteral("acadiso.lin");
     FLineTypesFiles.clear();
     FLineTypesList.Clear();
-    QSet<QString> seen;
+    QSet<QString> seen, seenAsIs;
     std::vector<std::pair<QString, QString>> definitions;
-    for (qsizetype folder = 0; folder < SupportPaths->size(); ++folder) {
-        for (const QString& name : FindFilesByExt(SupportPaths->at(folder), u".lin")) {
-            if (SameText(name, skipped))
+    QByteArray bytes;
+    for (std::size_t folder = 0; folder < Files.Lin.size(); ++folder) {
+        for (const TOpenFolder::TFile& file : Files.Lin[folder]) {
+            if (SameText(file.Name, skipped))
                 continue;
             definitions.clear();
-            if (!ReadLinFile(SupportPaths->at(folder) + name, definitions))
+            if (!Files.Folders[folder].ReadFile(file.Local, bytes) || !ReadLinFile(bytes, definitions))
                 continue;
             const int index = int(FLineTypesFiles.size());
-            FLineTypesFiles.push_back({name, int(folder)});
+            FLineTypesFiles.push_back({file.Name, int(folder)});
             for (auto& [typeName, description] : definitions) {
-                // The first definition read wins.
-                if (seen.contains(typeName.toCaseFolded()))
+                // The first definition read wins. The same files often lie in several folders: a name
+                // seen as it is needs no folding.
+                if (seenAsIs.contains(typeName))
                     continue;
+                seenAsIs.insert(typeName);
+                const qsizetype before = seen.size();
                 seen.insert(typeName.toCaseFolded());
+                if (seen.size() == before)
+                    continue;
                 FLineTypesList.Add(std::make_unique<TAcLineType>(std::move(typeName), std::move(description), index));
             }
         }

@@ -3,6 +3,7 @@
 // folders, the font list and the line types read from the LIN files.
 
 #include "automation/Automation.h"
+#include "core/ulxUtils.h"
 
 #include <QString>
 #include <QStringList>
@@ -133,9 +134,18 @@ void InitAcadIntf(const QString& IniFileName);
 void LoadSupportPaths();
 // The non-empty pieces of Text between separators.
 void SplitToStrings(const QString& Text, QChar Separator, QStringList& List);
+// The support folders (indexed as SupportPaths), held open, and their SHX files (in no order) and LIN
+// files (sorted as FindFilesByExt sorts them), from one listing of each folder.
+struct TSupportFiles {
+    std::vector<TOpenFolder> Folders;
+    std::vector<std::vector<TOpenFolder::TFile>> Shx, Lin;
+};
+TSupportFiles ListSupportFiles();
 using TFontFilter = bool (*)(const QString& FileName);
-// Rebuilds FontList; Filter, when given, decides which SHX files are fonts.
+// Rebuilds FontList; Filter, when given, decides which SHX files are fonts. Without Files the support
+// folders are listed for it.
 void EnumFonts(TFontFilter Filter);
+void EnumFonts(TFontFilter Filter, const TSupportFiles& Files);
 // Every "*.shx" file of every support folder, in folder order.
 void FindShxFiles(TFontList& List);
 
@@ -221,8 +231,9 @@ public:
     TLineTypesMap& Map() { return FLineTypesMap; }
 
     void LoadLineTypesMap(const QString& AFileName, const QString& ASection) { FLineTypesMap.Load(AFileName, ASection); }
-    // Rereads every line type from the LIN files of SupportPaths.
+    // Rereads every line type from the LIN files of SupportPaths (as Files lists them, when given).
     void EnumLineTypes();
+    void EnumLineTypes(const TSupportFiles& Files);
     // The line type to use for a wanted name, and the LIN file that defines it.
     QString GetLineTypeName(const QString& ALineTypeName, QString& ALineTypeFile) const;
     // The index of the name GetLineTypeName gives; -1 for "CONTINUOUS" or a name not listed.

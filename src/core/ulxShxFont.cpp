@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -259,15 +260,12 @@ TShxFontKind GetShxFontKind(QByteArrayView Header)
     return fkUnknown;
 }
 
-bool IsShxFontFile(const QString& FileName)
+bool IsShxFontFileAt(int Folder, const char* Name)
 {
-    if (FileName.isEmpty())
-        return false;
     // Open, read, close and nothing more: the font list runs this over every SHX file of the support paths.
-    const QByteArray name = QFile::encodeName(FileName);
     int fd;
     do
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::openat(Folder, Name, O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
@@ -286,6 +284,11 @@ bool IsShxFontFile(const QString& FileName)
         return false;
     const TShxFontKind kind = GetShxFontKind(HeaderText(QByteArrayView(header, HeaderSize)));
     return kind == fkShpFont || kind == fkUniFont;
+}
+
+bool IsShxFontFile(const QString& FileName)
+{
+    return !FileName.isEmpty() && IsShxFontFileAt(AT_FDCWD, QFile::encodeName(FileName).constData());
 }
 
 // ---- position stack -----------------------------------------------------------------------------------
@@ -1031,7 +1034,9 @@ void TShxFont::ParseShapes(TShxFontKind Kind, const QString& AFileName)
         for (int i = 0; i < count; ++i) {
             if (pos + 4 > size)
                 Raise(ShxErrShapeHeader, {got(pos, 4), 4});
-            const int number = u[pos] | u[pos + 1] << 8, length = u[pos + 2] | u[pos + 3] << 8;
+            // Each record's place comes from the length before it, so every step waits for that load:
+            // one 16-bit load keeps the wait short.
+            const int number = qFromLittleEndian<quint16>(u + pos), length = qFromLittleEndian<quint16>(u + pos + 2);
             pos += 4;
             if (pos + length > size)
                 Raise(ShxErrShapeData, {i, got(pos, length), length});

@@ -307,6 +307,8 @@ private:
 TShxFontKind GetShxFontKind(QByteArrayView Header);
 // True for a readable shape font or unifont; reads only the header and never raises.
 bool IsShxFontFile(const QString& FileName);
+// The same for the file Name (as the file system holds it) of the open folder Folder.
+bool IsShxFontFileAt(int Folder, const char* Name);
 
 // The shared font of the character map and the dimension editor's sign buttons.
 extern TShxFont* ShxFont;

@@ -102,6 +102,8 @@ QString GetTtfFontName(const QString& FileName)
 
 QString GetTtfName(const QString& FileName, int NameId)
 {
+    if (FileName.isEmpty()) // no font file found: nothing to open (Qt would warn of the empty name)
+        return {};
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};

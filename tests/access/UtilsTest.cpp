@@ -11,6 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
+
+// A decimal separator as gtest names it when it lists or reports a test (QChar is a global type).
+static void PrintTo(QChar Char, std::ostream* Out)
+{
+    *Out << '\'' << QString(Char).toStdString() << '\'';
+}
 
 namespace {
 
@@ -33,6 +40,27 @@ TEST(Levenshtein, Distances)
             EXPECT_EQ(LevenshteinDistance(s, t, limit), std::min(c.distance, limit))
                 << s.toStdString() << " / " << t.toStdString() << " below " << limit;
     }
+}
+
+// Sorting by keys folded once gives the order of TextLess, and two texts that compare equal without
+// regard to case share their key.
+TEST(FoldedSort, OrdersAsTextLess)
+{
+    QStringList texts;
+    for (const char16_t* t :
+         {u"txt.shx", u"TXT.shx", u"Txt.SHX", u"arch.shx", u"Архив.shx", u"архив.SHX",   u"ЁЖ.shx",
+          u"ёж.shx",  u"_a",      u"[b",      u"a_",       u"Zeta",      u"zeta",        u"ǅ",
+          u"ǆ",       u"Ǆ",       u"ΣΑΣ",     u"σας",      u"ςας",       u"\U00010400x", u"\U00010428x",
+          u"\xD800",  u"",        u"ß",       u"SS"})
+        texts << QString::fromUtf16(t);
+    texts << QString::fromUcs4(U"\U00010400y") << QString::fromUcs4(U"\U00010428Y");
+    QStringList expected = texts, sorted = texts;
+    std::sort(expected.begin(), expected.end(), TextLess);
+    SortTexts(sorted);
+    EXPECT_EQ(sorted, expected);
+    for (const QString& a : texts)
+        for (const QString& b : texts)
+            EXPECT_EQ(FoldedText(a) == FoldedText(b), SameText(a, b)) << a.toStdString() << " / " << b.toStdString();
 }
 
 TEST(RemoveChars, TestsOnlyCodesBelow256)

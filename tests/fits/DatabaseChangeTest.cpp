@@ -167,3 +167,75 @@ TEST_F(DatabaseChange, OpeningForWritingNeverCreatesAndALockedFileFailsAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// After a commit the rows held are what a new read gives, in its order, whether the query may keep its
+// own posted rows (the first case) or must read again: a row that sorts elsewhere, a trigger, another
+// program's commit before the transaction, another statement in it.
+TEST(DatabaseCommit, RowsHeldAreWhatANewReadGives)
+{
+    const struct {
+        const char* name;
+        const char* sql;
+        const char* prepare; // run on the file before the query opens
+        const char* before;  // committed by another connection after the query opened
+        const char* inside;  // run by the connection inside the transaction, after the post
+    } cases[] = {
+        {"own row only", "SELECT * FROM Items", "", "", ""},
+        {"a row that sorts first", "SELECT * FROM Items ORDER BY Name", "", "", ""},
+        {"a trigger", "SELECT * FROM Items",
+         "CREATE TRIGGER touch AFTER INSERT ON Items BEGIN UPDATE Items SET Name = 'touched' WHERE ID = 5; END", "",
+         ""},
+        {"another program's commit", "SELECT * FROM Items", "", "UPDATE Items SET Name = 'other' WHERE ID = 9", ""},
+        {"another statement", "SELECT * FROM Items", "", "", "UPDATE Items SET Name = 'also' WHERE ID = 9"},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString file = dir.filePath(QStringLiteral("commit%1.s3db").arg(++n));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        {
+            db::Connection w;
+            w.Open(file, false);
+            w.Exec(QStringLiteral("CREATE TABLE Items (ID INTEGER PRIMARY KEY, Name TEXT, Data BLOB);"
+                                  "INSERT INTO Items VALUES (5, 'A4', x'0102'), (9, 'A3', x'03');") +
+                   QString::fromUtf8(c.prepare));
+        }
+        db::Connection con;
+        con.Open(file, false);
+        db::Query q(con, QStringLiteral("qItems"));
+        q.SetSQL(QString::fromUtf8(c.sql));
+        q.SetUpdateTable(QStringLiteral("Items"));
+        q.Open();
+        if (*c.before) {
+            db::Connection other;
+            other.Open(file, false);
+            other.Exec(QString::fromUtf8(c.before));
+        }
+        con.StartTransaction();
+        q.Insert();
+        q.SetFieldValue(QStringLiteral("Name"), QStringLiteral("A0"));
+        q.Post();
+        if (*c.inside)
+            con.Exec(QString::fromUtf8(c.inside));
+        con.Commit();
+
+        QStringList held, fresh;
+        for (q.First(); !q.Eof(); q.Next())
+            held << q.FieldByName(QStringLiteral("ID")).toString() + u':' +
+                        q.FieldByName(QStringLiteral("Name")).toString();
+        db::Connection reader;
+        reader.Open(file);
+        db::Statement s(reader, QStringLiteral("SELECT ID, Name FROM (%1)").arg(QString::fromUtf8(c.sql)));
+        while (s.Step())
+            fresh << s.Column(0).toString() + u':' + s.Column(1).toString();
+        EXPECT_EQ(held, fresh) << c.name;
+        EXPECT_EQ(held.size(), 3) << c.name;
+    }
+}
+
+} // namespace

@@ -91,13 +91,14 @@ QStringList Rows(const db::Connection& C)
     return rows;
 }
 
-QString RowOf(const db::Query& Q)
+// The current row of the query as the file holds it, found by the key.
+QString RowOf(const db::Query& Q, const QString& Key)
 {
-    const db::Connection& c = Q.GetConnection();
-    db::Statement s(c, QStringLiteral("SELECT quote(?), quote(?)"));
-    s.Bind(1, Q.FieldByName(QStringLiteral("ID")));
-    s.Bind(2, Q.FieldByName(QStringLiteral("BlockName")));
-    s.Step();
+    db::Statement s(Q.GetConnection(),
+                    QStringLiteral("SELECT quote(ID), quote(BlockName) FROM Formats WHERE %1 = ?").arg(Key));
+    s.Bind(1, Q.FieldByName(Key));
+    if (!s.Step())
+        std::abort();
     return s.Column(0).toString() + u'|' + s.Column(1).toString();
 }
 
@@ -182,18 +183,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (!keys.empty()) {
         q.Locate(key, keys[in.Byte() % keys.size()]);
         QStringList expected = Rows(c);
-        expected.removeOne(RowOf(q));
+        expected.removeOne(RowOf(q, key));
         c.StartTransaction();
         q.Edit();
         q.SetFieldValue(QStringLiteral("BlockName"), QStringLiteral("changed"));
         q.Post();
-        expected << RowOf(q);
+        expected << RowOf(q, key);
         c.Commit();
         expected.sort();
         if (Rows(c) != expected)
             std::abort();
         q.Locate(key, keys[in.Byte() % keys.size()]);
-        expected.removeOne(RowOf(q));
+        expected.removeOne(RowOf(q, key));
         q.Delete();
         if (Rows(c) != expected)
             std::abort();

@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
 namespace hosttest {
 namespace {
 
@@ -56,6 +60,16 @@ protected:
         doc.Call(u"SetVariable", u"LUPREC", 2);
     }
     host::Document& Doc(const Variant& v) { return *host::HostCast<host::Document>(v); }
+    // The drawing of a DXF text written to a file of that name, opened.
+    Variant OpenText(const char* name, const QByteArray& text)
+    {
+        const QString path = TempFile(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        f.close();
+        return app.Get(u"Documents").Call(u"Open", path);
+    }
 };
 
 TEST_F(DxfTest, WrittenDrawingReadsBackTheSame)
@@ -169,17 +183,21 @@ TEST_F(DxfTest, PolylinesAndMultilineTextsPassThroughAndMove)
     EXPECT_NE(text.find(" 11\n1.0\n 21\n0.0"), std::string::npos);
 }
 
-TEST_F(DxfTest, KindsTheModelDoesNotHoldAreNamedOnTheCommandLine)
+TEST_F(DxfTest, KindsTheModelDoesNotHoldAreKeptAndWrittenBack)
 {
-    const QString path = TempFile("foreign.dxf");
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write("0\nSECTION\n2\nENTITIES\n0\nWIPEOUT\n8\n0\n10\n1\n20\n2\n0\nWIPEOUT\n8\n0\n10\n1\n20\n2\n"
-            "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n");
-    f.close();
-    Variant opened = app.Get(u"Documents").Call(u"Open", path);
-    EXPECT_EQ(opened.Get(u"ModelSpace").Get(u"Count").ToInt(), 1);
-    EXPECT_TRUE(host::Transcript().contains(QStringLiteral("2 WIPEOUT"))) << host::Transcript().toStdString();
+    Variant opened = OpenText(
+        "foreign.dxf", "0\nSECTION\n2\nENTITIES\n0\nWIPEOUT\n8\n0\n10\n1\n20\n2\n0\nWIPEOUT\n8\n0\n10\n1\n20\n2\n"
+                       "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n");
+    Variant ms = opened.Get(u"ModelSpace");
+    ASSERT_EQ(ms.Get(u"Count").ToInt(), 3);
+    EXPECT_EQ(ms.Call(u"Item", 0).Get(u"Layer").ToString(), u"0");
+    EXPECT_FALSE(host::Transcript().contains(QStringLiteral("Left out"))) << host::Transcript().toStdString();
+    const std::string text = host::WriteDxf(Doc(opened));
+    std::size_t wipeouts = 0;
+    for (std::size_t at = text.find("WIPEOUT\n"); at != std::string::npos; at = text.find("WIPEOUT\n", at + 1))
+        ++wipeouts;
+    EXPECT_EQ(wipeouts, 2u);
+    EXPECT_NE(text.find("WIPEOUT\n  5\n"), std::string::npos); // with a handle of its own
 }
 
 TEST_F(DxfTest, CutOrGarbledFilesNeverCrashOrHang)
@@ -202,6 +220,152 @@ TEST_F(DxfTest, CutOrGarbledFilesNeverCrashOrHang)
     huge.replace(" 91\n2\n", " 91\n2000000000\n");
     huge.replace(" 93\n4\n", " 93\n2000000000\n");
     open(huge);
+}
+
+} // namespace
+} // namespace hosttest
+
+namespace hosttest {
+namespace {
+
+// The handles of every object of a DXF text: the first group 5 (105 of a dimension style) of each.
+std::vector<std::string> ObjectHandles(const std::string& text)
+{
+    std::vector<std::string> handles;
+    std::istringstream in(text);
+    bool found = true;
+    for (std::string code, value; std::getline(in, code) && std::getline(in, value);) {
+        code.erase(0, code.find_first_not_of(' '));
+        if (code == "0")
+            found = false;
+        else if ((code == "5" || code == "105") && !found) {
+            handles.push_back(value);
+            found = true;
+        }
+    }
+    return handles;
+}
+
+class HandleTest : public DxfTest {};
+
+// A drawing of another program numbers its objects from 1 and lists its tables, a block whose
+// reference has attributes, and two lines of one handle. Opened and saved, each object keeps its
+// handle (the second line takes a new one), nothing new takes a handle of the file, new objects lie
+// above $HANDSEED, and no handle is written twice.
+TEST_F(HandleTest, EveryHandleReadIsKeptAndNewOnesLieAboveThem)
+{
+    Variant opened = OpenText(
+        "handles.dxf",
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\n40\n0\nENDSEC\n"
+        "0\nSECTION\n2\nTABLES\n"
+        "0\nTABLE\n2\nAPPID\n5\n9\n330\n0\n100\nAcDbSymbolTable\n70\n1\n"
+        "0\nAPPID\n5\n12\n330\n9\n100\nAcDbSymbolTableRecord\n100\nAcDbRegAppTableRecord\n2\nACAD\n70\n0\n0\nENDTAB\n"
+        "0\nTABLE\n2\nBLOCK_RECORD\n5\n1\n330\n0\n100\nAcDbSymbolTable\n70\n3\n"
+        "0\nBLOCK_RECORD\n5\n1F\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n2\n*Model_Space\n"
+        "0\nBLOCK_RECORD\n5\n1B\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n2\n*Paper_Space\n"
+        "0\nBLOCK_RECORD\n5\n2A\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n2\nB\n"
+        "0\nENDTAB\n0\nENDSEC\n"
+        "0\nSECTION\n2\nBLOCKS\n"
+        "0\nBLOCK\n5\n2B\n330\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockBegin\n2\nB\n70\n2\n10\n0\n20\n0\n30\n0\n3\nB\n"
+        "0\nATTDEF\n5\n2C\n330\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbText\n10\n0\n20\n0\n30\n0\n40\n1\n1\nv\n"
+        "100\nAcDbAttributeDefinition\n3\nP\n2\nT\n70\n0\n"
+        "0\nENDBLK\n5\n2D\n330\n2A\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockEnd\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n"
+        "0\nINSERT\n5\n30\n330\n1F\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockReference\n66\n1\n2\nB\n10\n0\n20\n0\n30\n0\n"
+        "1001\nACAD\n1005\n30\n"
+        "0\nATTRIB\n5\n31\n330\n30\n100\nAcDbEntity\n8\n0\n100\nAcDbText\n10\n0\n20\n0\n30\n0\n40\n1\n1\nv\n"
+        "100\nAcDbAttribute\n2\nT\n70\n0\n"
+        "0\nSEQEND\n5\n32\n330\n30\n100\nAcDbEntity\n8\n0\n"
+        "0\nLINE\n5\n33\n330\n1F\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
+        "0\nLINE\n5\n33\n330\n1F\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0\n20\n0\n30\n0\n11\n2\n21\n2\n31\n0\n"
+        "0\nENDSEC\n0\nEOF\n");
+    Variant ms = opened.Get(u"ModelSpace");
+    EXPECT_EQ(ms.Call(u"Item", 0).Get(u"Handle").ToString(), u"30");
+    EXPECT_EQ(ms.Call(u"Item", 0).Call(u"GetAttributes").Element(0).Get(u"Handle").ToString(), u"31");
+    EXPECT_EQ(ms.Call(u"Item", 1).Get(u"Handle").ToString(), u"33");
+    EXPECT_EQ(opened.Get(u"RegisteredApplications").Call(u"Item", u"ACAD").Get(u"Handle").ToString(), u"12");
+    // The second line of handle 33 and a new line: new handles, from $HANDSEED on.
+    EXPECT_GE(ms.Call(u"Item", 2).Get(u"Handle").ToString().toULongLong(nullptr, 16), 0x40u);
+    Variant line = opened.Get(u"ModelSpace").Call(u"AddLine", Pt(0, 0), Pt(3, 3));
+    EXPECT_GE(line.Get(u"Handle").ToString().toULongLong(nullptr, 16), 0x40u);
+    Variant copy = ms.Call(u"Item", 0);
+    copy.Call(u"ConvertToAnonymousBlock");
+    const std::string text = host::WriteDxf(Doc(opened));
+    std::vector<std::string> handles = ObjectHandles(text);
+    for (const char* kept : {"9", "12", "1", "1F", "2A", "2B", "2C", "2D", "30", "31", "32", "33"})
+        EXPECT_NE(std::ranges::find(handles, std::string(kept)), handles.end()) << kept;
+    std::ranges::sort(handles);
+    EXPECT_EQ(std::ranges::adjacent_find(handles), handles.end()) << "a handle written twice";
+    // The reference's XData that points at itself still does.
+    EXPECT_NE(text.find("1001\nACAD\n1005\n30\n"), std::string::npos);
+}
+
+// A hatch of another program: a polyline path with a bulge and an edge path of every kind, with its
+// pattern lines. It is read where it lies (its extents, so windows find it) and written as it came.
+TEST_F(HandleTest, HatchPathsOfEveryKindAreReadAndWrittenBack)
+{
+    const char* hatch =
+        "0\nHATCH\n5\n50\n100\nAcDbEntity\n8\n0\n100\nAcDbHatch\n10\n0\n20\n0\n30\n0\n210\n0\n220\n0\n230\n1\n"
+        "2\nANSI31\n70\n0\n71\n0\n91\n2\n"
+        // polyline path: (100,100) bulging to (110,100), then (110,110), closed
+        "92\n3\n72\n1\n73\n1\n93\n3\n10\n100\n20\n100\n42\n1\n10\n110\n20\n100\n42\n0\n10\n110\n20\n110\n42\n0\n97\n0\n"
+        // edge path: a line, an arc, an ellipse and a spline
+        "92\n0\n93\n4\n72\n1\n10\n100\n20\n120\n11\n110\n21\n120\n"
+        "72\n2\n10\n110\n20\n125\n40\n5\n50\n-90\n51\n90\n73\n1\n"
+        "72\n3\n10\n105\n20\n130\n11\n5\n21\n0\n40\n0.5\n50\n0\n51\n180\n73\n1\n"
+        "72\n4\n94\n2\n73\n0\n74\n0\n95\n6\n96\n3\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n"
+        "10\n100\n20\n130\n10\n98\n20\n125\n10\n100\n20\n120\n97\n0\n"
+        "75\n1\n76\n1\n52\n0\n41\n1\n77\n0\n78\n1\n53\n45\n43\n0\n44\n0\n45\n-2.2\n46\n2.2\n79\n0\n98\n0\n";
+    Variant opened = OpenText("hatch.dxf", QByteArray("0\nSECTION\n2\nENTITIES\n") + hatch + "0\nENDSEC\n0\nEOF\n");
+    Variant h = opened.Get(u"ModelSpace").Call(u"Item", 0);
+    EXPECT_EQ(h.Get(u"NumberOfLoops").ToInt(), 2);
+    Variant lo, hi;
+    h.Call(u"GetBoundingBox", Variant::ByRef(&lo), Variant::ByRef(&hi));
+    EXPECT_NEAR(lo.ToDoubles()[0], 98, 1.0);
+    EXPECT_NEAR(lo.ToDoubles()[1], 95, 0.01);    // the bulge's half circle below the first side
+    EXPECT_NEAR(hi.ToDoubles()[0], 115, 0.01);   // the arc edge's right end
+    EXPECT_NEAR(hi.ToDoubles()[1], 132.5, 0.01); // the ellipse's top
+    const std::string text = host::WriteDxf(Doc(opened));
+    const std::string groups(std::strstr(hatch, "100\nAcDbHatch\n") + 14);
+    // Written back group for group (the writer puts codes in three columns).
+    std::string written = text.substr(text.find("AcDbHatch\n") + 10);
+    written = written.substr(0, written.find("  0\n"));
+    std::string plain;
+    std::istringstream in(written);
+    for (std::string code, value; std::getline(in, code) && std::getline(in, value);)
+        plain += code.substr(code.find_first_not_of(' ')) + "\n" + value + "\n";
+    EXPECT_EQ(plain, groups);
+    // Moved, it is the model's hatch: its boundary follows.
+    h.Call(u"Move", Pt(0, 0), Pt(-100, -100));
+    h.Call(u"GetBoundingBox", Variant::ByRef(&lo), Variant::ByRef(&hi));
+    EXPECT_NEAR(hi.ToDoubles()[1], 32.5, 0.01);
+    // Its pattern line moved with it.
+    const std::string moved = host::WriteDxf(Doc(opened));
+    EXPECT_NE(moved.find(" 78\n1\n 53\n45.0\n 43\n-100.0\n 44\n-100.0\n 45\n-2.2\n 46\n2.2\n 79\n0\n"),
+              std::string::npos)
+        << moved.substr(moved.find(" 75\n"), 400);
+}
+
+} // namespace
+} // namespace hosttest
+
+namespace hosttest {
+namespace {
+
+// A drawing older than the host's own version is written as the host's: what that cannot keep of it
+// is named on the command line, never dropped silently.
+TEST_F(DxfTest, AnOlderDrawingNamesWhatItsNewVersionLeavesOut)
+{
+    Variant opened =
+        OpenText("r12.dxf",
+                 "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$PDMODE\n70\n3\n9\n$LTSCALE\n40\n2\n0\nENDSEC\n"
+                 "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nVPORT\n70\n1\n0\nVPORT\n2\n*ACTIVE\n70\n0\n0\nENDTAB\n0\nENDSEC\n"
+                 "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n");
+    EXPECT_EQ(opened.Call(u"GetVariable", u"LTSCALE").ToDouble(), 2.0);
+    EXPECT_TRUE(host::Transcript().contains(
+        QStringLiteral("The drawing of version AC1009 is written as AC1015; left out: 1 header variables, 1 view")))
+        << host::Transcript().toStdString();
+    EXPECT_NE(host::WriteDxf(Doc(opened)).find("AC1015"), std::string::npos);
 }
 
 } // namespace

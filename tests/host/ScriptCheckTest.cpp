@@ -69,7 +69,8 @@ TEST(HostScript, BrokenScriptsStopAtTheirLineAndTouchNoFile)
          "script: line 5: no prompt took this answer: point 1,1 (2 answers left unused)", "DrawLeader -> 3"},
         {"a dialog answer the form cannot take",
          "open plan.dxf\ncall DrawLeader\ndialog press btnNope\nsave plan.dxf\n", 1,
-         "script: line 2: call DrawLeader failed after the answer of line 3 (dialog press btnNope)", "DrawLeader failed: "},
+         "script: line 2: call DrawLeader failed after the answer of line 3 (dialog press btnNope)",
+         "DrawLeader failed: "},
         {"a drawing that does not open, then saved over",
          "open broken.dxf\ncall DrawLeader\ndialog press btnOk\npoint 20,10\npoint 60,40\nsave broken.dxf\n", 1,
          "script: line 1: the drawing did not open; the script stops here, nothing after it runs", nullptr},
@@ -104,6 +105,25 @@ TEST(HostScript, BrokenScriptsStopAtTheirLineAndTouchNoFile)
         EXPECT_EQ(Read(work.filePath(QStringLiteral("broken.dxf"))), broken);
         EXPECT_EQ(work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' '),
                   QStringLiteral("broken.dxf plan.dxf run.vsc"));
+    }
+}
+
+TEST(HostScript, TheTranscriptShowsPromptsAndAnswersWithoutThePlatformsNoise)
+{
+    // The dimension editor's example: a pick prompt without a closing blank, forms and menus shown
+    // offscreen, a text style whose font file is not found.
+    HostProcess host;
+    ASSERT_TRUE(QFile::link(testsupport::SourceDir() + QStringLiteral("/examples"),
+                            host.dir.filePath(QStringLiteral("examples"))));
+    const QString out = host.Run({QStringLiteral("examples/dimedit.vsc")});
+    const QStringList lines = out.split(u'\n');
+    const qsizetype prompt = lines.indexOf(QStringLiteral("Укажите размер"));
+    ASSERT_GE(prompt, 0) << out.toStdString();
+    ASSERT_LT(prompt + 1, lines.size());
+    EXPECT_EQ(lines[prompt + 1], QStringLiteral("55,7")) << "the answer on a line of its own";
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("This plugin does not support"))) << line.toStdString();
+        EXPECT_FALSE(line.startsWith(QStringLiteral("QFSFileEngine"))) << line.toStdString();
     }
 }
 

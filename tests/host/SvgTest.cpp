@@ -1,11 +1,16 @@
-// The drawing picture: hatch loops are drawn as filled paths, a whole circle among their edges too; texts
-// show their control codes as the host does and fill the box of the extent rule.
+// The drawing picture as a plotted drawing shows it: line types as dash arrays at the drawing's and the
+// entity's scale, line weights in millimetres with ByLayer and ByBlock resolved, texts slanted, turned and
+// as wide as the extent rule, leader arrowheads by their arrow block, hatch patterns as lines clipped
+// to the boundary and solid fills filled (a whole circle among their edges too).
 
 #include "HostFixture.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -14,9 +19,37 @@ using hosttest::HostTest;
 
 using SvgPicture = HostTest;
 
-TEST_F(SvgPicture, AHatchBoundedByAWholeCircleIsDrawnAsTwoHalves)
+QString Picture(const Variant& doc)
 {
-    const Variant hatch = space.Call(u"AddHatch", 1, QStringLiteral("ANSI31"), true);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("p.svg"));
+    QString error;
+    EXPECT_TRUE(host::SaveSvg(doc.ToDispatch(), file, &error)) << error.toStdString();
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(f.readAll());
+}
+
+// The first element of the picture that starts with the text, whole ("<line x1=\"5\" ... />").
+QString Element(const QString& svg, const QString& start)
+{
+    const qsizetype at = svg.indexOf(start);
+    if (at < 0)
+        return {};
+    return svg.mid(at, svg.indexOf(u'>', at) - at + 1);
+}
+
+// An attribute of an element; "-" when it has none.
+QString Attribute(const QString& element, const char* name)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral(" %1=\"([^\"]*)\"").arg(QLatin1StringView(name))).match(element);
+    return m.hasMatch() ? m.captured(1) : QStringLiteral("-");
+}
+
+TEST_F(SvgPicture, ASolidHatchBoundedByAWholeCircleIsFilledAsTwoHalves)
+{
+    const Variant hatch = space.Call(u"AddHatch", 1, QStringLiteral("SOLID"), true);
     const Variant circle = space.Call(u"AddCircle", Pt(10, 5), 4.0);
     hatch.Call(u"AppendOuterLoop", Variant::Objects({circle.ToDispatch()}));
     circle.Call(u"Delete");
@@ -28,7 +61,7 @@ TEST_F(SvgPicture, AHatchBoundedByAWholeCircleIsDrawnAsTwoHalves)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString svg = QString::fromUtf8(f.readAll());
     const QRegularExpressionMatch path =
-        QRegularExpression(QStringLiteral("<path d=\"([^\"]*)\"[^>]*fill-opacity")).match(svg);
+        QRegularExpression(QStringLiteral("<path d=\"([^\"]*)\" fill=\"#000000\" fill-rule=\"evenodd\"")).match(svg);
     ASSERT_TRUE(path.hasMatch()) << svg.toStdString();
     // From (14,5) through the opposite point (6,5) and back.
     EXPECT_EQ(path.captured(1).trimmed(), QStringLiteral("M 14 5 A 4 4 0 0 1 6 5 A 4 4 0 0 1 14 5 Z"));
@@ -72,6 +105,207 @@ TEST_F(SvgPicture, TextsShowTheirSignsAndFillTheMeasuredWidth)
         EXPECT_DOUBLE_EQ(m.captured(2).toDouble(), c.height * 1.4);
         EXPECT_EQ(m.captured(3), c.shown);
     }
+}
+
+TEST_F(SvgPicture, LinesShowTheirLineTypeAndWeightWithByLayerAndByBlockResolved)
+{
+    const Variant linetypes = doc.Get(u"Linetypes");
+    linetypes.Call(u"Load", QStringLiteral("DASHED"), QStringLiteral("acadiso.lin")); // 12, -6
+    linetypes.Call(u"Load", QStringLiteral("HIDDEN"), QStringLiteral("acadiso.lin")); // 6, -3
+    const Variant layer = doc.Get(u"Layers").Call(u"Add", QStringLiteral("HIDDEN35"));
+    layer.Put(u"Linetype", QStringLiteral("HIDDEN"));
+    layer.Put(u"Lineweight", 35);
+    // Inside a block at twice the size: the reference's line type and weight, the weight plotted as it is.
+    const Variant block = doc.Get(u"Blocks").Call(u"Add", Pt(0, 0), QStringLiteral("B"));
+    const Variant inner = block.Call(u"AddLine", Pt(0, 90), Pt(10, 90));
+    inner.Put(u"Linetype", QStringLiteral("ByBlock"));
+    inner.Put(u"Lineweight", -2);
+    const Variant ref = space.Call(u"InsertBlock", Pt(0, 0), QStringLiteral("B"), 2.0, 2.0, 2.0, 0.0);
+    ref.Put(u"Linetype", QStringLiteral("DASHED"));
+    ref.Put(u"Lineweight", 70);
+    struct Case {
+        double y;
+        const char* linetype;
+        double scale;
+        int weight;
+        const char* layer;
+        const char* dashes;
+        double width;
+    };
+    const Case cases[] = {
+        {10, "DASHED", 1, 50, "0", "12,6", 0.5},
+        {20, "DASHED", 0.5, 18, "0", "6,3", 0.18},
+        {30, "ByLayer", 1, -1, "HIDDEN35", "6,3", 0.35},
+        {40, "Continuous", 1, -3, "0", "-", 0.25}, // the default weight
+        {50, "ByLayer", 1, -1, "0", "-", 0.25},    // layer 0: continuous, default
+    };
+    for (const Case& c : cases) {
+        const Variant line = AddLine(0, c.y, 10, c.y);
+        line.Put(u"Linetype", QString::fromLatin1(c.linetype));
+        line.Put(u"LinetypeScale", c.scale);
+        line.Put(u"Lineweight", c.weight);
+        line.Put(u"Layer", QString::fromLatin1(c.layer));
+    }
+    for (const double ltscale : {1.0, 2.0}) {
+        SCOPED_TRACE(ltscale);
+        doc.Call(u"SetVariable", QStringLiteral("LTSCALE"), ltscale);
+        const QString svg = Picture(doc);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.y);
+            const QString line = Element(svg, QStringLiteral("<line x1=\"0\" y1=\"%1\"").arg(c.y));
+            ASSERT_FALSE(line.isEmpty()) << svg.toStdString();
+            QString dashes = QString::fromLatin1(c.dashes);
+            if (dashes != u"-" && ltscale != 1) {
+                QStringList scaled;
+                for (const QString& d : dashes.split(u','))
+                    scaled << QString::number(d.toDouble() * ltscale);
+                dashes = scaled.join(u',');
+            }
+            EXPECT_EQ(Attribute(line, "stroke-dasharray"), dashes);
+            EXPECT_DOUBLE_EQ(Attribute(line, "stroke-width").toDouble(), c.width);
+        }
+        // The block's line: 0.7 mm at the block's scale of 2, its dashes in the block's own units.
+        const QString byBlock = Element(svg, QStringLiteral("<line x1=\"0\" y1=\"90\""));
+        EXPECT_DOUBLE_EQ(Attribute(byBlock, "stroke-width").toDouble(), 0.35);
+        EXPECT_EQ(Attribute(byBlock, "stroke-dasharray"), ltscale == 1 ? u"12,6" : u"24,12");
+    }
+}
+
+TEST_F(SvgPicture, TextsAreSlantedTurnedAndAsWideAsTheExtentRule)
+{
+    const Variant oblique = space.Call(u"AddText", QStringLiteral("Ab"), Pt(10, 20), 5.0);
+    oblique.Put(u"ObliqueAngle", 15 * std::numbers::pi / 180);
+    const Variant turned = space.Call(u"AddText", QStringLiteral("Cd"), Pt(30, 20), 5.0);
+    turned.Put(u"Rotation", std::numbers::pi / 2);
+    turned.Put(u"ScaleFactor", 0.5);
+    const QString svg = Picture(doc);
+    const QString a = Element(svg, QStringLiteral("<text transform=\"translate(10,20)"));
+    EXPECT_EQ(Attribute(a, "transform"), u"translate(10,20) rotate(0) scale(0.7142857143,-1) skewX(-15)");
+    // Two glyphs of 0.6 heights: the length before the scale across gives the measured 6 units.
+    EXPECT_NEAR(Attribute(a, "textLength").toDouble() * 0.7142857143, 6, 1e-8);
+    const QString c = Element(svg, QStringLiteral("<text transform=\"translate(30,20)"));
+    EXPECT_EQ(Attribute(c, "transform"), u"translate(30,20) rotate(90) scale(0.3571428571,-1)");
+    EXPECT_EQ(Attribute(c, "font-family"), u"sans-serif");
+}
+
+TEST_F(SvgPicture, AMultilineTextTurnsByItsDirectionOrItsAngleAndTakesItsStyle)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("m.dxf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n0\nSTYLE\n2\nNARROW\n70\n0\n40\n0\n41\n0.5\n50\n10\n"
+                "3\nsimplex.shx\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                "0\nMTEXT\n8\n0\n100\nAcDbEntity\n100\nAcDbMText\n10\n5\n20\n5\n30\n0\n40\n2\n71\n1\n1\nvertical\n"
+                "7\nNARROW\n50\n1.5707963267948966\n"
+                "0\nMTEXT\n8\n0\n100\nAcDbEntity\n100\nAcDbMText\n10\n7\n20\n5\n30\n0\n40\n2\n71\n1\n1\nturned\n"
+                "50\n1.5707963267948966\n11\n-1\n21\n0\n31\n0\n0\nENDSEC\n0\nEOF\n");
+    }
+    const QString svg = Picture(app.Get(u"Documents").Call(u"Open", file));
+    const QString vertical = Element(svg, QStringLiteral("<g transform=\"translate(5,5)"));
+    EXPECT_EQ(Attribute(vertical, "transform"), u"translate(5,5) rotate(90) scale(1,-1) skewX(-10)");
+    // The style's width factor: eight glyphs of 0.6 heights at half the width.
+    const QString text = Element(svg.mid(svg.indexOf(vertical)), QStringLiteral("<text "));
+    EXPECT_DOUBLE_EQ(Attribute(text, "textLength").toDouble(), 8 * 0.6 * 2 * 0.5);
+    // The direction wins over the angle.
+    EXPECT_EQ(Attribute(Element(svg, QStringLiteral("<g transform=\"translate(7,5)")), "transform"),
+              u"translate(7,5) rotate(180) scale(1,-1)");
+}
+
+TEST_F(SvgPicture, LeaderArrowheadsAreDrawnByTheirArrowBlock)
+{
+    struct Case {
+        int type;
+        const char* element; // what stands at the tip, "" for nothing
+        const char* fill;
+        const char* block; // the arrow block the drawing gets, with its shape drawn in
+        int parts;
+    };
+    const Case cases[] = {
+        {0, "<polygon points=\"0,0 ", "#000000", "", 0}, // closed filled, the default
+        {1, "<polygon points=\"0,0 ", "-", "_ClosedBlank", 3},
+        {3, "<circle cx=\"0\" cy=\"0\" r=\"1.25\"", "#000000", "_Dot", 2},
+        {12, "<circle cx=\"0\" cy=\"0\" r=\"1.25\"", "-", "_DotBlank", 1},
+        {6, "<polyline points=\"2.5,-0.4166666667 0,0 2.5,0.4166666667\"", "-", "_Open", 2},
+        {19, "", "", "_None", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const Variant leader = space.Call(u"AddLeader", Variant::Doubles({0, 0, 0, 20, 0, 0, 30, 0, 0}), Variant(), 2);
+        leader.Put(u"ArrowheadType", c.type);
+        if (*c.block) {
+            EXPECT_EQ(doc.Get(u"Blocks").Call(u"Item", QString::fromLatin1(c.block)).Get(u"Count").ToInt(), c.parts);
+        }
+        const QString svg = Picture(doc);
+        leader.Call(u"Delete");
+        const QString body = svg.mid(svg.indexOf(QStringLiteral("<polyline points=\"0,0 20,0 30,0\"")));
+        const QStringList elements = body.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_GE(elements.size(), 2);
+        if (!*c.element) {
+            EXPECT_TRUE(elements[1].startsWith(u"</g>")) << elements[1].toStdString();
+            continue;
+        }
+        EXPECT_TRUE(elements[1].startsWith(QLatin1StringView(c.element))) << elements[1].toStdString();
+        EXPECT_EQ(Attribute(elements[1], "fill"), QLatin1StringView(c.fill));
+    }
+}
+
+TEST_F(SvgPicture, PatternHatchesAreTheirLinesClippedToTheBoundary)
+{
+    // A 20 x 10 rectangle with ANSI31 (45 degrees, 3.175 apart) at twice its size.
+    const Variant hatch = space.Call(u"AddHatch", 1, QStringLiteral("ANSI31"), true);
+    hatch.Put(u"PatternScale", 2.0);
+    const Variant sides[] = {AddLine(0, 0, 20, 0), AddLine(20, 0, 20, 10), AddLine(20, 10, 0, 10),
+                             AddLine(0, 10, 0, 0)};
+    hatch.Call(u"AppendOuterLoop", Variant::Objects({sides[0].ToDispatch(), sides[1].ToDispatch(),
+                                                     sides[2].ToDispatch(), sides[3].ToDispatch()}));
+    for (const Variant& side : sides)
+        side.Call(u"Delete");
+    const QString svg = Picture(doc);
+    const QString path = Element(svg, QStringLiteral("<path d=\"M "));
+    ASSERT_FALSE(path.isEmpty()) << svg.toStdString();
+    EXPECT_EQ(Attribute(path, "fill"), u"-");
+    const QStringList d = Attribute(path, "d").split(u' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(d.size() % 6, 0);
+    std::vector<double> offsets;
+    for (qsizetype i = 0; i < d.size(); i += 6) {
+        ASSERT_EQ(d[i], u"M");
+        ASSERT_EQ(d[i + 3], u"L");
+        const double x1 = d[i + 1].toDouble(), y1 = d[i + 2].toDouble(), x2 = d[i + 4].toDouble(),
+                     y2 = d[i + 5].toDouble();
+        EXPECT_NEAR(y2 - y1, x2 - x1, 1e-6); // at 45 degrees
+        for (const auto& [x, y] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
+            const bool onBorder =
+                std::abs(x) < 1e-6 || std::abs(x - 20) < 1e-6 || std::abs(y) < 1e-6 || std::abs(y - 10) < 1e-6;
+            EXPECT_TRUE(onBorder) << x << "," << y;
+        }
+        offsets.push_back((y1 - x1) / std::sqrt(2.0));
+    }
+    // Every line of the family that crosses the rectangle, 6.35 apart: of the offsets from -20/sqrt(2) to
+    // 10/sqrt(2), -12.7, -6.35, 0 (through the corner) and 6.35.
+    ASSERT_EQ(offsets.size(), 4u);
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        EXPECT_NEAR(std::remainder(offsets[i], 6.35), 0, 1e-6);
+}
+
+TEST_F(SvgPicture, AHatchFarFromTheOriginIsStillDrawnAsItsLines)
+{
+    // So far out across the pattern's lines that adding one to a row number no longer changes it.
+    const double far = 1e18;
+    const Variant hatch = space.Call(u"AddHatch", 1, QStringLiteral("ANSI31"), true);
+    const Variant sides[] = {AddLine(far, 0, far + 100, 0), AddLine(far + 100, 0, far + 100, 100),
+                             AddLine(far + 100, 100, far, 100), AddLine(far, 100, far, 0)};
+    hatch.Call(u"AppendOuterLoop", Variant::Objects({sides[0].ToDispatch(), sides[1].ToDispatch(),
+                                                     sides[2].ToDispatch(), sides[3].ToDispatch()}));
+    for (const Variant& side : sides)
+        side.Call(u"Delete");
+    const QString path = Element(Picture(doc), QStringLiteral("<path d=\"M "));
+    EXPECT_EQ(Attribute(path, "fill"), u"-") << path.toStdString(); // lines, not the tint of a pattern too fine
+    // About 100 * sqrt(2) / 3.175 lines, each one piece (so far out, the square is only about 100 wide).
+    const qsizetype pieces = Attribute(path, "d").count(u'M');
+    EXPECT_GT(pieces, 30);
+    EXPECT_LT(pieces, 70);
 }
 
 } // namespace

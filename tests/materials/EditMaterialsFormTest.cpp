@@ -7,6 +7,7 @@
 #include "forms/Messages.h"
 #include "support/DialogScript.h"
 #include "support/FileSizeLimit.h"
+#include "support/ShownForm.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -25,15 +25,6 @@ using forms::MessageRecord;
 void Queue(std::initializer_list<const char*> lines)
 {
     testsupport::QueueDialogScript(lines);
-}
-
-// The form as the user gets it: shown, active, its first focus taken.
-void ShowAsUser(QWidget& form)
-{
-    form.show();
-    form.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-    QCoreApplication::processEvents();
 }
 
 const QString Round = QStringLiteral("Круг");
@@ -203,7 +194,7 @@ TEST_F(MaterialsForm, OpeningOnADesignationTheLibraryLacksFocusesNothing)
         form.edLeft->setText(bronze);
         form.edHeight->SetValue(4.5);
         form.LoadLibrary(form.LibraryFile());
-        ShowAsUser(form);
+        testsupport::ShowForm(form);
         EXPECT_EQ(form.FocusedNode(), nullptr);
         EXPECT_EQ(form.edLeft->text(), bronze);
         EXPECT_DOUBLE_EQ(form.edHeight->Value(), 4.5);
@@ -213,7 +204,7 @@ TEST_F(MaterialsForm, OpeningOnADesignationTheLibraryLacksFocusesNothing)
     }
     {
         auto form = Open(false);
-        ShowAsUser(*form);
+        testsupport::ShowForm(*form);
         EXPECT_EQ(form->FocusedNode(), nullptr);
         EXPECT_TRUE(form->edLeft->text().isEmpty());
     }

@@ -11,6 +11,7 @@
 #include "settings/UfrmTxtStylesSettings.h"
 #include "settings/ulxDrawGrid.h"
 #include "support/HostSession.h"
+#include "support/ShownForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,15 +30,6 @@ using forms::DialogAnswer;
 DialogAnswer Press(const QString& Name)
 {
     return {{}, Name};
-}
-
-// The form as the user gets it: shown, active, its first focus taken.
-void ShowAsUser(QWidget& form)
-{
-    form.show();
-    form.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-    QCoreApplication::processEvents();
 }
 
 DialogAnswer Values(std::vector<std::pair<QString, QString>> V, const QString& Then = {})
@@ -316,7 +308,7 @@ TEST_F(TableEditors, ShownOnANameTheTableLacksNoRowIsCurrentAndAddingAppends)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
         const auto form = c.open();
-        ShowAsUser(*form);
+        testsupport::ShowForm(*form);
         EXPECT_EQ(QApplication::focusWidget(), form->Grid);
         EXPECT_EQ(form->Grid->Row(), -1);
         const int rows = form->Grid->RowCount();

@@ -4,12 +4,29 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <iomanip>
+#include <ostream>
+
 namespace {
 
 struct KindCase {
     const char* Header;
     TShxFontKind Kind;
 };
+
+// The case as gtest names it when it lists or reports the test: the header text, escaped.
+void PrintTo(const KindCase& Case, std::ostream* Out)
+{
+    *Out << '"';
+    for (const char* c = Case.Header; *c; ++c) {
+        if (*c >= ' ' && *c < 0x7F && *c != '"' && *c != '\\')
+            *Out << *c;
+        else
+            *Out << "\\x" << std::hex << std::setw(2) << std::setfill('0') << (static_cast<unsigned>(*c) & 0xFF)
+                 << std::dec;
+    }
+    *Out << "\" -> kind " << static_cast<int>(Case.Kind);
+}
 
 class ShxFontKind : public ::testing::TestWithParam<KindCase> {};
 

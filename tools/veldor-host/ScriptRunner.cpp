@@ -235,7 +235,7 @@ std::optional<ScriptError> ScriptRunner::Execute(const ScriptStep& step)
             app_.Get(u"ActiveDocument")
                 .Call(u"SetVariable", rest.section(u' ', 0, 0).toUpper(), ValueOf(rest.section(u' ', 1).trimmed()));
         } else if (verb == u"save" && !Save(rest)) {
-            fail(QStringLiteral("the drawing was not saved"));
+            fail(QStringLiteral("the drawing was not written"));
         }
     } catch (const automation::Exception& e) {
         Write(QStringLiteral("%1 %2: %3\n").arg(verb, rest, ErrorText(e)));

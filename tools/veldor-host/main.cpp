@@ -70,13 +70,13 @@ std::optional<host::Answer> ReadAnswer(const QString&, const QString& wanted)
     return host::Answer{host::Answer::Esc, {}, {}};
 }
 
-// The offscreen platform of a headless run cannot raise a window or grab the keyboard or mouse, and
-// says so each time a form or menu is shown: no news for a script's transcript.
+// The offscreen platform of a headless run has no window system to raise a window, grab the keyboard
+// or pass size hints to, and says so ("This plugin does not support raise()") each time a form or menu
+// is shown: no news for a script's transcript.
 QtMessageHandler platformHandler = nullptr;
 void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (type == QtWarningMsg && (text == u"This plugin does not support raise()" ||
-                                 text.startsWith(u"This plugin does not support grabbing the ")))
+    if (type == QtWarningMsg && text.startsWith(u"This plugin does not support "))
         return;
     if (platformHandler)
         platformHandler(type, context, text);

@@ -1,0 +1,131 @@
+// scripts/run as a new user runs it: every run starts from the default options, so an example draws the
+// README's picture whatever ran before it; a build that fails shows why and ends with its exit code.
+// These run the tree's own scripts on its own build (build/), so only a test program of that build runs
+// them; the sanitizer and fuzz builds skip them.
+
+#include "support/HostProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::BinDir;
+using testsupport::SourceDir;
+
+struct Ran {
+    int code = -1;
+    QString out; // standard output and error
+};
+
+Ran Start(const QString& dir, const QString& program, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("JOBS"), QStringLiteral("2")); // beside the tests that run meanwhile
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    Ran ran;
+    if (!p.waitForFinished(300000)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << program.toStdString() << " did not finish";
+    }
+    ran.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    ran.out = QString::fromUtf8(p.readAll());
+    return ran;
+}
+
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool OwnBuild()
+{
+    return QFileInfo(BinDir()).canonicalFilePath() ==
+           QFileInfo(SourceDir() + QStringLiteral("/build/bin")).canonicalFilePath();
+}
+
+TEST(ScriptsRun, EachExampleDrawsItsOwnPictureWhateverRanBefore)
+{
+    if (!OwnBuild())
+        GTEST_SKIP() << "not the tree's own build";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The examples as they are, saving into the test's folder instead of out/.
+    auto example = [&](const char* name) {
+        const QString script = QString::fromUtf8(Read(SourceDir() + QStringLiteral("/examples/%1.vsc").arg(name)));
+        const QString copy = dir.filePath(QStringLiteral("%1.vsc").arg(name));
+        QFile f(copy);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QString(script)
+                    .replace(QStringLiteral("\nsave out/"), QStringLiteral("\nsave %1/").arg(dir.path()))
+                    .toUtf8());
+        return copy;
+    };
+    const QString leader = example("leader"), settings = example("settings");
+    auto run = [&](const QString& script) {
+        const Ran ran = Start(SourceDir(), SourceDir() + QStringLiteral("/scripts/run"), {script});
+        EXPECT_EQ(ran.code, 0) << ran.out.toStdString();
+        const QString picture = script.chopped(4) + QStringLiteral(".svg");
+        const QByteArray svg = Read(picture);
+        EXPECT_FALSE(svg.isEmpty()) << ran.out.toStdString();
+        QFile::remove(picture);
+        return svg;
+    };
+    // The leader alone, after the settings example changed its text height and colour, and again.
+    const QByteArray first = run(leader);
+    const QByteArray changed = run(settings);
+    EXPECT_EQ(run(leader), first) << "the settings example's options are gone";
+    EXPECT_EQ(run(settings), changed);
+    EXPECT_NE(first, changed);
+    // The README's pictures are these.
+    EXPECT_EQ(first, Read(SourceDir() + QStringLiteral("/examples/leader.svg")));
+    EXPECT_EQ(changed, Read(SourceDir() + QStringLiteral("/examples/settings.svg")));
+    EXPECT_TRUE(QDir(SourceDir() + QStringLiteral("/build")).entryList({QStringLiteral("run.*")}, QDir::Dirs).isEmpty())
+        << "each run's folder goes with it";
+}
+
+TEST(ScriptsRun, AFailedBuildShowsTheCompilerErrorAndItsExitCode)
+{
+    if (!OwnBuild())
+        GTEST_SKIP() << "not the tree's own build";
+    // A copy of the tree as it stands, with a compile error in the first library the build makes.
+    QTemporaryDir copy;
+    ASSERT_TRUE(copy.isValid());
+    const Ran files = Start(SourceDir(), QStringLiteral("git"),
+                            {QStringLiteral("ls-files"), QStringLiteral("--cached"), QStringLiteral("--others"),
+                             QStringLiteral("--exclude-standard")});
+    ASSERT_EQ(files.code, 0) << files.out.toStdString();
+    for (const QString& file : files.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString from = SourceDir() + u'/' + file, to = copy.filePath(file);
+        if (!QFileInfo(from).isFile())
+            continue; // deleted in the working tree
+        QDir().mkpath(QFileInfo(to).path());
+        ASSERT_TRUE(QFile::copy(from, to)) << file.toStdString();
+    }
+    {
+        QFile variant(copy.filePath(QStringLiteral("platform/automation/Variant.cpp")));
+        ASSERT_TRUE(variant.open(QIODevice::Append));
+        variant.write("\nint injected_compile_error = ;\n");
+    }
+    const Ran ran =
+        Start(copy.path(), copy.filePath(QStringLiteral("scripts/run")), {QStringLiteral("examples/leader.vsc")});
+    EXPECT_EQ(ran.code, 1) << ran.out.toStdString(); // the build tool's
+    EXPECT_TRUE(ran.out.contains(QStringLiteral("Variant.cpp"))) << ran.out.toStdString();
+    EXPECT_TRUE(ran.out.contains(QStringLiteral("injected_compile_error"))) << ran.out.toStdString();
+    EXPECT_TRUE(ran.out.contains(QStringLiteral("scripts/run: this step failed with exit code 1: cmake --build")))
+        << ran.out.toStdString();
+    EXPECT_FALSE(QFile::exists(copy.filePath(QStringLiteral("out/leader.svg"))));
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+// Every dialog the library opens, shown and focused as the user gets it: its client size, its place on
+// the screen, the control that has the focus and the row, entry or values it opens on.
+
+#include "commands/FillSectorCombo.h"
+#include "commands/UfrmAxes.h"
+#include "commands/UfrmBreakLine.h"
+#include "commands/UfrmHatchScale.h"
+#include "commands/UfrmHoles.h"
+#include "commands/UfrmLabeling.h"
+#include "commands/UfrmLeaders.h"
+#include "commands/UfrmLineScale.h"
+#include "commands/UfrmPositions.h"
+#include "commands/UfrmRoughness.h"
+#include "commands/UfrmSection.h"
+#include "dimtext/UdmFits.h"
+#include "dimtext/UfrmAcCharMap.h"
+#include "dimtext/UfrmSelFit.h"
+#include "fits/FitsFile.h"
+#include "settings/UfrmEditDimSpaces.h"
+#include "settings/UfrmEditList.h"
+#include "settings/UfrmEditMaterials.h"
+#include "settings/UfrmEditNameValueList.h"
+#include "settings/UfrmLayersSettings.h"
+#include "settings/UfrmSelectColor.h"
+#include "settings/UfrmSelectFont.h"
+#include "settings/UfrmSelectLT.h"
+#include "settings/UfrmSelectLW.h"
+#include "settings/UfrmSettings.h"
+#include "settings/UfrmTxtStylesSettings.h"
+#include "settings/ulxDrawGrid.h"
+#include "sheets/UfrmFormats.h"
+#include "sheets/UfrmTitleBlock.h"
+#include "support/CommandSession.h"
+#include "support/ShownForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+class FormsAsShown : public testsupport::CommandSession {
+protected:
+    void SetUp() override
+    {
+        CommandSession::SetUp();
+        CreateOptions();
+        dmFits = new TdmFits;
+        TMaterialTree tree;
+        TMaterialItem* steels = tree.Insert(nullptr, TMaterialAttach::LastChild, {"Стали"});
+        tree.Insert(steels, TMaterialAttach::LastChild, {"Сталь 45 ГОСТ 1050-2013", {}, {}, {}, {}, 5, 0.8});
+        QFile library(materials.filePath(QStringLiteral("Materials.xml")));
+        ASSERT_TRUE(library.open(QIODevice::WriteOnly));
+        library.write(MaterialsToXml(tree));
+    }
+
+    void TearDown() override
+    {
+        delete dmFits;
+        dmFits = nullptr;
+        CommandSession::TearDown();
+    }
+
+    QTemporaryDir materials;
+};
+
+template <class T> std::unique_ptr<forms::Form> Made(const std::function<void(T&)>& Open = {})
+{
+    auto form = std::make_unique<T>();
+    if (Open)
+        Open(*form);
+    return form;
+}
+
+// The checks on what a form opens with, after it is shown.
+using Opens = std::function<void(forms::Form&)>;
+
+TEST_F(FormsAsShown, ClientSizeFirstFocusAndWhatEachFormOpensOn)
+{
+    struct Row {
+        const char* form;
+        std::function<std::unique_ptr<forms::Form>()> open; // as its command, row or parent form opens it
+        std::optional<QSize> client;                        // none: not given for the form
+        const char* focus;                                  // the control with the focus; null: not given for the form
+        Opens opens;
+    };
+    const Row rows[] = {
+        // Settings and pickers.
+        {"settings",
+         [] { return Made<TfrmSettings>([](auto& f) { f.SetObject(VeldorOpt); }); },
+         QSize(712, 526),
+         nullptr,
+         {}},
+        {"colour", [] { return Made<TfrmSelectColor>([](auto& f) { f.Open(3, false); }); }, QSize(393, 420), nullptr,
+         [](forms::Form& f) { EXPECT_EQ(static_cast<TfrmSelectColor&>(f).SelColor(), 3); }},
+        {"line type",
+         [] { return Made<TfrmSelectLT>([](auto& f) { f.Open(QStringLiteral("CONTINUOUS"), false); }); },
+         QSize(603, 330),
+         nullptr,
+         {}},
+        {"line weight",
+         [] { return Made<TfrmSelectLW>([](auto& f) { f.Open(QStringLiteral("Выберите вес линии:"), false, 50); }); },
+         QSize(226, 350),
+         nullptr,
+         {}},
+        {"layers",
+         [] { return Made<TfrmLayersSettings>([](auto& f) { f.Open(VeldorOpt->Layers, QStringLiteral("оси")); }); },
+         QSize(603, 330), "dgLayers",
+         [](forms::Form& f) { EXPECT_EQ(static_cast<TfrmLayersSettings&>(f).CurrentLayer(), 2); }},
+        {"layers on a missing name",
+         [] { return Made<TfrmLayersSettings>([](auto& f) { f.Open(VeldorOpt->Layers, QStringLiteral("нет")); }); },
+         QSize(603, 330), "dgLayers",
+         [](forms::Form& f) { EXPECT_EQ(static_cast<TfrmLayersSettings&>(f).CurrentLayer(), -1); }},
+        {"text styles",
+         [] {
+             return Made<TfrmTxtStylesSettings>(
+                 [](auto& f) { f.Open(VeldorOpt->TextStyles, QStringLiteral("БАЗОВЫЙ")); });
+         },
+         QSize(603, 330), "dgTxtStyles",
+         [](forms::Form& f) { EXPECT_EQ(static_cast<TfrmTxtStylesSettings&>(f).dgTxtStyles->Row(), 1); }},
+        {"font",
+         [] {
+             return Made<TfrmSelectFont>([](auto& f) { f.Open(QStringLiteral("Шрифт:"), QStringLiteral("txt.shx")); });
+         },
+         QSize(226, 350),
+         nullptr,
+         {}},
+        {"name/value list",
+         [] {
+             return Made<TfrmEditNameValueList>([](auto& f) {
+                 f.Open(QStringLiteral("Имя"), QStringLiteral("Значение"), {QStringLiteral("a=1")}, 0);
+             });
+         },
+         QSize(322, 354), "dgNameValueList",
+         [](forms::Form& f) { EXPECT_EQ(static_cast<TfrmEditNameValueList&>(f).CurrentLine(), -1); }},
+        {"string list",
+         [] { return Made<TfrmEditList>([](auto& f) { f.Open({QStringLiteral("М1:1")}); }); },
+         QSize(215, 265),
+         "edItem",
+         {}},
+        {"dimension spaces",
+         [] { return Made<TfrmEditDimSpaces>([](auto& f) { f.Open(5); }); },
+         QSize(417, 114),
+         nullptr,
+         {}},
+        {"materials library",
+         [this] { return Made<TfrmEditMaterials>([this](auto& f) { f.Tune(materials.path(), true); }); },
+         QSize(579, 458), "vtMaterials",
+         [](forms::Form& f) { EXPECT_EQ(static_cast<TfrmEditMaterials&>(f).FocusedNode(), nullptr); }},
+        {"materials picker",
+         [this] {
+             return Made<TfrmEditMaterials>([this](auto& f) {
+                 f.SetWorkDir(materials.path());
+                 f.edLeft->setText(QStringLiteral("Сталь 45 ГОСТ 1050-2012"));
+                 f.LoadLibrary(f.LibraryFile());
+             });
+         },
+         QSize(579, 458), "vtMaterials",
+         [](forms::Form& f) {
+             auto& m = static_cast<TfrmEditMaterials&>(f);
+             ASSERT_NE(m.FocusedNode(), nullptr);
+             EXPECT_EQ(m.FocusedNode()->Data.ATLeft, QStringLiteral("Сталь 45 ГОСТ 1050-2013"));
+             EXPECT_EQ(m.edLeft->text(), QStringLiteral("Сталь 45 ГОСТ 1050-2012"));
+         }},
+        // Command dialogs, as their runners make them.
+        {"roughness", [] { return Made<TfrmRoughness>(); }, QSize(353, 257), "btnOk", {}},
+        {"item numbers", [] { return Made<TfrmPositions>(); }, QSize(311, 273), "memContent", {}},
+        {"line-type scale", [] { return Made<TfrmLineScale>(); }, QSize(338, 96), nullptr, {}},
+        {"hatch scale", [] { return Made<TfrmHatchScale>(); }, QSize(338, 96), nullptr, {}},
+        {"axes", [] { return Made<TfrmAxes>(); }, QSize(338, 122), "btnOk", {}},
+        {"holes", [] { return Made<TfrmHoles>(); }, QSize(338, 313), "btnOk",
+         [](forms::Form& f) {
+             auto& h = static_cast<TfrmHoles&>(f);
+             EXPECT_FALSE(h.chbFill->isEnabled() || h.cbFillSector->isEnabled()) << "side view: no fill";
+         }},
+        {"break line", [] { return Made<TfrmBreakLine>(); }, QSize(338, 122), "btnOk", {}},
+        {"character map",
+         [] { return Made<TfrmAcCharMap>([](auto& f) { f.Open(QStringLiteral("DejaVu Sans"), 'A'); }); }, std::nullopt,
+         "btnCancel", [](forms::Form& f) { EXPECT_EQ(static_cast<TfrmAcCharMap&>(f).CharNum(), 'A'); }},
+        {"fits", [] { return std::unique_ptr<forms::Form>(std::make_unique<TfrmSelFit>(FitsFile(), TFitRec{})); },
+         std::nullopt, nullptr,
+         [](forms::Form& f) { EXPECT_LE(f.frameGeometry().width(), 1024) << "fits a 1024-pixel screen"; }},
+        {"leaders", [] { return Made<TfrmLeaders>(); }, std::nullopt, "btnOk", {}},
+        {"section", [] { return Made<TfrmSection>(); }, std::nullopt, "btnOk", {}},
+        {"labeling", [] { return Made<TfrmLabeling>(); }, std::nullopt, "btnOk", {}},
+        {"formats", [] { return Made<TfrmFormats>(); }, std::nullopt, "btnOk", {}},
+        {"title block", [] { return Made<TfrmTitleBlock>(); }, std::nullopt, "btnOk", {}},
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.form);
+        const auto form = row.open();
+        testsupport::ShowForm(*form);
+        if (row.client) {
+            EXPECT_EQ(form->size(), *row.client);
+        }
+        // Opened by nothing else here, every form is centred on the screen; one larger than the test's
+        // screen keeps its left top corner on it.
+        const QRect frame = form->frameGeometry();
+        if (frame.width() <= screen.width() && frame.height() <= screen.height()) {
+            const QPoint off = frame.center() - screen.center();
+            EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
+        } else {
+            EXPECT_TRUE(screen.contains(frame.topLeft()));
+        }
+        if (row.focus) {
+            const QWidget* focus = QApplication::focusWidget();
+            EXPECT_EQ(focus ? focus->objectName().toStdString() : std::string(), row.focus);
+        }
+        if (row.opens)
+            row.opens(*form);
+        form->hide();
+    }
+}
+
+} // namespace
