@@ -850,8 +850,9 @@ void Form::Place()
     frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
     frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
     move(frame.topLeft());
-    if (!parentWidget() && Application::Handle() != 0 && Application::CanShowWindows() && !windowHandle()) {
-        winId(); // the native window, to give it the host's window as transient parent
+    if (!parentWidget() && Application::Handle() != 0 && Application::CanShowWindows() &&
+        !windowHandle()->transientParent()) {
+        // The host's window as transient parent of the native window.
         if (QWindow* owner = QWindow::fromWinId(static_cast<WId>(Application::Handle()))) {
             static_cast<QObject*>(owner)->setParent(this); // the foreign window goes with the form
             windowHandle()->setTransientParent(owner);
@@ -864,11 +865,6 @@ void Form::Open()
     Place();
     setAttribute(Qt::WA_ShowModal, true);
     show();
-    Settle();
-}
-
-void Form::Settle()
-{
     detail::Settle(this);
 }
 
@@ -891,7 +887,7 @@ int Form::RunScripted()
             forms::Fail(this, QStringLiteral("the form is still open and no scripted answer is left"));
         const DialogAnswer answer = TakeDialogAnswer();
         if (!isActiveWindow()) // back from a form it opened
-            Settle();
+            detail::Settle(this);
         detail::Dispatch([&] { run.Apply(answer); });
         detail::Dispatch(pending);
     }

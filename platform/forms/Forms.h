@@ -257,7 +257,6 @@ private:
     void Apply(const DialogAnswer& answer);
     void Place();
     void Open();
-    void Settle();
     int modalResult_ = mrNone;
     Placement placement_ = Placement::ScreenCenter;
     bool scripted_ = false;
