@@ -245,7 +245,7 @@ Variant SelectionSet::InvokeMember(DISPID id, std::uint16_t, const Args& args)
                 WriteCommandLine(EchoOf(*a) + u'\n');
                 CancelRequest(QStringLiteral("a non-selection answer where a selection was asked"));
             }
-            WriteCommandLine(QStringLiteral("%1\n%2 found\n").arg(EchoOf(*a)).arg(found));
+            WriteCommandLine(QStringLiteral("%1\nНайдено: %2\n").arg(EchoOf(*a)).arg(found));
         }
         return {};
     }

@@ -117,7 +117,7 @@ const Answer* PeekAnswer() { return session().answers.empty() ? nullptr : &sessi
 
 void CancelRequest(const QString& why)
 {
-    WriteCommandLine(QStringLiteral("*Cancel*%1\n").arg(why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
+    WriteCommandLine(QStringLiteral("*Прервано*%1\n").arg(why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
     Raise(ErrCancelled, why.isEmpty() ? QStringLiteral("User cancelled the input") : why);
 }
 
@@ -426,11 +426,11 @@ Variant Utility::InvokeMember(DISPID id, std::uint16_t, const Args& args)
                 nullInput();
             const double v = a.values[0];
             if ((bits & NoZero) && v == 0) {
-                WriteCommandLine(QStringLiteral("Value must be nonzero.\n") + prompt);
+                WriteCommandLine(QStringLiteral("Значение должно быть ненулевым.\n") + prompt);
                 continue;
             }
             if ((bits & NoNegative) && v < 0) {
-                WriteCommandLine(QStringLiteral("Value must be positive.\n") + prompt);
+                WriteCommandLine(QStringLiteral("Значение должно быть положительным.\n") + prompt);
                 continue;
             }
             return v;

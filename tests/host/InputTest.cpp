@@ -41,7 +41,7 @@ TEST_F(HostTest, TranscriptHoldsPromptsAnswersAndMessages)
     EXPECT_NE(ErrorOf([&] { utility.Call(u"GetPoint", Pt(10, 20), u"\rТочка конца выноски: "); }), 0);
     utility.Call(u"Prompt", u"Выполнение завершено.\r\n");
     EXPECT_EQ(host::TranscriptLines(), (QStringList{QStringLiteral("Точка начала выноски: 10,20,0"),
-                                                    QStringLiteral("Точка конца выноски: *Cancel*"),
+                                                    QStringLiteral("Точка конца выноски: *Прервано*"),
                                                     QStringLiteral("Выполнение завершено.")}));
     EXPECT_TRUE(host::Transcript().startsWith(QStringLiteral("\r\nТочка")));
 }
@@ -83,8 +83,8 @@ TEST_F(HostTest, GetRealHonoursTheInputBits)
     utility.Call(u"InitializeUserInput", 6);
     Answer({"real 0", "real -2", "real 1.5"});
     EXPECT_EQ(utility.Call(u"GetReal", u"\rВведите масштаб: ").ToDouble(), 1.5);
-    EXPECT_TRUE(host::Transcript().contains(QStringLiteral("nonzero")));
-    EXPECT_TRUE(host::Transcript().contains(QStringLiteral("positive")));
+    EXPECT_TRUE(host::Transcript().contains(QStringLiteral("Значение должно быть ненулевым.")));
+    EXPECT_TRUE(host::Transcript().contains(QStringLiteral("Значение должно быть положительным.")));
     Answer({"enter"});
     EXPECT_EQ(ErrorOf([&] { utility.Call(u"GetReal", u"?"); }), host::ErrNullInput);
     utility.Call(u"InitializeUserInput", 1);

@@ -63,6 +63,7 @@ TEST_F(SelectionTest, ItemsComeInPickOrderAndAddToWhatIsThere)
     set.Call(u"SelectOnScreen");
     EXPECT_EQ(set.Get(u"Count").ToInt(), 3);
     EXPECT_TRUE(host::Transcript().contains(QStringLiteral("Выберите объекты: ")));
+    EXPECT_TRUE(host::Transcript().contains(QStringLiteral("\nНайдено: ")));
 }
 
 TEST_F(SelectionTest, EscCancelsAndEraseDeletesTheItems)
