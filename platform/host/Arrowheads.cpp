@@ -4,7 +4,6 @@
 #include "host/Dxf.h"
 #include "host/Entities.h"
 
-#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -67,10 +66,8 @@ Ptr<Entity> MakeSolid(std::span<const Point3> corners)
         Ptr<Entity> e = k.make();
         for (int i = 0; i < 4; ++i)
             for (int axis = 0; axis < 3; ++axis) {
-                char buf[32];
-                const double v = axis == 0 ? q[i].x : axis == 1 ? q[i].y : q[i].z;
-                const auto r = std::to_chars(buf, buf + sizeof buf, v);
-                e->ReadDxf(DxfGroup{10 + i + 10 * axis, std::string_view(buf, std::size_t(r.ptr - buf))});
+                const std::string v = DxfNumber(axis == 0 ? q[i].x : axis == 1 ? q[i].y : q[i].z);
+                e->ReadDxf(DxfGroup{10 + i + 10 * axis, v});
             }
         e->EndReadDxf();
         return e;

@@ -105,26 +105,28 @@ void DxfWriter::Group(int code, const QString& value)
     out_ += '\n';
 }
 
-void DxfWriter::Group(int code, double value)
+void AppendDxfNumber(std::string& out, double value)
 {
-    AppendCode(out_, code);
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, value);
     std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
-    out_ += text;
+    out += text;
     if (text.find_first_of(".en") == std::string_view::npos)
-        out_ += ".0";
-    out_ += '\n';
+        out += ".0";
 }
 
 std::string DxfNumber(double value)
 {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, value);
-    std::string text(buf, r.ptr);
-    if (text.find_first_of(".en") == std::string::npos)
-        text += ".0";
+    std::string text;
+    AppendDxfNumber(text, value);
     return text;
+}
+
+void DxfWriter::Group(int code, double value)
+{
+    AppendCode(out_, code);
+    AppendDxfNumber(out_, value);
+    out_ += '\n';
 }
 
 void DxfWriter::Int(int code, std::int64_t value)

@@ -41,6 +41,7 @@ private:
 
 // A real as the writer writes it ("1.0", "0.25", "1e+20").
 std::string DxfNumber(double value);
+void AppendDxfNumber(std::string& out, double value);
 
 // One group of a read file; the value points into the file's bytes.
 struct DxfGroup {

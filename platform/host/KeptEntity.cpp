@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <limits>
@@ -43,12 +42,7 @@ double ToNumber(const QString& s) { return s.trimmed().toDouble(); }
 
 QString Text(double v)
 {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    QString s = QString::fromLatin1(buf, static_cast<qsizetype>(r.ptr - buf));
-    if (!s.contains(u'.') && !s.contains(u'e') && !s.contains(u'n'))
-        s += QStringLiteral(".0"); // a real's group holds a point, as the writer puts it
-    return s;
+    return QString::fromStdString(DxfNumber(v));
 }
 
 } // namespace
