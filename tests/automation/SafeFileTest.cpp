@@ -1,6 +1,7 @@
 // Files replaced whole: through symbolic links, and files made anew that never take an existing name.
 
 #include "automation/SafeFile.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +12,7 @@
 
 namespace {
 
-QByteArray Read(const QString& Path)
-{
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::Read;
 
 TEST(SafeFile, ALinkStaysAndTheFileItNamesIsReplaced)
 {

@@ -3,6 +3,7 @@
 // These run the tree's own scripts on its own build (build/), so only a test program of that build runs
 // them; the sanitizer and fuzz builds skip them.
 
+#include "support/FileBytes.h"
 #include "support/HostProcess.h"
 
 #include <QDir>
@@ -43,11 +44,7 @@ Ran Start(const QString& dir, const QString& program, const QStringList& args)
     return ran;
 }
 
-QByteArray Read(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::Read;
 
 bool OwnBuild()
 {

@@ -2,6 +2,7 @@
 // killed half way leaves the old file whole; the failure is reported and veldor-host exits non-zero.
 
 #include "HostFixture.h"
+#include "support/FileBytes.h"
 
 #include "host/Document.h"
 #include "host/DrawingFile.h"
@@ -48,11 +49,7 @@ private:
     void (*handler_)(int) = nullptr;
 };
 
-QByteArray Read(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::Read;
 
 QStringList Files(const QString& dir)
 {

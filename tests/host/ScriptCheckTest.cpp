@@ -2,6 +2,7 @@
 // line, takes terminal lines of any length and writes the message boxes a command raises into its
 // transcript.
 
+#include "support/FileBytes.h"
 #include "support/HostProcess.h"
 
 #include <QDir>
@@ -34,11 +35,7 @@ TEST(HostScript, ScriptWithAnUnknownStepIsRefusedBeforeAnythingRuns)
     EXPECT_FALSE(QFile::exists(host.dir.filePath(QStringLiteral("out/typo.dxf"))));
 }
 
-QByteArray Read(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::Read;
 
 TEST(HostScript, BrokenScriptsStopAtTheirLineAndTouchNoFile)
 {
