@@ -4,6 +4,7 @@
 
 #include "automation/Automation.h"
 #include "core/FormatSettings.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/HostProcess.h"
 
@@ -139,6 +140,87 @@ TEST(MaterialsFile, TextsRoundTripWhateverTheyHold)
     odd.Insert(nullptr, TMaterialAttach::LastChild,
                {QStringLiteral("a") + QChar(0xD800) + QStringLiteral("б") + QChar(0xDC00) + QStringLiteral("~")});
     EXPECT_TRUE(MaterialsToXml(odd).contains(" TL=\"a\xEF\xBF\xBD\xD0\xB1\xEF\xBF\xBD~\""));
+}
+
+// The file's exact bytes: declaration, two blanks a level, " />" for an entry without children, the
+// attributes in order, markup and control characters as references.
+TEST(MaterialsFile, BytesAreExactlyTheLibrarysLayout)
+{
+    DecimalSeparator locale(u'.');
+    TMaterialTree tree;
+    EXPECT_EQ(MaterialsToXml(tree), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MaterialsTree-1.0 />\n"));
+    TMaterialItem* steels = tree.Insert(nullptr, TMaterialAttach::LastChild, {"Стали"});
+    tree.Insert(steels, TMaterialAttach::LastChild, {"Круг", "В 20", "Сталь 45", "", "a<b & \"c\">\r\n", 3.5, 1});
+    TMaterialItem* sub = tree.Insert(steels, TMaterialAttach::LastChild, {"Подгруппа", {}, {}, "ТУ", {}, 2.5, 0.75});
+    tree.Insert(sub, TMaterialAttach::LastChild, {"Ст3", {}, {}, {}, "'x'", 10, 100});
+    tree.Insert(nullptr, TMaterialAttach::LastChild,
+                {QStringLiteral("Чугун") + QChar(1) + QChar(9) + QChar(0) + QChar(0x1f), {}, {}, {}, "😀", 0.01, 0.8});
+    EXPECT_EQ(QString::fromUtf8(MaterialsToXml(tree)),
+              QStringLiteral(
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<MaterialsTree-1.0>\n"
+                  "  <Item TL=\"Стали\" TU=\"\" TD=\"\" TR=\"\" DP=\"\" H=\"3\" W=\"0.8\">\n"
+                  "    <Item TL=\"Круг\" TU=\"В 20\" TD=\"Сталь 45\" TR=\"\" "
+                  "DP=\"a&lt;b &amp; &quot;c&quot;&gt;&#13;&#10;\" H=\"3.5\" W=\"1\" />\n"
+                  "    <Item TL=\"Подгруппа\" TU=\"\" TD=\"\" TR=\"ТУ\" DP=\"\" H=\"2.5\" W=\"0.75\">\n"
+                  "      <Item TL=\"Ст3\" TU=\"\" TD=\"\" TR=\"\" DP=\"'x'\" H=\"10\" W=\"100\" />\n"
+                  "    </Item>\n"
+                  "  </Item>\n"
+                  "  <Item TL=\"Чугун&#1;&#9;&#31;\" TU=\"\" TD=\"\" TR=\"\" DP=\"😀\" H=\"0.01\" W=\"0.8\" />\n"
+                  "</MaterialsTree-1.0>\n"));
+    // Up to 64 levels are indented; a deeper tree is written without line breaks or indentation.
+    for (const int levels : {64, 65}) {
+        SCOPED_TRACE(levels);
+        TMaterialTree chain;
+        TMaterialItem* parent = nullptr;
+        for (int i = 0; i < levels; ++i)
+            parent = chain.Insert(parent, TMaterialAttach::LastChild, {"x", {}, {}, {}, {}, 3, 1});
+        const QByteArray bytes = MaterialsToXml(chain);
+        const QByteArray item = "<Item TL=\"x\" TU=\"\" TD=\"\" TR=\"\" DP=\"\" H=\"3\" W=\"1\"";
+        QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MaterialsTree-1.0>";
+        const bool indented = levels <= 64;
+        auto line = [&](int level, const QByteArray& text) {
+            expected += indented ? "\n" + QByteArray(level * 2, ' ') + text : text;
+        };
+        for (int i = 1; i <= levels; ++i)
+            line(i, item + (i == levels ? " />" : ">"));
+        for (int i = levels - 1; i >= 1; --i)
+            line(i, "</Item>");
+        expected += indented ? "\n</MaterialsTree-1.0>\n" : "</MaterialsTree-1.0>\n";
+        EXPECT_EQ(bytes, expected);
+    }
+}
+
+// What the save puts on disk is the library's bytes, whatever the size of the tree.
+TEST(MaterialsFile, SavedFileHoldsExactlyTheLibrarysBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Materials.xml"));
+    auto big = [](int groups) {
+        TMaterialTree tree;
+        for (int g = 0; g < groups; ++g) {
+            TMaterialItem* group = tree.Insert(nullptr, TMaterialAttach::LastChild, {QStringLiteral("Группа %1").arg(g)});
+            for (int m = 0; m < 97; ++m)
+                tree.Insert(group, TMaterialAttach::LastChild,
+                            {QStringLiteral("Сталь %1 😀").arg(m), QString(m % 5, u'в'), {}, QStringLiteral("<%1>").arg(g),
+                             QString(m * 7 % 301, QChar(u'а' + m % 32)), 1 + m / 8.0, 0.5 + g / 4.0});
+        }
+        return tree;
+    };
+    TMaterialTree chain;
+    TMaterialItem* parent = nullptr;
+    for (int i = 0; i < 100; ++i)
+        parent = chain.Insert(parent, TMaterialAttach::LastChild, {QString::number(i)});
+    struct Case {
+        const char* what;
+        TMaterialTree tree;
+    } cases[] = {{"empty", TMaterialTree()}, {"one group", big(1)}, {"many groups", big(60)}, {"deep", std::move(chain)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        ASSERT_TRUE(SaveMaterials(path, c.tree, &error)) << error.toStdString();
+        EXPECT_EQ(testsupport::Read(path), MaterialsToXml(c.tree));
+    }
 }
 
 TEST(MaterialsFile, ElementNamesAreNotComparedAndOnlyElementsAreEntries)
