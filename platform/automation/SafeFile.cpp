@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,49 +94,110 @@ void RemoveStaleCopies(const QString& path)
     }
 }
 
-QString WriteWhole(const QString& path, QByteArrayView bytes)
+namespace {
+
+// Looking for stale copies lists the folder, which costs with its size on every save: a file's copies
+// are looked for at its first save in the process and again once the last look is a minute old (a
+// copy too young to go at one look is old enough at the next).
+void CleanUpNowAndThen(const QByteArray& target)
 {
-    const QByteArray target = SaveTarget(QFile::encodeName(path));
-    if (target.isEmpty())
-        return Reason(errno, "link");
+    static std::mutex guard;
+    static QHash<QByteArray, std::chrono::steady_clock::time_point> lastLook;
+    const auto now = std::chrono::steady_clock::now();
+    {
+        const std::lock_guard lock(guard);
+        const auto at = lastLook.constFind(target);
+        if (at != lastLook.cend() && now - *at < std::chrono::minutes(1))
+            return;
+        lastLook.insert(target, now);
+    }
     RemoveStaleCopies(QFile::decodeName(target));
-    QByteArray temp = target + TempSuffix + "XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return Reason(errno, "create");
+}
+
+} // namespace
+
+Writer::Writer(const QString& path) : FTarget(SaveTarget(QFile::encodeName(path)))
+{
+    if (FTarget.isEmpty()) {
+        Fail("link");
+        return;
+    }
+    CleanUpNowAndThen(FTarget);
+    FTemp = FTarget + TempSuffix + "XXXXXX";
+    FFd = ::mkstemp(FTemp.data());
+    if (FFd < 0) {
+        Fail("create");
+        FTemp.clear();
+        return;
+    }
     struct stat old {};
-    if (::stat(target.constData(), &old) != 0) {
+    if (::stat(FTarget.constData(), &old) != 0) {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         old.st_mode = 0666 & ~mask;
     }
-    const char* step = nullptr;
-    int code = 0;
-    auto failed = [&](const char* what) {
-        code = errno;
-        step = what;
-    };
-    if (::fchmod(fd, old.st_mode & 07777) != 0)
-        failed("permissions");
-    if (!step && !WriteAll(fd, bytes))
-        failed("write");
-    if (!step && ::fsync(fd) != 0)
-        failed("sync");
-    if (::close(fd) != 0 && !step)
-        failed("close");
-    if (!step && ::rename(temp.constData(), target.constData()) != 0)
-        failed("rename");
-    if (step) {
-        ::unlink(temp.constData());
-        return Reason(code, step);
+    if (::fchmod(FFd, old.st_mode & 07777) != 0)
+        Fail("permissions");
+}
+
+Writer::~Writer()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+    if (!FTemp.isEmpty())
+        ::unlink(FTemp.constData());
+}
+
+void Writer::Fail(const char* step)
+{
+    if (!FStep) {
+        FCode = errno;
+        FStep = step;
     }
+}
+
+bool Writer::Append(QByteArrayView bytes)
+{
+    if (FStep)
+        return false;
+    if (!WriteAll(FFd, bytes)) {
+        Fail("write");
+        return false;
+    }
+#ifdef __linux__
+    // Only a hint to start writing these pages now; Commit's sync is what makes them last.
+    ::sync_file_range(FFd, FWritten, bytes.size(), SYNC_FILE_RANGE_WRITE);
+#endif
+    FWritten += bytes.size();
+    return true;
+}
+
+QString Writer::Commit()
+{
+    if (!FStep && ::fsync(FFd) != 0)
+        Fail("sync");
+    if (FFd >= 0 && ::close(FFd) != 0)
+        Fail("close");
+    FFd = -1;
+    if (!FStep && ::rename(FTemp.constData(), FTarget.constData()) != 0)
+        Fail("rename");
+    if (FStep)
+        return Reason(FCode, FStep);
+    FTemp.clear();
     // The rename itself lasts once the folder is synced.
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(FTarget)).absolutePath());
     if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY); dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
     return {};
+}
+
+QString WriteWhole(const QString& path, QByteArrayView bytes)
+{
+    Writer file(path);
+    file.Append(bytes);
+    return file.Commit();
 }
 
 QString SafeFileName(const QString& Stem, const QString& Ending)

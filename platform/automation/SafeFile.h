@@ -11,9 +11,35 @@ namespace safefile {
 // characters), syncs it and renames it over the file, which keeps its permissions (a new file gets
 // the umask's). A symbolic link stays: the file it names (in the end) is replaced, from a copy beside
 // that file. Every write, sync and close is checked; on failure the copy is removed and the old
-// file stays. Copies left by an earlier save that was killed go first. Empty on success, else the
-// reason and the step that failed: "No space left on device (write)".
+// file stays. Copies of the file left by an earlier save that was killed go first: at the process's
+// first save of the file, and again when the last clean-up is a minute old. Empty on success, else
+// the reason and the step that failed: "No space left on device (write)".
 QString WriteWhole(const QString& path, QByteArrayView bytes);
+
+// The same save for bytes that are made while they are written: each piece goes to the copy as it
+// comes, and the disk starts on it while the caller makes the next. Commit syncs and renames; a
+// writer that is not committed, or whose step failed, removes its copy and leaves the old file.
+class Writer {
+public:
+    explicit Writer(const QString& path);
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // False once a step has failed; the pieces after it are dropped.
+    bool Append(QByteArrayView bytes);
+    // Empty on success, else the reason and the step, as WriteWhole.
+    QString Commit();
+
+private:
+    void Fail(const char* step);
+    QByteArray FTarget;
+    QByteArray FTemp;
+    int FFd = -1;
+    long long FWritten = 0;
+    int FCode = 0;
+    const char* FStep = nullptr;
+};
 
 // Removes the temporary copies of `path` that an interrupted save left: ours by their name, regular
 // files, and older than a minute (a save still in progress keeps its own).

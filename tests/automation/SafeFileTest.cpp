@@ -2,7 +2,9 @@
 
 #include "automation/SafeFile.h"
 #include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +64,66 @@ TEST(SafeFile, ALinkStaysAndTheFileItNamesIsReplaced)
     ASSERT_TRUE(QFile::link(QStringLiteral("Veldor.ini"), dir.filePath(QStringLiteral("loop.ini"))));
     EXPECT_FALSE(safefile::WriteWhole(link, "new").isEmpty());
     EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+// A save made piece by piece: nothing of it is seen until it is committed, and one that fails or is
+// given up leaves the old file and no copy.
+TEST(SafeFile, PiecesReplaceTheFileOnlyWhenCommitted)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Materials.xml"));
+    auto files = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(); };
+    ASSERT_EQ(safefile::WriteWhole(path, "old"), QString());
+    {
+        safefile::Writer file(path);
+        EXPECT_TRUE(file.Append("a"));
+        EXPECT_TRUE(file.Append(""));
+        EXPECT_TRUE(file.Append("bc"));
+        EXPECT_EQ(Read(path), "old");
+        EXPECT_EQ(files(), 2); // the copy beside the file
+        EXPECT_EQ(file.Commit(), QString());
+    }
+    EXPECT_EQ(Read(path), "abc");
+    EXPECT_EQ(files(), 1);
+    {
+        safefile::Writer file(path);
+        EXPECT_TRUE(file.Append("given up"));
+    }
+    EXPECT_EQ(Read(path), "abc");
+    EXPECT_EQ(files(), 1);
+    {
+        safefile::Writer file(path);
+        testsupport::FileSizeLimit limit(4);
+        EXPECT_FALSE(file.Append("too long"));
+        EXPECT_FALSE(file.Append("x")); // nothing after a failed step
+        EXPECT_TRUE(file.Commit().endsWith(QStringLiteral("(write)")));
+    }
+    EXPECT_EQ(Read(path), "abc");
+    EXPECT_EQ(files(), 1);
+}
+
+// Copies that a killed save left go at the file's first save in the process; later saves do not list
+// the folder again until a minute has passed.
+TEST(SafeFile, StaleCopiesAreLookedForAtTheFirstSaveAndThenOnceAMinute)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Veldor.ini"));
+    auto stale = [&](const char* name) {
+        const QString copy = dir.filePath(QString::fromLatin1(name));
+        QFile f(copy);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half");
+        f.flush();
+        EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        return copy;
+    };
+    const QString first = stale("Veldor.ini.~save-Ab12Cd");
+    ASSERT_EQ(safefile::WriteWhole(path, "1"), QString());
+    EXPECT_FALSE(QFile::exists(first));
+    const QString second = stale("Veldor.ini.~save-Ef34Gh");
+    ASSERT_EQ(safefile::WriteWhole(path, "2"), QString());
+    EXPECT_TRUE(QFile::exists(second));
+    EXPECT_EQ(Read(path), "2");
 }
 
 TEST(SafeFile, ANewFileNeverTakesAnExistingName)
