@@ -12,9 +12,12 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <optional>
+#include <thread>
 #include <utility>
 
 // ---- Nodes and the tree ----
@@ -385,7 +388,11 @@ namespace {
 // dialog closes changed, and a document tree built only to be written doubles the cost of a save.
 class TXmlOut {
 public:
-    explicit TXmlOut(qsizetype Reserve) { FBytes.resize(std::max<qsizetype>(Reserve, 256)); }
+    // The bytes are kept whole, or, with a sink, handed to it whenever about Reserve of them are ready.
+    explicit TXmlOut(qsizetype Reserve, safefile::Writer* Sink = nullptr) : FSink(Sink)
+    {
+        FBytes.resize(std::max<qsizetype>(Reserve, 256));
+    }
 
     void Raw(const char* Text, qsizetype Size)
     {
@@ -505,16 +512,28 @@ public:
         FBytes.truncate(FLength);
         return std::move(FBytes);
     }
+    // Hands the bytes made so far to the sink.
+    void Flush()
+    {
+        if (FSink && FLength > 0)
+            FSink->Append(QByteArrayView(FBytes.constData(), FLength));
+        FLength = 0;
+    }
 
 private:
     // Where the next Size bytes go.
     char* Room(qsizetype Size)
     {
-        if (FLength + Size > FBytes.size())
-            FBytes.resize(std::max(FBytes.size() * 2, FLength + Size));
+        if (FLength + Size > FBytes.size()) {
+            if (FSink)
+                Flush();
+            if (FLength + Size > FBytes.size())
+                FBytes.resize(std::max(FBytes.size() * 2, FLength + Size));
+        }
         return FBytes.data() + FLength;
     }
 
+    safefile::Writer* FSink;
     QByteArray FBytes;
     qsizetype FLength = 0;
     std::vector<std::pair<double, QByteArray>> FNumbers;
@@ -524,59 +543,77 @@ private:
 
 namespace {
 
-// False when the tree is deeper than Indent allows: the indentation would grow with the square of
-// the depth, and a tree nested deeper than any real library is written without it.
-bool WriteTree(const TMaterialTree& Tree, TXmlOut& out, bool Indent)
+// The indentation would grow with the square of the depth: a tree nested deeper than any real library
+// is written without it.
+bool Indented(const TMaterialTree& Tree)
 {
     constexpr int IndentedLevels = 64;
+    return Tree.Levels() <= IndentedLevels;
+}
+
+void WriteHead(const TMaterialTree& Tree, bool Indent, TXmlOut& out)
+{
     out.Raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     if (Tree.IsEmpty()) {
         out.Raw("<MaterialsTree-1.0 />\n");
-        return true;
+    } else {
+        out.Raw("<MaterialsTree-1.0>");
+        if (Indent)
+            out.Raw("\n");
     }
+}
+
+void WriteTail(const TMaterialTree& Tree, TXmlOut& out)
+{
+    if (!Tree.IsEmpty())
+        out.Raw("</MaterialsTree-1.0>\n");
+}
+
+// The top-level entries From up to To with their subtrees: each node, then its children; a node's
+// closing tag once its last child is written.
+void WriteEntries(const TMaterialTree& Tree, int From, int To, bool Indent, TXmlOut& out)
+{
     auto endLine = [&] {
         if (Indent)
             out.Raw("\n");
     };
-    out.Raw("<MaterialsTree-1.0>");
-    endLine();
-    // Each node, then its children; a node's closing tag once its last child is written.
-    const TMaterialItem* n = Tree.First();
-    int level = 1;
-    while (n) {
-        if (Indent) {
-            if (level > IndentedLevels)
-                return false;
-            out.Indent(level);
-        }
-        const TMaterialNode& d = n->Data;
-        out.Raw("<Item");
-        out.Attribute("TL", d.ATLeft);
-        out.Attribute("TU", d.ATUp);
-        out.Attribute("TD", d.ATDown);
-        out.Attribute("TR", d.ATRight);
-        out.Attribute("DP", d.AComment);
-        out.Number("H", d.AHeight);
-        out.Number("W", d.AWidth);
-        if (n->ChildCount() > 0) {
-            out.Raw(">");
-            endLine();
-            n = n->Child(0);
-            ++level;
-            continue;
-        }
-        out.Raw(" />");
-        endLine();
-        // Up to the next sibling, closing every parent left behind.
+    for (int top = From; top < To; ++top) {
+        const TMaterialItem* n = Tree.Root()->Child(top);
+        int level = 1;
         while (n) {
-            const TMaterialItem* parent = n->Parent();
-            if (n->Index() + 1 < parent->ChildCount()) {
-                n = parent->Child(n->Index() + 1);
-                break;
+            if (Indent)
+                out.Indent(level);
+            const TMaterialNode& d = n->Data;
+            out.Raw("<Item");
+            out.Attribute("TL", d.ATLeft);
+            out.Attribute("TU", d.ATUp);
+            out.Attribute("TD", d.ATDown);
+            out.Attribute("TR", d.ATRight);
+            out.Attribute("DP", d.AComment);
+            out.Number("H", d.AHeight);
+            out.Number("W", d.AWidth);
+            if (n->ChildCount() > 0) {
+                out.Raw(">");
+                endLine();
+                n = n->Child(0);
+                ++level;
+                continue;
             }
-            n = parent->Parent() ? parent : nullptr;
-            --level;
-            if (n) {
+            out.Raw(" />");
+            endLine();
+            // Up to the next sibling, closing every parent left behind, until the top-level entry is done.
+            while (n) {
+                if (level == 1) {
+                    n = nullptr;
+                    break;
+                }
+                const TMaterialItem* parent = n->Parent();
+                if (n->Index() + 1 < parent->ChildCount()) {
+                    n = parent->Child(n->Index() + 1);
+                    break;
+                }
+                n = parent;
+                --level;
                 if (Indent)
                     out.Indent(level);
                 out.Raw("</Item>");
@@ -584,20 +621,52 @@ bool WriteTree(const TMaterialTree& Tree, TXmlOut& out, bool Indent)
             }
         }
     }
-    out.Raw("</MaterialsTree-1.0>\n");
-    return true;
+}
+
+// Where the parts of a library that are written side by side begin (top-level entries, the first 0),
+// and the end (the number of top-level entries). A part holds about as many entries as any other;
+// a small library is one part, as a thread would cost more than it saves.
+std::vector<int> PartStarts(const TMaterialTree& Tree)
+{
+    constexpr int LeastEntries = 2000;
+    constexpr unsigned MostParts = 4;
+    const int top = Tree.TopCount();
+    std::vector<int> sizes(size_t(top), 0);
+    std::vector<const TMaterialItem*> pending;
+    int total = 0;
+    for (int i = 0; i < top; ++i) {
+        pending.push_back(Tree.Root()->Child(i));
+        while (!pending.empty()) {
+            const TMaterialItem* n = pending.back();
+            pending.pop_back();
+            ++sizes[size_t(i)];
+            for (int c = 0; c < n->ChildCount(); ++c)
+                pending.push_back(n->Child(c));
+        }
+        total += sizes[size_t(i)];
+    }
+    const int parts =
+        int(std::clamp(std::min(unsigned(total / LeastEntries), std::thread::hardware_concurrency()), 1u, MostParts));
+    std::vector<int> starts{0};
+    for (int i = 0, done = 0; i + 1 < top && int(starts.size()) < parts; ++i) {
+        done += sizes[size_t(i)];
+        if (qint64(done) * parts >= qint64(total) * qint64(starts.size()))
+            starts.push_back(i + 1);
+    }
+    starts.push_back(top);
+    return starts;
 }
 
 } // namespace
 
 QByteArray MaterialsToXml(const TMaterialTree& Tree)
 {
+    const bool indent = Indented(Tree);
     TXmlOut out(qsizetype(Tree.TopCount()) * 4096 + 1024);
-    if (WriteTree(Tree, out, true))
-        return out.Take();
-    TXmlOut raw(1024);
-    WriteTree(Tree, raw, false);
-    return raw.Take();
+    WriteHead(Tree, indent, out);
+    WriteEntries(Tree, 0, Tree.TopCount(), indent, out);
+    WriteTail(Tree, out);
+    return out.Take();
 }
 
 bool MaterialsFromXml(const QByteArray& Bytes, TMaterialTree& Tree, QString* Error)
@@ -673,7 +742,46 @@ void LoadMaterials(const QString& FileName, TMaterialTree& Tree)
 
 bool SaveMaterials(const QString& FileName, const TMaterialTree& Tree, QString* Error)
 {
-    const QString error = safefile::WriteWhole(FileName, MaterialsToXml(Tree));
+    // The bytes go to the file in pieces as they are made, so that the disk writes while the rest is
+    // made. The parts of a large library after the first are made by other threads meanwhile, each
+    // taking the next part that no one has taken; this thread writes the parts in order and makes
+    // itself a part that is still untaken when its turn comes.
+    constexpr qsizetype Piece = 256 * 1024;
+    const bool indent = Indented(Tree);
+    const std::vector<int> starts = PartStarts(Tree);
+    const int parts = int(starts.size()) - 1;
+    std::atomic<int> next{1};
+    std::vector<std::promise<QByteArray>> made{size_t(parts)};
+    auto makeParts = [&] {
+        for (int k; (k = next.fetch_add(1)) < parts;) {
+            try {
+                TXmlOut part(Piece);
+                WriteEntries(Tree, starts[size_t(k)], starts[size_t(k) + 1], indent, part);
+                made[size_t(k)].set_value(part.Take());
+            } catch (...) {
+                made[size_t(k)].set_exception(std::current_exception());
+            }
+        }
+    };
+    std::vector<std::future<void>> helpers;
+    for (int i = 1; i < parts; ++i)
+        helpers.push_back(std::async(std::launch::async | std::launch::deferred, makeParts));
+
+    safefile::Writer file(FileName);
+    TXmlOut out(Piece, &file);
+    WriteHead(Tree, indent, out);
+    for (int k = 0; k < parts; ++k) {
+        int untaken = k;
+        if (k == 0 || next.compare_exchange_strong(untaken, k + 1)) {
+            WriteEntries(Tree, starts[size_t(k)], starts[size_t(k) + 1], indent, out);
+        } else {
+            out.Flush();
+            file.Append(made[size_t(k)].get_future().get());
+        }
+    }
+    WriteTail(Tree, out);
+    out.Flush();
+    const QString error = file.Commit();
     if (!error.isEmpty() && Error)
         *Error = error;
     return error.isEmpty();

@@ -3,7 +3,8 @@
 // once written), and writing the second gives the same bytes. A tree read from bytes that were UTF-8
 // keeps their text: no character of it is replaced. The tree is searched as the dialog searches it
 // (by containment and with typos, from any entry, and for the best match of a designation), saved to a
-// file and loaded again. Nothing may crash, hang or read out of bounds.
+// file, which holds exactly the bytes written, and loaded again. Nothing may crash, hang or read out of
+// bounds.
 #include "core/VeldorOptions.h"
 #include "settings/MaterialsLibrary.h"
 
@@ -89,6 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const QString path = LibraryPath();
     if (!SaveMaterials(path, first))
         std::abort();
+    QFile saved(path);
+    if (!saved.open(QIODevice::ReadOnly) || saved.readAll() != written)
+        std::abort();
+    saved.close();
     TMaterialTree loaded;
     LoadMaterials(path, loaded);
     if (MaterialsToXml(loaded) != written)

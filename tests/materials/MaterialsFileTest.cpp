@@ -62,6 +62,25 @@ private:
     QChar saved_;
 };
 
+// A library of groups of materials, texts of every kind of character and of many lengths.
+TMaterialTree Library(int Groups, int PerGroup)
+{
+    TMaterialTree tree;
+    for (int g = 0; g < Groups; ++g) {
+        TMaterialItem* group = tree.Insert(nullptr, TMaterialAttach::LastChild, {QStringLiteral("Группа %1").arg(g)});
+        for (int m = 0; m < PerGroup; ++m)
+            tree.Insert(group, TMaterialAttach::LastChild,
+                        {QStringLiteral("Сталь %1 😀").arg(m),
+                         QString(m % 5, u'в'),
+                         {},
+                         QStringLiteral("<%1>").arg(g),
+                         QString(m * 7 % 301, QChar(u'а' + m % 32)),
+                         1 + m / 8.0,
+                         0.5 + g / 4.0});
+    }
+    return tree;
+}
+
 TEST(MaterialsFile, AttributesReadWithTheirDefaults)
 {
     struct Case {
@@ -155,19 +174,19 @@ TEST(MaterialsFile, BytesAreExactlyTheLibrarysLayout)
     tree.Insert(sub, TMaterialAttach::LastChild, {"Ст3", {}, {}, {}, "'x'", 10, 100});
     tree.Insert(nullptr, TMaterialAttach::LastChild,
                 {QStringLiteral("Чугун") + QChar(1) + QChar(9) + QChar(0) + QChar(0x1f), {}, {}, {}, "😀", 0.01, 0.8});
-    EXPECT_EQ(QString::fromUtf8(MaterialsToXml(tree)),
-              QStringLiteral(
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                  "<MaterialsTree-1.0>\n"
-                  "  <Item TL=\"Стали\" TU=\"\" TD=\"\" TR=\"\" DP=\"\" H=\"3\" W=\"0.8\">\n"
-                  "    <Item TL=\"Круг\" TU=\"В 20\" TD=\"Сталь 45\" TR=\"\" "
-                  "DP=\"a&lt;b &amp; &quot;c&quot;&gt;&#13;&#10;\" H=\"3.5\" W=\"1\" />\n"
-                  "    <Item TL=\"Подгруппа\" TU=\"\" TD=\"\" TR=\"ТУ\" DP=\"\" H=\"2.5\" W=\"0.75\">\n"
-                  "      <Item TL=\"Ст3\" TU=\"\" TD=\"\" TR=\"\" DP=\"'x'\" H=\"10\" W=\"100\" />\n"
-                  "    </Item>\n"
-                  "  </Item>\n"
-                  "  <Item TL=\"Чугун&#1;&#9;&#31;\" TU=\"\" TD=\"\" TR=\"\" DP=\"😀\" H=\"0.01\" W=\"0.8\" />\n"
-                  "</MaterialsTree-1.0>\n"));
+    EXPECT_EQ(
+        QString::fromUtf8(MaterialsToXml(tree)),
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<MaterialsTree-1.0>\n"
+                       "  <Item TL=\"Стали\" TU=\"\" TD=\"\" TR=\"\" DP=\"\" H=\"3\" W=\"0.8\">\n"
+                       "    <Item TL=\"Круг\" TU=\"В 20\" TD=\"Сталь 45\" TR=\"\" "
+                       "DP=\"a&lt;b &amp; &quot;c&quot;&gt;&#13;&#10;\" H=\"3.5\" W=\"1\" />\n"
+                       "    <Item TL=\"Подгруппа\" TU=\"\" TD=\"\" TR=\"ТУ\" DP=\"\" H=\"2.5\" W=\"0.75\">\n"
+                       "      <Item TL=\"Ст3\" TU=\"\" TD=\"\" TR=\"\" DP=\"'x'\" H=\"10\" W=\"100\" />\n"
+                       "    </Item>\n"
+                       "  </Item>\n"
+                       "  <Item TL=\"Чугун&#1;&#9;&#31;\" TU=\"\" TD=\"\" TR=\"\" DP=\"😀\" H=\"0.01\" W=\"0.8\" />\n"
+                       "</MaterialsTree-1.0>\n"));
     // Up to 64 levels are indented; a deeper tree is written without line breaks or indentation.
     for (const int levels : {64, 65}) {
         SCOPED_TRACE(levels);
@@ -196,17 +215,6 @@ TEST(MaterialsFile, SavedFileHoldsExactlyTheLibrarysBytes)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Materials.xml"));
-    auto big = [](int groups) {
-        TMaterialTree tree;
-        for (int g = 0; g < groups; ++g) {
-            TMaterialItem* group = tree.Insert(nullptr, TMaterialAttach::LastChild, {QStringLiteral("Группа %1").arg(g)});
-            for (int m = 0; m < 97; ++m)
-                tree.Insert(group, TMaterialAttach::LastChild,
-                            {QStringLiteral("Сталь %1 😀").arg(m), QString(m % 5, u'в'), {}, QStringLiteral("<%1>").arg(g),
-                             QString(m * 7 % 301, QChar(u'а' + m % 32)), 1 + m / 8.0, 0.5 + g / 4.0});
-        }
-        return tree;
-    };
     TMaterialTree chain;
     TMaterialItem* parent = nullptr;
     for (int i = 0; i < 100; ++i)
@@ -214,7 +222,11 @@ TEST(MaterialsFile, SavedFileHoldsExactlyTheLibrarysBytes)
     struct Case {
         const char* what;
         TMaterialTree tree;
-    } cases[] = {{"empty", TMaterialTree()}, {"one group", big(1)}, {"many groups", big(60)}, {"deep", std::move(chain)}};
+    } cases[] = {{"empty", TMaterialTree()},
+                 {"one group", Library(1, 97)},
+                 {"one large group", Library(1, 6000)},
+                 {"many groups", Library(100, 97)},
+                 {"deep", std::move(chain)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QString error;
@@ -329,24 +341,29 @@ TEST(MaterialsFile, FailedSaveKeepsTheOldFileWhole)
     TMaterialTree tree;
     tree.Insert(nullptr, TMaterialAttach::LastChild, {"old", {}, {}, {}, {}, 3, 1});
     ASSERT_TRUE(SaveMaterials(path, tree));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray old = file.readAll();
-    file.close();
+    const QByteArray old = testsupport::Read(path);
 
-    tree.First()->Data.AComment = QString(8192, u'x');
-    QString error;
-    bool ok = true;
-    {
-        testsupport::FileSizeLimit limit(1024);
-        ok = SaveMaterials(path, tree, &error);
+    TMaterialTree longComment;
+    longComment.Insert(nullptr, TMaterialAttach::LastChild, {"new", {}, {}, {}, QString(8192, u'x'), 3, 1});
+    struct Case {
+        const char* what;
+        const TMaterialTree& tree;
+        rlim_t limit;
+    } cases[] = {{"the first piece", longComment, 1024},
+                 {"a large library written in parts", Library(100, 97), 700000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        bool ok = true;
+        {
+            testsupport::FileSizeLimit limit(c.limit);
+            ok = SaveMaterials(path, c.tree, &error);
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(error.contains(QStringLiteral("write"))) << error.toStdString();
+        EXPECT_EQ(testsupport::Read(path), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Materials.xml")});
     }
-
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(error.contains(QStringLiteral("write"))) << error.toStdString();
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Materials.xml")});
 }
 
 TEST(MaterialsFile, DeliveredLibraryHoldsTheDefaultCountOfMaterials)
