@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <numeric>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -543,12 +544,38 @@ private:
 
 namespace {
 
+// The levels of the deepest entry, and the entries of each top-level entry's subtree (itself included).
+struct TShape {
+    int Levels = 0;
+    std::vector<int> Sizes;
+};
+
+TShape ShapeOf(const TMaterialTree& Tree)
+{
+    TShape shape;
+    std::vector<std::pair<const TMaterialItem*, int>> pending;
+    for (int top = 0; top < Tree.TopCount(); ++top) {
+        int size = 0;
+        pending.emplace_back(Tree.Root()->Child(top), 1);
+        while (!pending.empty()) {
+            const auto [n, level] = pending.back();
+            pending.pop_back();
+            ++size;
+            shape.Levels = std::max(shape.Levels, level);
+            for (int c = 0; c < n->ChildCount(); ++c)
+                pending.emplace_back(n->Child(c), level + 1);
+        }
+        shape.Sizes.push_back(size);
+    }
+    return shape;
+}
+
 // The indentation would grow with the square of the depth: a tree nested deeper than any real library
 // is written without it.
-bool Indented(const TMaterialTree& Tree)
+bool Indented(const TShape& Shape)
 {
     constexpr int IndentedLevels = 64;
-    return Tree.Levels() <= IndentedLevels;
+    return Shape.Levels <= IndentedLevels;
 }
 
 void WriteHead(const TMaterialTree& Tree, bool Indent, TXmlOut& out)
@@ -626,31 +653,19 @@ void WriteEntries(const TMaterialTree& Tree, int From, int To, bool Indent, TXml
 // Where the parts of a library that are written side by side begin (top-level entries, the first 0),
 // and the end (the number of top-level entries). A part holds about as many entries as any other;
 // a small library is one part, as a thread would cost more than it saves.
-std::vector<int> PartStarts(const TMaterialTree& Tree)
+std::vector<int> PartStarts(const TShape& Shape)
 {
     constexpr int LeastEntries = 2000;
     constexpr unsigned MostParts = 4;
-    const int top = Tree.TopCount();
-    std::vector<int> sizes(size_t(top), 0);
-    std::vector<const TMaterialItem*> pending;
-    int total = 0;
-    for (int i = 0; i < top; ++i) {
-        pending.push_back(Tree.Root()->Child(i));
-        while (!pending.empty()) {
-            const TMaterialItem* n = pending.back();
-            pending.pop_back();
-            ++sizes[size_t(i)];
-            for (int c = 0; c < n->ChildCount(); ++c)
-                pending.push_back(n->Child(c));
-        }
-        total += sizes[size_t(i)];
-    }
+    const int top = int(Shape.Sizes.size());
+    const qint64 total = std::accumulate(Shape.Sizes.begin(), Shape.Sizes.end(), qint64(0));
     const int parts =
         int(std::clamp(std::min(unsigned(total / LeastEntries), std::thread::hardware_concurrency()), 1u, MostParts));
     std::vector<int> starts{0};
-    for (int i = 0, done = 0; i + 1 < top && int(starts.size()) < parts; ++i) {
-        done += sizes[size_t(i)];
-        if (qint64(done) * parts >= qint64(total) * qint64(starts.size()))
+    qint64 done = 0;
+    for (int i = 0; i + 1 < top && int(starts.size()) < parts; ++i) {
+        done += Shape.Sizes[size_t(i)];
+        if (done * parts >= total * qint64(starts.size()))
             starts.push_back(i + 1);
     }
     starts.push_back(top);
@@ -661,7 +676,7 @@ std::vector<int> PartStarts(const TMaterialTree& Tree)
 
 QByteArray MaterialsToXml(const TMaterialTree& Tree)
 {
-    const bool indent = Indented(Tree);
+    const bool indent = Indented(ShapeOf(Tree));
     TXmlOut out(qsizetype(Tree.TopCount()) * 4096 + 1024);
     WriteHead(Tree, indent, out);
     WriteEntries(Tree, 0, Tree.TopCount(), indent, out);
@@ -747,8 +762,9 @@ bool SaveMaterials(const QString& FileName, const TMaterialTree& Tree, QString* 
     // taking the next part that no one has taken; this thread writes the parts in order and makes
     // itself a part that is still untaken when its turn comes.
     constexpr qsizetype Piece = 256 * 1024;
-    const bool indent = Indented(Tree);
-    const std::vector<int> starts = PartStarts(Tree);
+    const TShape shape = ShapeOf(Tree);
+    const bool indent = Indented(shape);
+    const std::vector<int> starts = PartStarts(shape);
     const int parts = int(starts.size()) - 1;
     std::atomic<int> next{1};
     std::vector<std::promise<QByteArray>> made{size_t(parts)};
