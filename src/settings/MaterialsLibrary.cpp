@@ -771,7 +771,10 @@ bool SaveMaterials(const QString& FileName, const TMaterialTree& Tree, QString* 
     auto makeParts = [&] {
         for (int k; (k = next.fetch_add(1)) < parts;) {
             try {
-                TXmlOut part(Piece);
+                // Room for a usual entry's bytes, so that the part is seldom moved as it grows.
+                constexpr qsizetype EntryBytes = 256;
+                const auto sizes = shape.Sizes.begin();
+                TXmlOut part(EntryBytes * std::accumulate(sizes + starts[size_t(k)], sizes + starts[size_t(k) + 1], 0));
                 WriteEntries(Tree, starts[size_t(k)], starts[size_t(k) + 1], indent, part);
                 made[size_t(k)].set_value(part.Take());
             } catch (...) {
