@@ -219,6 +219,11 @@ TEST(MaterialsFile, SavedFileHoldsExactlyTheLibrarysBytes)
     TMaterialItem* parent = nullptr;
     for (int i = 0; i < 100; ++i)
         parent = chain.Insert(parent, TMaterialAttach::LastChild, {QString::number(i)});
+    // A large library with one chain too deep for indentation in its last group.
+    TMaterialTree deepInParts = Library(100, 97);
+    parent = deepInParts.Root()->Child(99);
+    for (int i = 0; i < 70; ++i)
+        parent = deepInParts.Insert(parent, TMaterialAttach::LastChild, {QString::number(i)});
     struct Case {
         const char* what;
         TMaterialTree tree;
@@ -226,7 +231,8 @@ TEST(MaterialsFile, SavedFileHoldsExactlyTheLibrarysBytes)
                  {"one group", Library(1, 97)},
                  {"one large group", Library(1, 6000)},
                  {"many groups", Library(100, 97)},
-                 {"deep", std::move(chain)}};
+                 {"deep", std::move(chain)},
+                 {"many groups, one of them deep", std::move(deepInParts)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QString error;
