@@ -101,15 +101,19 @@ namespace {
 // copy too young to go at one look is old enough at the next).
 void CleanUpNowAndThen(const QByteArray& target)
 {
-    static std::mutex guard;
-    static QHash<QByteArray, std::chrono::steady_clock::time_point> lastLook;
+    // Never freed: a save made while the process ends still finds it.
+    struct TLooks {
+        std::mutex Guard;
+        QHash<QByteArray, std::chrono::steady_clock::time_point> Last;
+    };
+    static TLooks* const looks = new TLooks;
     const auto now = std::chrono::steady_clock::now();
     {
-        const std::lock_guard lock(guard);
-        const auto at = lastLook.constFind(target);
-        if (at != lastLook.cend() && now - *at < std::chrono::minutes(1))
+        const std::lock_guard lock(looks->Guard);
+        const auto at = looks->Last.constFind(target);
+        if (at != looks->Last.cend() && now - *at < std::chrono::minutes(1))
             return;
-        lastLook.insert(target, now);
+        looks->Last.insert(target, now);
     }
     RemoveStaleCopies(QFile::decodeName(target));
 }

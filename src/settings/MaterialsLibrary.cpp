@@ -772,9 +772,10 @@ bool SaveMaterials(const QString& FileName, const TMaterialTree& Tree, QString* 
         for (int k; (k = next.fetch_add(1)) < parts;) {
             try {
                 // Room for a usual entry's bytes, so that the part is seldom moved as it grows.
-                constexpr qsizetype EntryBytes = 256;
+                constexpr qsizetype EntryBytes = 256, MostRoom = 64 << 20;
                 const auto sizes = shape.Sizes.begin();
-                TXmlOut part(EntryBytes * std::accumulate(sizes + starts[size_t(k)], sizes + starts[size_t(k) + 1], 0));
+                const qsizetype entries = std::accumulate(sizes + starts[size_t(k)], sizes + starts[size_t(k) + 1], 0);
+                TXmlOut part(std::min(EntryBytes * entries, MostRoom));
                 WriteEntries(Tree, starts[size_t(k)], starts[size_t(k) + 1], indent, part);
                 made[size_t(k)].set_value(part.Take());
             } catch (...) {
@@ -783,7 +784,7 @@ bool SaveMaterials(const QString& FileName, const TMaterialTree& Tree, QString* 
         }
     };
     std::vector<std::future<void>> helpers;
-    for (int i = 1; i < parts; ++i)
+    for (int i = 1; i < parts; ++i) // when no thread can be started, this thread makes every part
         helpers.push_back(std::async(std::launch::async | std::launch::deferred, makeParts));
 
     safefile::Writer file(FileName);
