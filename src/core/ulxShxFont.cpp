@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -602,8 +603,9 @@ void TShxShape::DrawArc(TShxCanvas* ACanvas, double CX, double CY, double R, dou
     const double segments = std::ceil(std::max(3.0, FFont->FArcSmoothness * W / 360.0));
     const int n = segments <= 20000 ? int(segments) : 20000;
     const auto plotAt = [&](double Angle) {
-        Current().FX = CX + R * std::cos(Angle * DegToRad);
-        Current().FY = CY + R * std::sin(Angle * DegToRad);
+        const TShxFont::TCosSin a = FFont->CosSin(Angle);
+        Current().FX = CX + R * a.Cos;
+        Current().FY = CY + R * a.Sin;
         Plot(ACanvas);
     };
     if (!Clockwise) {
@@ -630,7 +632,8 @@ void TShxShape::OctantArc(TShxCanvas* ACanvas, int Radius, std::uint8_t Octant)
     const bool clockwise = Octant & 0x80;
     const int s = (Octant >> 4) & 7, c = Octant & 7;
     double a = s * 45.0;
-    const double cx = Current().FX - r * std::cos(a * DegToRad), cy = Current().FY - r * std::sin(a * DegToRad);
+    const TShxFont::TCosSin start = FFont->CosSin(a);
+    const double cx = Current().FX - r * start.Cos, cy = Current().FY - r * start.Sin;
     const double w = c ? c * 45.0 : 360.0;
     if (clockwise)
         a = 360 - a;
@@ -667,7 +670,8 @@ void TShxShape::FractionalArc(TShxCanvas* ACanvas, const std::uint8_t* Args)
         t = 360 - start;
     }
     w = std::min(w, 360.0);
-    const double cx = Current().FX - r * std::cos(t * DegToRad), cy = Current().FY - r * std::sin(t * DegToRad);
+    const TShxFont::TCosSin at = FFont->CosSin(t);
+    const double cx = Current().FX - r * at.Cos, cy = Current().FY - r * at.Sin;
     DrawArc(ACanvas, cx, cy, r, start, w, clockwise);
 }
 
@@ -863,6 +867,19 @@ TShxBounds& TShxFont::BoundsOf(const TShxShape& AShape)
     return FShapeBounds[index];
 }
 
+TShxFont::TCosSin TShxFont::CosSin(double Degrees)
+{
+    const double x = Degrees * DegToRad;
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    // Zero bits are the angle 0, whose cosine and sine a new entry holds.
+    if (FCosSin.empty())
+        FCosSin.resize(256);
+    TCosSin& e = FCosSin[(bits * 0x9E3779B97F4A7C15ULL) >> 56];
+    if (e.Bits != bits)
+        e = {bits, std::cos(x), std::sin(x)};
+    return e;
+}
+
 void TShxFont::Changed()
 {
     // One count for the process, so that a new font at the place of a freed one gets a value of its own.
@@ -1030,34 +1047,43 @@ void TShxFont::ParseShapes(TShxFontKind Kind, const QString& AFileName)
     };
     if (uni) {
         // A unifont's definition follows its header: one pass, the hot loop of loading a large font.
+        // Each record's place comes from the length before it, so every step waits for that load; the
+        // rest of the step is kept small enough to run beside the wait.
         const auto* u = reinterpret_cast<const std::uint8_t*>(base);
-        for (int i = 0; i < count; ++i) {
+        const auto record = [&](int I) __attribute__((always_inline))
+        {
             if (pos + 4 > size)
                 Raise(ShxErrShapeHeader, {got(pos, 4), 4});
-            // Each record's place comes from the length before it, so every step waits for that load:
-            // one 16-bit load keeps the wait short.
-            const int number = qFromLittleEndian<quint16>(u + pos), length = qFromLittleEndian<quint16>(u + pos + 2);
-            pos += 4;
-            if (pos + length > size)
-                Raise(ShxErrShapeData, {i, got(pos, length), length});
-            int name = 0;
-            while (name < length && u[pos + name])
-                ++name;
-            if (name == length)
-                Raise(ShxErrShapeData, {i, length, length});
-            TShxShape shape(this, std::uint16_t(number), std::uint16_t(length));
-            shape.FNameOff = std::uint32_t(pos);
-            shape.FNameLen = std::uint16_t(name);
-            shape.FGlyphOff = std::uint32_t(pos + name + 1);
-            shape.FGlyphLen = std::uint16_t(length - name - 1);
-            if (i == 0 && number == 0) {
-                hasInfo = true;
-                info = shape;
-            } else {
-                FList.push_back(shape);
-            }
-            pos += length;
+            const std::uint16_t number = qFromLittleEndian<quint16>(u + pos);
+            const std::uint16_t length = qFromLittleEndian<quint16>(u + pos + 2);
+            const qint64 body = pos + 4;
+            pos = body + length;
+            if (pos > size)
+                Raise(ShxErrShapeData, {I, got(body, length), length});
+            const std::uint8_t* name = u + body;
+            int nameLen = 0;
+            while (nameLen < length && name[nameLen])
+                ++nameLen;
+            if (nameLen == length)
+                Raise(ShxErrShapeData, {I, length, length});
+            TShxShape shape(this, number, length);
+            shape.FNameOff = std::uint32_t(body);
+            shape.FNameLen = std::uint16_t(nameLen);
+            shape.FGlyphOff = std::uint32_t(body + nameLen + 1);
+            shape.FGlyphLen = std::uint16_t(length - nameLen - 1);
+            return shape;
+        };
+        int i = 0;
+        if (count > 0) {
+            const TShxShape first = record(i++);
+            hasInfo = first.Number == 0;
+            if (hasInfo)
+                info = first;
+            else
+                FList.push_back(first);
         }
+        for (; i < count; ++i)
+            FList.push_back(record(i));
     } else {
         // A shape font's definitions come after the whole index.
         int length;
@@ -1133,7 +1159,7 @@ struct CanvasScope {
 };
 } // namespace
 
-void TShxFont::SetUpScale(TShxCanvas* ACanvas, bool WithPen)
+void TShxFont::SetUpScale(const TShxCanvas* ACanvas, bool WithPen)
 {
     if (!ACanvas) {
         FScale = 1.0;
@@ -1167,16 +1193,15 @@ void TShxFont::DrawShape(TShxCanvas* ACanvas, int Index, double AX, double AY, c
 
 void TShxFont::CalcBounds(bool SkipLineFeed)
 {
-    TShxNullCanvas scratch;
-    ApplyMapInfo(scratch, {100, 100, 100, -100, 50, 50});
-    CanvasScope scope(FCanvas, &scratch);
-    SetUpScale(&scratch, false);
+    // Bounds at the scale of a screen; the shapes run without a canvas, as nothing is drawn.
+    const TShxNullCanvas screen;
+    SetUpScale(&screen, false);
     for (TShxShape& shape : FList) {
         if (SkipLineFeed && shape.Number == 10)
             continue;
         EmptyBounds();
         double x = 0, y = 0;
-        shape.DrawToCanvas(&scratch, x, y, FScale);
+        shape.DrawToCanvas(nullptr, x, y, FScale);
     }
 }
 
@@ -1184,10 +1209,8 @@ void TShxFont::CalcBounds(int Index, bool SkipLineFeed)
 {
     CheckIndex(Index);
     TShxShape& shape = FList[size_t(Index)];
-    TShxNullCanvas scratch;
-    ApplyMapInfo(scratch, {100, 100, 100, -100, 50, 50});
-    CanvasScope scope(FCanvas, &scratch);
-    SetUpScale(&scratch, false);
+    const TShxNullCanvas screen;
+    SetUpScale(&screen, false);
     if (SkipLineFeed && shape.Number == 10) {
         FXmin = FYmin = 0;
         FXmax = FYmax = FHeight;
@@ -1195,7 +1218,7 @@ void TShxFont::CalcBounds(int Index, bool SkipLineFeed)
     }
     EmptyBounds();
     double x = 0, y = 0;
-    shape.DrawToCanvas(&scratch, x, y, FScale);
+    shape.DrawToCanvas(nullptr, x, y, FScale);
 }
 
 void TShxFont::DoDrawChar(TShxCanvas* ACanvas, std::uint16_t ACharCode, double& AX, double AY, double AScale,
