@@ -1012,87 +1012,66 @@ void TShxFont::ParseShapes(TShxFontKind Kind, const QString& AFileName)
     // The first shape, number 0, is the font information and does not go into the list.
     TShxShape info(this, 0, 0);
     bool hasInfo = false;
-    FList.reserve(size_t(count));
-    // Places the definition of length Expected at pos in Shape; I is its list index for messages.
-    const auto definition = [&](int I, TShxShape& Shape, int Expected) __attribute__((always_inline))
+    const auto keep = [&](int I, const TShxShape& Shape) __attribute__((always_inline))
     {
-        if (pos + Expected > size)
-            Raise(ShxErrShapeData, {I, got(pos, Expected), Expected});
-        // Without the zero that ends the name the definition is damaged (an empty one included).
-        const char* p = base + pos;
-        int name = 0;
-        while (name < Expected && p[name])
-            ++name;
-        if (name == Expected)
-            Raise(ShxErrShapeData, {I, Expected, Expected});
-        Shape.FNameOff = std::uint32_t(pos);
-        Shape.FNameLen = std::uint16_t(name);
-        Shape.FGlyphOff = std::uint32_t(pos + name + 1);
-        Shape.FGlyphLen = std::uint16_t(Expected - name - 1);
-        pos += Expected;
+        if (I == 0 && Shape.Number == 0) {
+            hasInfo = true;
+            info = Shape;
+        } else {
+            FList.push_back(Shape);
+        }
     };
-    const auto header = [&](int I, int& Length) __attribute__((always_inline))->TShxShape&
+    const auto header = [&]() __attribute__((always_inline))
     {
         if (pos + 4 > size)
             Raise(ShxErrShapeHeader, {got(pos, 4), 4});
-        const auto number = std::uint16_t(Word(base + pos)), length = std::uint16_t(Word(base + pos + 2));
-        Length = length;
+        const TShxShape shape(this, qFromLittleEndian<quint16>(base + pos), qFromLittleEndian<quint16>(base + pos + 2));
         pos += 4;
-        if (I == 0 && number == 0) {
-            hasInfo = true;
-            info.BytesCount = length;
-            return info;
-        }
-        return FList.emplace_back(this, number, length);
+        return shape;
     };
+    // Places the shape's definition, BytesCount long, at pos; I is its list index for messages.
+    const auto definition = [&](int I, TShxShape& Shape) __attribute__((always_inline))
+    {
+        const int length = Shape.BytesCount;
+        if (pos + length > size)
+            Raise(ShxErrShapeData, {I, got(pos, length), length});
+        // Without the zero that ends the name the definition is damaged (an empty one included). Most
+        // shapes have no name.
+        const char* p = base + pos;
+        int name = 0;
+        if (length == 0 || p[0]) [[unlikely]] {
+            while (name < length && p[name])
+                ++name;
+            if (name == length)
+                Raise(ShxErrShapeData, {I, length, length});
+        }
+        Shape.FNameOff = std::uint32_t(pos);
+        Shape.FNameLen = std::uint16_t(name);
+        Shape.FGlyphOff = std::uint32_t(pos + name + 1);
+        Shape.FGlyphLen = std::uint16_t(length - name - 1);
+        pos += length;
+    };
+    FList.reserve(size_t(count));
     if (uni) {
-        // A unifont's definition follows its header: one pass, the hot loop of loading a large font.
-        // Each record's place comes from the length before it, so every step waits for that load; the
-        // rest of the step is kept small enough to run beside the wait.
-        const auto* u = reinterpret_cast<const std::uint8_t*>(base);
+        // Each record's definition follows its header: one pass, the hot loop of loading a large font.
+        // Every step waits for the length before it; the rest of the step is kept small enough to run
+        // beside that wait.
         const auto record = [&](int I) __attribute__((always_inline))
         {
-            if (pos + 4 > size)
-                Raise(ShxErrShapeHeader, {got(pos, 4), 4});
-            const std::uint16_t number = qFromLittleEndian<quint16>(u + pos);
-            const std::uint16_t length = qFromLittleEndian<quint16>(u + pos + 2);
-            const qint64 body = pos + 4;
-            pos = body + length;
-            if (pos > size)
-                Raise(ShxErrShapeData, {I, got(body, length), length});
-            const std::uint8_t* name = u + body;
-            int nameLen = 0;
-            while (nameLen < length && name[nameLen])
-                ++nameLen;
-            if (nameLen == length)
-                Raise(ShxErrShapeData, {I, length, length});
-            TShxShape shape(this, number, length);
-            shape.FNameOff = std::uint32_t(body);
-            shape.FNameLen = std::uint16_t(nameLen);
-            shape.FGlyphOff = std::uint32_t(body + nameLen + 1);
-            shape.FGlyphLen = std::uint16_t(length - nameLen - 1);
+            TShxShape shape = header();
+            definition(I, shape);
             return shape;
         };
-        int i = 0;
-        if (count > 0) {
-            const TShxShape first = record(i++);
-            hasInfo = first.Number == 0;
-            if (hasInfo)
-                info = first;
-            else
-                FList.push_back(first);
-        }
-        for (; i < count; ++i)
+        if (count > 0)
+            keep(0, record(0));
+        for (int i = 1; i < count; ++i)
             FList.push_back(record(i));
     } else {
         // A shape font's definitions come after the whole index.
-        int length;
         for (int i = 0; i < count; ++i)
-            header(i, length);
-        for (int i = 0; i < count; ++i) {
-            TShxShape& shape = hasInfo ? (i == 0 ? info : FList[size_t(i - 1)]) : FList[size_t(i)];
-            definition(i, shape, shape.BytesCount);
-        }
+            keep(i, header());
+        for (int i = 0; i < count; ++i)
+            definition(i, hasInfo ? (i == 0 ? info : FList[size_t(i - 1)]) : FList[size_t(i)]);
     }
     if (count == 0)
         Raise(ShxErrNoShapes, {0});
