@@ -1,10 +1,12 @@
-// The bounds a shape's measuring run records: the same numbers as before, the same as drawing it records,
-// and spanning exactly the points it draws.
+// The bounds a shape's measuring run records: pinned for each kind of code, the same as drawing the shape
+// records, and reached by the points it draws.
 #include "ShxTestFont.h"
 #include "core/ulxShxCanvas.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -155,7 +157,7 @@ TEST_F(ShxBoundsTest, ArcsDrawTheSamePointsWhateverRanBefore)
     std::vector<ShxShapeDef> shapes;
     for (int n = 0; n < 300; ++n)
         shapes.push_back({std::uint16_t(65 + n), "",
-                          Bytes({12, 3 + n % 5, n % 7 - 3, Neg(n % 2 ? 1 + n % 127 : -(1 + n % 127)), 11, n % 256,
+                          Bytes({12, 3 + n % 5, Neg(n % 7 - 3), Neg(n % 2 ? 1 + n % 127 : -(1 + n % 127)), 11, n % 256,
                                  (n * 37) % 256, 0, 2 + n % 4, (n * 13) % 256, 10, 1 + n % 3, (n * 29) % 256, 0})});
     auto font = Load(shapes);
     font->SetArcSmoothness(24);
