@@ -117,6 +117,26 @@ TEST_F(LineTypes, TheFirstDefinitionReadWins)
     EXPECT_EQ(types.Files()[2].Folder, 1);
 }
 
+// Names are the same without regard to case in every script: title-case letters, the final sigma and
+// Cyrillic; a repeat in the same file counts as one in another file.
+TEST_F(LineTypes, TheFirstDefinitionReadWinsBlindToCase)
+{
+    Folder({{QStringLiteral("a.lin"), QString::fromUtf16(u"*Осевая,first\n*ОСЕВАЯ,same file\n*ǅ,title\n*σας,sigma\n"
+                                                         u"*Ё,yo\n*Ы,\n")
+                                          .toUtf8()},
+            {QStringLiteral("b.lin"), QString::fromUtf16(u"*осевая,second\n*ǆ,lower\n*Ǆ,upper\n*ΣΑΣ,capitals\n"
+                                                         u"*ςας,final\n*ё,yo\n*е,ye\n*Ы,\n")
+                                          .toUtf8()}});
+    Folder({{QStringLiteral("a.lin"), QString::fromUtf16(u"*ОСЕВАЯ,third\n*Е,YE\n*new,\n").toUtf8()}});
+    TAcLineTypes types;
+    EXPECT_EQ(Read(types), (QStringList{S(u"Осевая|first|a.lin"), S(u"ǅ|title|a.lin"), S(u"σας|sigma|a.lin"),
+                                        S(u"Ё|yo|a.lin"), S(u"Ы||a.lin"), S(u"е|ye|b.lin"), S(u"new||a.lin")}));
+    EXPECT_EQ(types.Files().size(), 3u);
+    EXPECT_EQ(types.GetLineTypeIndex(S(u"ОСЕВАЯ")), 0);
+    EXPECT_EQ(types.GetLineTypeIndex(S(u"Ǆ")), 1);
+    EXPECT_EQ(types.GetLineTypeIndex(S(u"Е")), 5);
+}
+
 TEST_F(LineTypes, TheDrawingsUnitsChooseTheStandardFile)
 {
     Folder({{QStringLiteral("ACAD.LIN"), "*IMPERIAL,inch\n"},
