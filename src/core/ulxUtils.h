@@ -9,6 +9,7 @@
 #include <bitset>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 class QColor;
@@ -90,6 +91,8 @@ bool TextLess(const QString& A, const QString& B);
 // Text folded as SameText compares, code point by code point: comparing two keys by code orders the
 // texts as a comparison without regard to case does.
 QString FoldedText(QStringView Text);
+// The same appended to Key: keys of many texts in one buffer, or one buffer used again for each text.
+void AppendFolded(QStringView Text, std::u16string& Key);
 // Sorts into TextLess order, each text folded once rather than at every comparison.
 void SortTexts(QStringList& Texts);
 

@@ -187,6 +187,30 @@ TEST_F(LineTypes, EncodingsAndDamagedFiles)
     EXPECT_THROW(doc.Get(u"Linetypes").Call(u"Load", u"BROKEN", u"broken.lin"), EOleException) << "no text";
 }
 
+// The same files in several folders, under their own or other names: each readable text file is
+// listed, its line types come from where they were first read, and a damaged file stays unlisted
+// however often it lies there.
+TEST_F(LineTypes, RepeatedFilesAreListedAndAddNothingAgain)
+{
+    const QByteArray types = "*CENTER,Center\r\nA,1,-1\r\n*HIDDEN,Hidden\r\nA,.5,-.5\r\n";
+    const QByteArray broken("*BROKEN,\0x", 10);
+    Folder({{QStringLiteral("a.lin"), types}, {QStringLiteral("bad.lin"), broken}});
+    Folder({{QStringLiteral("a.lin"), types},
+            {QStringLiteral("bad.lin"), broken},
+            {QStringLiteral("c.lin"), types},
+            {QStringLiteral("d.lin"), types + "*DASHED,Dashed\r\n"},
+            {QStringLiteral("e.lin"), types}});
+    TAcLineTypes lineTypes;
+    EXPECT_EQ(Read(lineTypes),
+              (QStringList{S(u"CENTER|Center|a.lin"), S(u"HIDDEN|Hidden|a.lin"), S(u"DASHED|Dashed|d.lin")}));
+    std::vector<std::pair<QString, int>> files;
+    for (const TLineTypeFile& f : lineTypes.Files())
+        files.emplace_back(f.Name, f.Folder);
+    EXPECT_EQ(files, (std::vector<std::pair<QString, int>>{
+                         {S(u"a.lin"), 0}, {S(u"a.lin"), 1}, {S(u"c.lin"), 1}, {S(u"d.lin"), 1}, {S(u"e.lin"), 1}}));
+    EXPECT_EQ(lineTypes.GetLineType(2).Index(), 3);
+}
+
 TEST_F(LineTypes, NoSupportFolderIsAnError)
 {
     TAcLineTypes types;
