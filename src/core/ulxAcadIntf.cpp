@@ -618,9 +618,7 @@ void EnumFonts(TFontFilter Filter, const TSupportFiles& Files)
         int Folder;
         const QString* Name;
     };
-    // A key's code units big-endian, so that keys compared as bytes order as their code units do.
     std::string keys;
-    std::u16string folded;
     std::vector<Keyed> shx;
     for (std::size_t folder = 0; folder < Files.Shx.size(); ++folder)
         for (const TOpenFolder::TFile& file : Files.Shx[folder]) {
@@ -630,15 +628,8 @@ void EnumFonts(TFontFilter Filter, const TSupportFiles& Files)
             } else if (Filter && !Filter(SupportPaths->at(qsizetype(folder)) + file.Name)) {
                 continue;
             }
-            folded.clear();
-            AppendFolded(file.Name, folded);
             const std::size_t begin = keys.size();
-            keys.resize(begin + 2 * folded.size());
-            char* key = keys.data() + begin;
-            for (const char16_t u : folded) {
-                *key++ = char(u >> 8);
-                *key++ = char(u & 0xFF);
-            }
+            AppendFoldedKey(file.Name, keys);
             shx.push_back({begin, keys.size() - begin, int(folder), &file.Name});
         }
     std::sort(shx.begin(), shx.end(), [base = keys.data()](const Keyed& a, const Keyed& b) {
@@ -830,11 +821,11 @@ void TAcLineTypes::EnumLineTypes(const TSupportFiles& Files)
     FLineTypesList.Clear();
     // The definitions are views into the file's text: only the line types kept become strings. The
     // same file often lies in several folders: its bytes read before add no line type again.
-    std::unordered_set<std::u16string> seen; // folded names
-    std::u16string key;
+    std::unordered_set<std::string> seen; // folded names
+    std::string key;
     std::vector<textfiles::LinDefinitionView> definitions;
-    std::vector<QByteArray> texts;
-    std::unordered_set<std::string_view> seenTexts; // into texts
+    std::vector<QByteArray> parsed;
+    std::unordered_set<std::string_view> parsedBytes; // into parsed
     for (std::size_t folder = 0; folder < Files.Lin.size(); ++folder) {
         for (const TOpenFolder::TFile& file : Files.Lin[folder]) {
             if (SameText(file.Name, skipped))
@@ -844,7 +835,7 @@ void TAcLineTypes::EnumLineTypes(const TSupportFiles& Files)
                 continue;
             const int index = int(FLineTypesFiles.size());
             const std::string_view content(bytes.constData(), std::size_t(bytes.size()));
-            if (!seenTexts.contains(content)) {
+            if (!parsedBytes.contains(content)) {
                 // A file that is no text (a NUL character) is skipped, and the others still count.
                 const std::optional<QString> text = textfiles::LinText(bytes);
                 if (!text)
@@ -853,13 +844,13 @@ void TAcLineTypes::EnumLineTypes(const TSupportFiles& Files)
                 for (const textfiles::LinDefinitionView& d : definitions) {
                     // The first definition read wins, without regard to case.
                     key.clear();
-                    AppendFolded(d.name, key);
+                    AppendFoldedKey(d.name, key);
                     if (seen.insert(key).second)
                         FLineTypesList.Add(
                             std::make_unique<TAcLineType>(d.name.toString(), d.description.toString(), index));
                 }
-                seenTexts.insert(content);
-                texts.push_back(std::move(bytes)); // the bytes stay where they are
+                parsedBytes.insert(content);
+                parsed.push_back(std::move(bytes)); // the bytes stay where they are
             }
             FLineTypesFiles.push_back({file.Name, int(folder)});
         }

@@ -198,9 +198,18 @@ QString FoldedText(QStringView Text)
     return key;
 }
 
-void AppendFolded(QStringView Text, std::u16string& Key)
+void AppendFoldedKey(QStringView Text, std::string& Key)
 {
-    FoldInto(Text, Key);
+    struct BigEndian {
+        std::string& Bytes;
+        void push_back(char16_t U)
+        {
+            Bytes.push_back(char(U >> 8));
+            Bytes.push_back(char(U & 0xFF));
+        }
+    } out{Key};
+    Key.reserve(Key.size() + 2 * std::size_t(Text.size()));
+    FoldInto(Text, out);
 }
 
 void SortTexts(QStringList& Texts)
