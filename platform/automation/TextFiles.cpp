@@ -1,8 +1,8 @@
 #include "automation/TextFiles.h"
 
 #include <QStringDecoder>
-#include <QStringTokenizer>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace textfiles {
@@ -65,30 +65,52 @@ QString DecodeText(QByteArrayView Bytes)
     return utf8.hasError() ? FromCp1251(Bytes) : text;
 }
 
-std::optional<std::vector<LinDefinition>> ReadLin(QByteArrayView Bytes)
+std::optional<QString> LinText(QByteArrayView Bytes)
 {
     // Decoded first: a UTF-16 file is full of NUL bytes and still text.
-    const QString text = DecodeText(Bytes);
+    QString text = DecodeText(Bytes);
     if (text.contains(QChar(0)))
         return std::nullopt;
-    std::vector<LinDefinition> out;
+    return text;
+}
+
+void ParseLin(QStringView Text, std::vector<LinDefinitionView>& Out)
+{
+    Out.clear();
     bool open = false; // the last header still waits for its pattern line
-    // The empty pieces between a CR and its LF are skipped like empty lines.
-    for (QStringView row : QStringTokenizer(text, u'\n'))
-        for (QStringView line : QStringTokenizer(row, u'\r')) {
-            if (line.trimmed().isEmpty())
-                continue;
-            if (line.startsWith(u'*')) {
-                const qsizetype comma = line.indexOf(u',');
-                open = comma >= 0;
-                if (open)
-                    out.push_back({line.mid(1, comma - 1).toString(), line.mid(comma + 1).toString(), {}});
-                continue;
-            }
-            if (open && !line.startsWith(u';'))
-                out.back().pattern = line.trimmed().toString();
-            open = false;
+    const QChar* const end = Text.end();
+    for (const QChar* p = Text.begin(); p != end;) {
+        // CR and LF each end a line; the empty line between a CR and its LF is skipped as blank.
+        const QChar* eol = std::find_if(p, end, [](QChar c) { return c == u'\n' || c == u'\r'; });
+        const QStringView line(p, eol);
+        p = eol == end ? end : eol + 1;
+        const QStringView trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (line.front() == u'*') {
+            const qsizetype comma = line.indexOf(u',');
+            open = comma >= 0;
+            if (open)
+                Out.push_back({line.mid(1, comma - 1), line.mid(comma + 1), {}});
+            continue;
         }
+        if (open && line.front() != u';')
+            Out.back().pattern = trimmed;
+        open = false;
+    }
+}
+
+std::optional<std::vector<LinDefinition>> ReadLin(QByteArrayView Bytes)
+{
+    const std::optional<QString> text = LinText(Bytes);
+    if (!text)
+        return std::nullopt;
+    std::vector<LinDefinitionView> views;
+    ParseLin(*text, views);
+    std::vector<LinDefinition> out;
+    out.reserve(views.size());
+    for (const LinDefinitionView& d : views)
+        out.push_back({d.name.toString(), d.description.toString(), d.pattern.toString()});
     return out;
 }
 

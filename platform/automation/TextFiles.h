@@ -36,4 +36,12 @@ struct LinDefinition {
 // nothing.
 std::optional<std::vector<LinDefinition>> ReadLin(QByteArrayView Bytes);
 
+// ReadLin in its two steps, for a reader of many files that keeps few of the definitions: the text
+// of the bytes (nothing when it holds a NUL), and its definitions as views into it (Out cleared first).
+struct LinDefinitionView {
+    QStringView name, description, pattern;
+};
+std::optional<QString> LinText(QByteArrayView Bytes);
+void ParseLin(QStringView Text, std::vector<LinDefinitionView>& Out);
+
 } // namespace textfiles

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QStringTokenizer>
 
 #include <fontconfig/fontconfig.h>
 
@@ -19,6 +18,8 @@
 #include <bitset>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <unordered_set>
 
 using namespace automation;
 
@@ -607,35 +608,39 @@ void EnumFonts(TFontFilter Filter, const TSupportFiles& Files)
     for (QString& family : families)
         FontList->push_back({std::move(family), -1});
 
-    // Blind to case, each name folded once; a name found in two folders keeps the order of the support
-    // path, and names of one folder that differ only in case go by code.
+    // The kind test reads each header through the folder held open; another filter gets the full path.
+    // Only the files kept are sorted, blind to case, each name folded once into one buffer of keys; a
+    // name found in two folders keeps the order of the support path, and names of one folder that
+    // differ only in case go by code.
+    const bool kindTest = Filter == IsShxFontFile;
     struct Keyed {
-        QString Key;
+        std::size_t Begin, Length; // of the key in keys
         int Folder;
-        const TOpenFolder::TFile* File;
-        bool operator<(const Keyed& b) const
-        {
-            if (const int c = Key.compare(b.Key); c != 0)
-                return c < 0;
-            return Folder != b.Folder ? Folder < b.Folder : File->Name < b.File->Name;
-        }
+        const QString* Name;
     };
+    std::string keys;
     std::vector<Keyed> shx;
     for (std::size_t folder = 0; folder < Files.Shx.size(); ++folder)
-        for (const TOpenFolder::TFile& file : Files.Shx[folder])
-            shx.push_back({FoldedText(file.Name), int(folder), &file});
-    std::sort(shx.begin(), shx.end());
-    // The kind test reads each header through the folder held open; another filter gets the full path.
-    const bool kindTest = Filter == IsShxFontFile;
-    for (const Keyed& entry : shx) {
-        if (kindTest) {
-            if (!IsShxFontFileAt(Files.Folders[size_t(entry.Folder)].Handle(), entry.File->Local.constData()))
+        for (const TOpenFolder::TFile& file : Files.Shx[folder]) {
+            if (kindTest) {
+                if (!IsShxFontFileAt(Files.Folders[folder].Handle(), file.Local.constData()))
+                    continue;
+            } else if (Filter && !Filter(SupportPaths->at(qsizetype(folder)) + file.Name)) {
                 continue;
-        } else if (Filter && !Filter(SupportPaths->at(entry.Folder) + entry.File->Name)) {
-            continue;
+            }
+            const std::size_t begin = keys.size();
+            AppendFoldedKey(file.Name, keys);
+            shx.push_back({begin, keys.size() - begin, int(folder), &file.Name});
         }
-        FontList->push_back({entry.File->Name, entry.Folder});
-    }
+    std::sort(shx.begin(), shx.end(), [base = keys.data()](const Keyed& a, const Keyed& b) {
+        const std::string_view ka(base + a.Begin, a.Length), kb(base + b.Begin, b.Length);
+        if (const int c = ka.compare(kb); c != 0)
+            return c < 0;
+        return a.Folder != b.Folder ? a.Folder < b.Folder : *a.Name < *b.Name;
+    });
+    FontList->reserve(FontList->size() + shx.size());
+    for (const Keyed& entry : shx)
+        FontList->push_back({*entry.Name, entry.Folder});
 }
 
 void FindShxFiles(TFontList& List)
@@ -799,22 +804,6 @@ void TLineTypesMap::Save()
     }
 }
 
-namespace {
-
-// The definitions of one LIN file's bytes: "*name,description" header lines; false when the bytes are no
-// text (a NUL character), so that a damaged file is skipped and the others still count.
-bool ReadLinFile(const QByteArray& Bytes, std::vector<std::pair<QString, QString>>& Definitions)
-{
-    const auto read = textfiles::ReadLin(Bytes);
-    if (!read)
-        return false;
-    for (const textfiles::LinDefinition& d : *read)
-        Definitions.emplace_back(d.name, d.description);
-    return true;
-}
-
-} // namespace
-
 void TAcLineTypes::EnumLineTypes()
 {
     EnumLineTypes(ListSupportFiles());
@@ -830,30 +819,40 @@ void TAcLineTypes::EnumLineTypes(const TSupportFiles& Files)
     const QString skipped = metric ? QStringLiteral("acad.lin") : QStringLiteral("acadiso.lin");
     FLineTypesFiles.clear();
     FLineTypesList.Clear();
-    QSet<QString> seen, seenAsIs;
-    std::vector<std::pair<QString, QString>> definitions;
-    QByteArray bytes;
+    // The definitions are views into the file's text: only the line types kept become strings. The
+    // same file often lies in several folders: its bytes read before add no line type again.
+    std::unordered_set<std::string> seen; // folded names
+    std::string key;
+    std::vector<textfiles::LinDefinitionView> definitions;
+    std::vector<QByteArray> parsed;
+    std::unordered_set<std::string_view> parsedBytes; // into parsed
     for (std::size_t folder = 0; folder < Files.Lin.size(); ++folder) {
         for (const TOpenFolder::TFile& file : Files.Lin[folder]) {
             if (SameText(file.Name, skipped))
                 continue;
-            definitions.clear();
-            if (!Files.Folders[folder].ReadFile(file.Local, bytes) || !ReadLinFile(bytes, definitions))
+            QByteArray bytes;
+            if (!Files.Folders[folder].ReadFile(file.Local, bytes))
                 continue;
             const int index = int(FLineTypesFiles.size());
-            FLineTypesFiles.push_back({file.Name, int(folder)});
-            for (auto& [typeName, description] : definitions) {
-                // The first definition read wins. The same files often lie in several folders: a name
-                // seen as it is needs no folding.
-                if (seenAsIs.contains(typeName))
+            const std::string_view content(bytes.constData(), std::size_t(bytes.size()));
+            if (!parsedBytes.contains(content)) {
+                // A file that is no text (a NUL character) is skipped, and the others still count.
+                const std::optional<QString> text = textfiles::LinText(bytes);
+                if (!text)
                     continue;
-                seenAsIs.insert(typeName);
-                const qsizetype before = seen.size();
-                seen.insert(typeName.toCaseFolded());
-                if (seen.size() == before)
-                    continue;
-                FLineTypesList.Add(std::make_unique<TAcLineType>(std::move(typeName), std::move(description), index));
+                textfiles::ParseLin(*text, definitions);
+                for (const textfiles::LinDefinitionView& d : definitions) {
+                    // The first definition read wins, without regard to case.
+                    key.clear();
+                    AppendFoldedKey(d.name, key);
+                    if (seen.insert(key).second)
+                        FLineTypesList.Add(
+                            std::make_unique<TAcLineType>(d.name.toString(), d.description.toString(), index));
+                }
+                parsedBytes.insert(content);
+                parsed.push_back(std::move(bytes)); // the bytes stay where they are
             }
+            FLineTypesFiles.push_back({file.Name, int(folder)});
         }
     }
 }

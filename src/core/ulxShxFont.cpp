@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -602,8 +603,9 @@ void TShxShape::DrawArc(TShxCanvas* ACanvas, double CX, double CY, double R, dou
     const double segments = std::ceil(std::max(3.0, FFont->FArcSmoothness * W / 360.0));
     const int n = segments <= 20000 ? int(segments) : 20000;
     const auto plotAt = [&](double Angle) {
-        Current().FX = CX + R * std::cos(Angle * DegToRad);
-        Current().FY = CY + R * std::sin(Angle * DegToRad);
+        const TShxFont::TCosSin a = FFont->CosSin(Angle);
+        Current().FX = CX + R * a.Cos;
+        Current().FY = CY + R * a.Sin;
         Plot(ACanvas);
     };
     if (!Clockwise) {
@@ -630,7 +632,8 @@ void TShxShape::OctantArc(TShxCanvas* ACanvas, int Radius, std::uint8_t Octant)
     const bool clockwise = Octant & 0x80;
     const int s = (Octant >> 4) & 7, c = Octant & 7;
     double a = s * 45.0;
-    const double cx = Current().FX - r * std::cos(a * DegToRad), cy = Current().FY - r * std::sin(a * DegToRad);
+    const TShxFont::TCosSin start = FFont->CosSin(a);
+    const double cx = Current().FX - r * start.Cos, cy = Current().FY - r * start.Sin;
     const double w = c ? c * 45.0 : 360.0;
     if (clockwise)
         a = 360 - a;
@@ -667,7 +670,8 @@ void TShxShape::FractionalArc(TShxCanvas* ACanvas, const std::uint8_t* Args)
         t = 360 - start;
     }
     w = std::min(w, 360.0);
-    const double cx = Current().FX - r * std::cos(t * DegToRad), cy = Current().FY - r * std::sin(t * DegToRad);
+    const TShxFont::TCosSin at = FFont->CosSin(t);
+    const double cx = Current().FX - r * at.Cos, cy = Current().FY - r * at.Sin;
     DrawArc(ACanvas, cx, cy, r, start, w, clockwise);
 }
 
@@ -863,6 +867,19 @@ TShxBounds& TShxFont::BoundsOf(const TShxShape& AShape)
     return FShapeBounds[index];
 }
 
+TShxFont::TCosSin TShxFont::CosSin(double Degrees)
+{
+    const double x = Degrees * DegToRad;
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    // Zero bits are the angle 0, whose cosine and sine a new entry holds.
+    if (FCosSin.empty())
+        FCosSin.resize(256);
+    TCosSin& e = FCosSin[(bits * 0x9E3779B97F4A7C15ULL) >> 56];
+    if (e.Bits != bits)
+        e = {bits, std::cos(x), std::sin(x)};
+    return e;
+}
+
 void TShxFont::Changed()
 {
     // One count for the process, so that a new font at the place of a freed one gets a value of its own.
@@ -995,78 +1012,66 @@ void TShxFont::ParseShapes(TShxFontKind Kind, const QString& AFileName)
     // The first shape, number 0, is the font information and does not go into the list.
     TShxShape info(this, 0, 0);
     bool hasInfo = false;
-    FList.reserve(size_t(count));
-    // Places the definition of length Expected at pos in Shape; I is its list index for messages.
-    const auto definition = [&](int I, TShxShape& Shape, int Expected) __attribute__((always_inline))
+    const auto keep = [&](int I, const TShxShape& Shape) __attribute__((always_inline))
     {
-        if (pos + Expected > size)
-            Raise(ShxErrShapeData, {I, got(pos, Expected), Expected});
-        // Without the zero that ends the name the definition is damaged (an empty one included).
-        const char* p = base + pos;
-        int name = 0;
-        while (name < Expected && p[name])
-            ++name;
-        if (name == Expected)
-            Raise(ShxErrShapeData, {I, Expected, Expected});
-        Shape.FNameOff = std::uint32_t(pos);
-        Shape.FNameLen = std::uint16_t(name);
-        Shape.FGlyphOff = std::uint32_t(pos + name + 1);
-        Shape.FGlyphLen = std::uint16_t(Expected - name - 1);
-        pos += Expected;
+        if (I == 0 && Shape.Number == 0) {
+            hasInfo = true;
+            info = Shape;
+        } else {
+            FList.push_back(Shape);
+        }
     };
-    const auto header = [&](int I, int& Length) __attribute__((always_inline))->TShxShape&
+    const auto header = [&]() __attribute__((always_inline))
     {
         if (pos + 4 > size)
             Raise(ShxErrShapeHeader, {got(pos, 4), 4});
-        const auto number = std::uint16_t(Word(base + pos)), length = std::uint16_t(Word(base + pos + 2));
-        Length = length;
+        const TShxShape shape(this, qFromLittleEndian<quint16>(base + pos), qFromLittleEndian<quint16>(base + pos + 2));
         pos += 4;
-        if (I == 0 && number == 0) {
-            hasInfo = true;
-            info.BytesCount = length;
-            return info;
-        }
-        return FList.emplace_back(this, number, length);
+        return shape;
     };
-    if (uni) {
-        // A unifont's definition follows its header: one pass, the hot loop of loading a large font.
-        const auto* u = reinterpret_cast<const std::uint8_t*>(base);
-        for (int i = 0; i < count; ++i) {
-            if (pos + 4 > size)
-                Raise(ShxErrShapeHeader, {got(pos, 4), 4});
-            // Each record's place comes from the length before it, so every step waits for that load:
-            // one 16-bit load keeps the wait short.
-            const int number = qFromLittleEndian<quint16>(u + pos), length = qFromLittleEndian<quint16>(u + pos + 2);
-            pos += 4;
-            if (pos + length > size)
-                Raise(ShxErrShapeData, {i, got(pos, length), length});
-            int name = 0;
-            while (name < length && u[pos + name])
+    // Places the shape's definition, BytesCount long, at pos; I is its list index for messages.
+    const auto definition = [&](int I, TShxShape& Shape) __attribute__((always_inline))
+    {
+        const int length = Shape.BytesCount;
+        if (pos + length > size)
+            Raise(ShxErrShapeData, {I, got(pos, length), length});
+        // Without the zero that ends the name the definition is damaged (an empty one included). Most
+        // shapes have no name.
+        const char* p = base + pos;
+        int name = 0;
+        if (length == 0 || p[0]) [[unlikely]] {
+            while (name < length && p[name])
                 ++name;
             if (name == length)
-                Raise(ShxErrShapeData, {i, length, length});
-            TShxShape shape(this, std::uint16_t(number), std::uint16_t(length));
-            shape.FNameOff = std::uint32_t(pos);
-            shape.FNameLen = std::uint16_t(name);
-            shape.FGlyphOff = std::uint32_t(pos + name + 1);
-            shape.FGlyphLen = std::uint16_t(length - name - 1);
-            if (i == 0 && number == 0) {
-                hasInfo = true;
-                info = shape;
-            } else {
-                FList.push_back(shape);
-            }
-            pos += length;
+                Raise(ShxErrShapeData, {I, length, length});
         }
+        Shape.FNameOff = std::uint32_t(pos);
+        Shape.FNameLen = std::uint16_t(name);
+        Shape.FGlyphOff = std::uint32_t(pos + name + 1);
+        Shape.FGlyphLen = std::uint16_t(length - name - 1);
+        pos += length;
+    };
+    FList.reserve(size_t(count));
+    if (uni) {
+        // Each record's definition follows its header: one pass, the hot loop of loading a large font.
+        // Every step waits for the length before it; the rest of the step is kept small enough to run
+        // beside that wait.
+        const auto record = [&](int I) __attribute__((always_inline))
+        {
+            TShxShape shape = header();
+            definition(I, shape);
+            return shape;
+        };
+        if (count > 0)
+            keep(0, record(0));
+        for (int i = 1; i < count; ++i)
+            FList.push_back(record(i));
     } else {
         // A shape font's definitions come after the whole index.
-        int length;
         for (int i = 0; i < count; ++i)
-            header(i, length);
-        for (int i = 0; i < count; ++i) {
-            TShxShape& shape = hasInfo ? (i == 0 ? info : FList[size_t(i - 1)]) : FList[size_t(i)];
-            definition(i, shape, shape.BytesCount);
-        }
+            keep(i, header());
+        for (int i = 0; i < count; ++i)
+            definition(i, hasInfo ? (i == 0 ? info : FList[size_t(i - 1)]) : FList[size_t(i)]);
     }
     if (count == 0)
         Raise(ShxErrNoShapes, {0});
@@ -1133,7 +1138,7 @@ struct CanvasScope {
 };
 } // namespace
 
-void TShxFont::SetUpScale(TShxCanvas* ACanvas, bool WithPen)
+void TShxFont::SetUpScale(const TShxCanvas* ACanvas, bool WithPen)
 {
     if (!ACanvas) {
         FScale = 1.0;
@@ -1167,16 +1172,15 @@ void TShxFont::DrawShape(TShxCanvas* ACanvas, int Index, double AX, double AY, c
 
 void TShxFont::CalcBounds(bool SkipLineFeed)
 {
-    TShxNullCanvas scratch;
-    ApplyMapInfo(scratch, {100, 100, 100, -100, 50, 50});
-    CanvasScope scope(FCanvas, &scratch);
-    SetUpScale(&scratch, false);
+    // Bounds at the scale of a screen; the shapes run without a canvas, as nothing is drawn.
+    const TShxNullCanvas screen;
+    SetUpScale(&screen, false);
     for (TShxShape& shape : FList) {
         if (SkipLineFeed && shape.Number == 10)
             continue;
         EmptyBounds();
         double x = 0, y = 0;
-        shape.DrawToCanvas(&scratch, x, y, FScale);
+        shape.DrawToCanvas(nullptr, x, y, FScale);
     }
 }
 
@@ -1184,10 +1188,8 @@ void TShxFont::CalcBounds(int Index, bool SkipLineFeed)
 {
     CheckIndex(Index);
     TShxShape& shape = FList[size_t(Index)];
-    TShxNullCanvas scratch;
-    ApplyMapInfo(scratch, {100, 100, 100, -100, 50, 50});
-    CanvasScope scope(FCanvas, &scratch);
-    SetUpScale(&scratch, false);
+    const TShxNullCanvas screen;
+    SetUpScale(&screen, false);
     if (SkipLineFeed && shape.Number == 10) {
         FXmin = FYmin = 0;
         FXmax = FYmax = FHeight;
@@ -1195,7 +1197,7 @@ void TShxFont::CalcBounds(int Index, bool SkipLineFeed)
     }
     EmptyBounds();
     double x = 0, y = 0;
-    shape.DrawToCanvas(&scratch, x, y, FScale);
+    shape.DrawToCanvas(nullptr, x, y, FScale);
 }
 
 void TShxFont::DoDrawChar(TShxCanvas* ACanvas, std::uint16_t ACharCode, double& AX, double AY, double AScale,

@@ -259,7 +259,7 @@ private:
     void ResetInfo();
     void EmptyBounds();
     void TakeInBounds(double XMin, double YMin, double XMax, double YMax);
-    void SetUpScale(TShxCanvas* ACanvas, bool WithPen);
+    void SetUpScale(const TShxCanvas* ACanvas, bool WithPen);
     // The mapping, when given, then scale and pen width for drawing on the canvas.
     void PrepareCanvas(TShxCanvas* ACanvas, const TMapInfo* AMapInfo);
     void Adopt(TShxShape& AShape) const;
@@ -270,6 +270,16 @@ private:
 
     TShxBounds& BoundsOf(const TShxShape& AShape);
     void Changed();
+
+    // The cosine and sine of an angle in degrees, as the library functions give them. Arcs come back to
+    // the same few angles again and again, and those functions cost more than a look-up (far more once
+    // the process has mixed in wide vector code), so the values of recent angles are kept.
+    struct TCosSin {
+        std::uint64_t Bits = 0;
+        double Cos = 1, Sin = 0;
+    };
+    TCosSin CosSin(double Degrees);
+    std::vector<TCosSin> FCosSin;
 
     std::vector<TShxShape> FList;
     // The bounds each listed shape recorded, made on its first run; and those of a shape not listed.

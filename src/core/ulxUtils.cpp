@@ -165,14 +165,14 @@ bool TextLess(const QString& A, const QString& B)
     return c != 0 ? c < 0 : A < B;
 }
 
-QString FoldedText(QStringView Text)
+namespace {
+
+template <class Key> void FoldInto(QStringView Text, Key& Out)
 {
-    QString key;
-    key.reserve(Text.size());
     for (qsizetype i = 0; i < Text.size(); ++i) {
         const char16_t u = Text[i].unicode();
         if (u < 0x80) {
-            key += QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+            Out.push_back(char16_t(u >= u'A' && u <= u'Z' ? u + 32 : u));
             continue;
         }
         char32_t c = u;
@@ -180,13 +180,36 @@ QString FoldedText(QStringView Text)
             c = QChar::surrogateToUcs4(u, Text[++i].unicode());
         const char32_t f = QChar::toCaseFolded(c);
         if (QChar::requiresSurrogates(f)) {
-            key += QChar(QChar::highSurrogate(f));
-            key += QChar(QChar::lowSurrogate(f));
+            Out.push_back(QChar::highSurrogate(f));
+            Out.push_back(QChar::lowSurrogate(f));
         } else {
-            key += QChar(char16_t(f));
+            Out.push_back(char16_t(f));
         }
     }
+}
+
+} // namespace
+
+QString FoldedText(QStringView Text)
+{
+    QString key;
+    key.reserve(Text.size());
+    FoldInto(Text, key);
     return key;
+}
+
+void AppendFoldedKey(QStringView Text, std::string& Key)
+{
+    struct BigEndian {
+        std::string& Bytes;
+        void push_back(char16_t U)
+        {
+            Bytes.push_back(char(U >> 8));
+            Bytes.push_back(char(U & 0xFF));
+        }
+    } out{Key};
+    Key.reserve(Key.size() + 2 * std::size_t(Text.size()));
+    FoldInto(Text, out);
 }
 
 void SortTexts(QStringList& Texts)

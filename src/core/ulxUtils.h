@@ -9,6 +9,7 @@
 #include <bitset>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 class QColor;
@@ -90,6 +91,9 @@ bool TextLess(const QString& A, const QString& B);
 // Text folded as SameText compares, code point by code point: comparing two keys by code orders the
 // texts as a comparison without regard to case does.
 QString FoldedText(QStringView Text);
+// The same appended to Key, each code unit as two bytes, high first: keys compared as bytes order as
+// FoldedText keys do. Keys of many texts go into one buffer, or one buffer serves each text in turn.
+void AppendFoldedKey(QStringView Text, std::string& Key);
 // Sorts into TextLess order, each text folded once rather than at every comparison.
 void SortTexts(QStringList& Texts);
 

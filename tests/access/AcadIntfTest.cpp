@@ -1,6 +1,12 @@
 #include "core/ulxAcadIntf.h"
+#include "core/ulxShxFont.h"
 #include "forms/Forms.h"
 #include "forms/Messages.h"
+#include "support/ShxFontBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +178,69 @@ TEST(FontFiles, NamesAndPathsFromTheFontList)
     EXPECT_EQ(GetFontPath(S(u"Gost.SHX")), S(u"/b/gost.shx")) << "the first entry wins";
     EXPECT_EQ(GetFontPath(S(u"arial")), S(u"Arial"));
     EXPECT_EQ(GetFontPath(S(u"none.shx")), QString());
+    *SupportPaths = savedPaths;
+    *FontList = savedFonts;
+}
+
+// The SHX entries of the font list: sorted without regard to case (Cyrillic, Greek and title-case
+// letters included), a name in two folders in folder order, names equal but for case by code; only
+// visible files and links to files whose kind test passes. A filter of one's own gives the same list.
+TEST(FontList, ShxFontsSortedBlindToCase)
+{
+    const QStringList savedPaths = *SupportPaths;
+    const TFontList savedFonts = *FontList;
+    QTemporaryDir dir;
+    const QByteArray font = ShxFontBuilder::ShapeFont({ShxFontBuilder::FontInfo("f", 8, 2)});
+    const QByteArray uni = ShxFontBuilder::UniFont({ShxFontBuilder::UniFontInfo("u", 8, 2)});
+    const QByteArray big = ShxFontBuilder::BigFontHeader();
+    const std::vector<std::pair<const char16_t*, QByteArray>> folders[] = {
+        {{u"b.shx", font},
+         {u"B.shx", uni},
+         {u"Ж.shx", font},
+         {u"ж.SHX", font},
+         {u"a.shx", big},
+         {u"σας.shx", font},
+         {u"ΣΑΣ.shx", uni},
+         {u".hidden.shx", font},
+         {u"c.shx.bak", font},
+         {u"short.shx", "AutoCAD-86 shapes 1.0"}},
+        {{u"b.shx", font},
+         {u"ǆ.shx", font},
+         {u"ǅ.shx", font},
+         {u"_x.shx", font},
+         {u"[y.shx", font},
+         {u"ςας.shx", font},
+         {u"A.SHX", uni},
+         {u"d.Shx", font},
+         {u"font.lin", font}},
+    };
+    SupportPaths->clear();
+    for (const auto& files : folders) {
+        const QString path = dir.filePath(QString::number(SupportPaths->size())) + u'/';
+        ASSERT_TRUE(QDir().mkpath(path));
+        for (const auto& [name, bytes] : files)
+            ASSERT_TRUE(ShxFontBuilder::Write(path + S(name), bytes));
+        SupportPaths->append(path);
+    }
+    ASSERT_TRUE(QDir().mkpath(SupportPaths->at(0) + QStringLiteral("folder.shx")));
+    ASSERT_TRUE(
+        QFile::link(SupportPaths->at(1) + QStringLiteral("d.Shx"), SupportPaths->at(0) + QStringLiteral("link.shx")));
+    ASSERT_TRUE(QFile::link(SupportPaths->at(0) + QStringLiteral("folder.shx"),
+                            SupportPaths->at(0) + QStringLiteral("folderlink.shx")));
+    const std::vector<std::pair<QString, int>> expected = {
+        {S(u"[y.shx"), 1},  {S(u"_x.shx"), 1},  {S(u"A.SHX"), 1},    {S(u"B.shx"), 0}, {S(u"b.shx"), 0},
+        {S(u"b.shx"), 1},   {S(u"d.Shx"), 1},   {S(u"link.shx"), 0}, {S(u"ǅ.shx"), 1}, {S(u"ǆ.shx"), 1},
+        {S(u"ΣΑΣ.shx"), 0}, {S(u"σας.shx"), 0}, {S(u"ςας.shx"), 1},  {S(u"Ж.shx"), 0}, {S(u"ж.SHX"), 0},
+    };
+    for (const TFontFilter filter :
+         {TFontFilter(IsShxFontFile), TFontFilter([](const QString& f) { return IsShxFontFile(f); })}) {
+        EnumFonts(filter);
+        std::vector<std::pair<QString, int>> shx;
+        for (const TFontEntry& f : *FontList)
+            if (f.Folder >= 0)
+                shx.emplace_back(f.Name, f.Folder);
+        EXPECT_EQ(shx, expected);
+    }
     *SupportPaths = savedPaths;
     *FontList = savedFonts;
 }

@@ -117,6 +117,26 @@ TEST_F(LineTypes, TheFirstDefinitionReadWins)
     EXPECT_EQ(types.Files()[2].Folder, 1);
 }
 
+// Names are the same without regard to case in every script: title-case letters, the final sigma and
+// Cyrillic; a repeat in the same file counts as one in another file.
+TEST_F(LineTypes, TheFirstDefinitionReadWinsBlindToCase)
+{
+    Folder({{QStringLiteral("a.lin"), QString::fromUtf16(u"*Осевая,first\n*ОСЕВАЯ,same file\n*ǅ,title\n*σας,sigma\n"
+                                                         u"*Ё,yo\n*Ы,\n")
+                                          .toUtf8()},
+            {QStringLiteral("b.lin"), QString::fromUtf16(u"*осевая,second\n*ǆ,lower\n*Ǆ,upper\n*ΣΑΣ,capitals\n"
+                                                         u"*ςας,final\n*ё,yo\n*е,ye\n*Ы,\n")
+                                          .toUtf8()}});
+    Folder({{QStringLiteral("a.lin"), QString::fromUtf16(u"*ОСЕВАЯ,third\n*Е,YE\n*new,\n").toUtf8()}});
+    TAcLineTypes types;
+    EXPECT_EQ(Read(types), (QStringList{S(u"Осевая|first|a.lin"), S(u"ǅ|title|a.lin"), S(u"σας|sigma|a.lin"),
+                                        S(u"Ё|yo|a.lin"), S(u"Ы||a.lin"), S(u"е|ye|b.lin"), S(u"new||a.lin")}));
+    EXPECT_EQ(types.Files().size(), 3u);
+    EXPECT_EQ(types.GetLineTypeIndex(S(u"ОСЕВАЯ")), 0);
+    EXPECT_EQ(types.GetLineTypeIndex(S(u"Ǆ")), 1);
+    EXPECT_EQ(types.GetLineTypeIndex(S(u"Е")), 5);
+}
+
 TEST_F(LineTypes, TheDrawingsUnitsChooseTheStandardFile)
 {
     Folder({{QStringLiteral("ACAD.LIN"), "*IMPERIAL,inch\n"},
@@ -165,6 +185,30 @@ TEST_F(LineTypes, EncodingsAndDamagedFiles)
         EXPECT_EQ(lt->pattern, patterns[i]);
     }
     EXPECT_THROW(doc.Get(u"Linetypes").Call(u"Load", u"BROKEN", u"broken.lin"), EOleException) << "no text";
+}
+
+// The same files in several folders, under their own or other names: each readable text file is
+// listed, its line types come from where they were first read, and a damaged file stays unlisted
+// however often it lies there.
+TEST_F(LineTypes, RepeatedFilesAreListedAndAddNothingAgain)
+{
+    const QByteArray types = "*CENTER,Center\r\nA,1,-1\r\n*HIDDEN,Hidden\r\nA,.5,-.5\r\n";
+    const QByteArray broken("*BROKEN,\0x", 10);
+    Folder({{QStringLiteral("a.lin"), types}, {QStringLiteral("bad.lin"), broken}});
+    Folder({{QStringLiteral("a.lin"), types},
+            {QStringLiteral("bad.lin"), broken},
+            {QStringLiteral("c.lin"), types},
+            {QStringLiteral("d.lin"), types + "*DASHED,Dashed\r\n"},
+            {QStringLiteral("e.lin"), types}});
+    TAcLineTypes lineTypes;
+    EXPECT_EQ(Read(lineTypes),
+              (QStringList{S(u"CENTER|Center|a.lin"), S(u"HIDDEN|Hidden|a.lin"), S(u"DASHED|Dashed|d.lin")}));
+    std::vector<std::pair<QString, int>> files;
+    for (const TLineTypeFile& f : lineTypes.Files())
+        files.emplace_back(f.Name, f.Folder);
+    EXPECT_EQ(files, (std::vector<std::pair<QString, int>>{
+                         {S(u"a.lin"), 0}, {S(u"a.lin"), 1}, {S(u"c.lin"), 1}, {S(u"d.lin"), 1}, {S(u"e.lin"), 1}}));
+    EXPECT_EQ(lineTypes.GetLineType(2).Index(), 3);
 }
 
 TEST_F(LineTypes, NoSupportFolderIsAnError)

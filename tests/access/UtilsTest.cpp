@@ -53,14 +53,23 @@ TEST(FoldedSort, OrdersAsTextLess)
           u"ǆ",       u"Ǆ",       u"ΣΑΣ",     u"σας",      u"ςας",       u"\U00010400x", u"\U00010428x",
           u"\xD800",  u"",        u"ß",       u"SS"})
         texts << QString::fromUtf16(t);
-    texts << QString::fromUcs4(U"\U00010400y") << QString::fromUcs4(U"\U00010428Y");
+    texts << QString::fromUcs4(U"\U00010400y") << QString::fromUcs4(U"\U00010428Y") << QString::fromUtf16(u"\uFF21b");
     QStringList expected = texts, sorted = texts;
     std::sort(expected.begin(), expected.end(), TextLess);
     SortTexts(sorted);
     EXPECT_EQ(sorted, expected);
+    const auto sign = [](int c) { return (c > 0) - (c < 0); };
     for (const QString& a : texts)
-        for (const QString& b : texts)
+        for (const QString& b : texts) {
             EXPECT_EQ(FoldedText(a) == FoldedText(b), SameText(a, b)) << a.toStdString() << " / " << b.toStdString();
+            // Byte keys, appended after whatever the buffer held, order as the folded texts do.
+            std::string ka = "x", kb = "yy";
+            AppendFoldedKey(a, ka);
+            AppendFoldedKey(b, kb);
+            EXPECT_EQ(sign(std::string_view(ka).substr(1).compare(std::string_view(kb).substr(2))),
+                      sign(FoldedText(a).compare(FoldedText(b))))
+                << a.toStdString() << " / " << b.toStdString();
+        }
 }
 
 TEST(RemoveChars, TestsOnlyCodesBelow256)

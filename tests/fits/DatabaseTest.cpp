@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "dimtext/UdmFits.h"
+#include "support/FileBytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -278,11 +279,7 @@ TEST_F(Database, WalDatabaseOpensReadOnly)
     writer.Open(file, false);
     writer.Exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
                                "INSERT INTO tbShaftDev VALUES (12, 'g');"));
-    const auto bytes = [&] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const QByteArray before = bytes();
+    const QByteArray before = testsupport::Read(file);
 
     TdmFits dm;
     ASSERT_TRUE(dm.OpenFitsDatabase(file, {fkHole, fkShaft})) << dm.LastError().toStdString();
@@ -291,7 +288,7 @@ TEST_F(Database, WalDatabaseOpensReadOnly)
     EXPECT_EQ(dm.qHoleLimits.RecordCount(), 1);
     EXPECT_THROW(dm.conMain.Exec(QStringLiteral("DELETE FROM tbHoleDev")), db::Error);
     dm.CloseFitsDatabase();
-    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(testsupport::Read(file), before);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "sheets/UfrmFormats.h"
 #include "sheets/ulxAcDwgThumbnail.h"
 #include "support/DialogScript.h"
+#include "support/FileBytes.h"
 #include "support/ShownForm.h"
 
 #include <QAction>
@@ -230,7 +231,7 @@ TEST_F(FormatsDialog, ReplaceKeepsTheRowAndDeleteAsksFirst)
     form.pmiReplace->trigger();
     EXPECT_EQ(StoredRows(), (QStringList{QStringLiteral("1:A4"), QStringLiteral("2:A2")}));
     EXPECT_EQ(StoredField(2, "Description").toString(), QStringLiteral("Лист A2"));
-    EXPECT_EQ(StoredField(2, "DwgFile").toByteArray(), FileBytes(a2));
+    EXPECT_EQ(StoredField(2, "DwgFile").toByteArray(), testsupport::Read(a2));
 
     // No deletes it not; Yes deletes the current row and fills the list again.
     QStringList asked;

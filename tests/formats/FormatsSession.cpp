@@ -8,6 +8,7 @@
 #include "host/Document.h"
 #include "host/DrawingFile.h"
 #include "host/Dxf.h"
+#include "support/FileBytes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -86,15 +87,9 @@ QString FormatsSession::MakeDrawing(const QString& Name, const QString& Layer, c
     return path;
 }
 
-QByteArray FormatsSession::FileBytes(const QString& Path)
-{
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 FormatRow FormatsSession::RowFor(const QString& Path) const
 {
-    const QByteArray bytes = FileBytes(Path);
+    const QByteArray bytes = testsupport::Read(Path);
     const auto preview = host::drawingfile::Preview(bytes);
     QByteArray bmp;
     if (preview) {

@@ -27,7 +27,6 @@ protected:
     // A drawing file of our format: a frame on the layer Layer (made current, with the text style and
     // dimension style of those names current too), the comments given, the preview drawn from it.
     QString MakeDrawing(const QString& Name, const QString& Layer, const QString& Comments, double Width = 420) const;
-    static QByteArray FileBytes(const QString& Path);
     // A row for the drawing file: its name, the current layer and styles, comments, bytes and preview.
     FormatRow RowFor(const QString& Path) const;
     // The table as stored: each row's ID and BlockName, "ID:Name", in key order.

@@ -10,6 +10,7 @@
 #include "forms/Messages.h"
 #include "host/Host.h"
 #include "sheets/UfrmFormats.h"
+#include "support/FileBytes.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>
@@ -65,8 +66,9 @@ protected:
         QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            files.push_back(QDir(dir.path()).relativeFilePath(path).toStdString() + ' ' +
-                            QCryptographicHash::hash(FileBytes(path), QCryptographicHash::Sha256).toHex().toStdString());
+            files.push_back(
+                QDir(dir.path()).relativeFilePath(path).toStdString() + ' ' +
+                QCryptographicHash::hash(testsupport::Read(path), QCryptographicHash::Sha256).toHex().toStdString());
         }
         std::sort(files.begin(), files.end());
         return files;

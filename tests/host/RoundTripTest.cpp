@@ -5,6 +5,7 @@
 #include "HostFixture.h"
 
 #include "host/DrawingFile.h"
+#include "support/FileBytes.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -240,12 +241,6 @@ QString Python(const char* script, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-QByteArray Bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class RoundTripTest : public HostTest, public ::testing::WithParamInterface<const char*> {
 protected:
     QString Made(const QString& name, const char* version)
@@ -269,7 +264,7 @@ TEST_P(RoundTripTest, OpenAndSaveKeepTheDrawingWhole)
     EXPECT_FALSE(host::Transcript().contains(QStringLiteral("Left out"))) << host::Transcript().toStdString();
     // What the host wrote, read and written again, gives the same bytes.
     app.Get(u"Documents").Call(u"Open", first).Call(u"SaveAs", second);
-    const QByteArray a = Bytes(first), b = Bytes(second);
+    const QByteArray a = testsupport::Read(first), b = testsupport::Read(second);
     EXPECT_FALSE(a.isEmpty());
     EXPECT_TRUE(a == b) << "the second save differs";
 }
@@ -281,7 +276,7 @@ TEST_P(RoundTripTest, ADrawingInsertedAsABlockKeepsEveryKind)
 {
     const QString source = Made(QStringLiteral("corpus.dxf"), GetParam());
     const QString format = dir.filePath(QStringLiteral("Format.dwg"));
-    host::drawingfile::Write(format, Bytes(source), QImage());
+    host::drawingfile::Write(format, testsupport::Read(source), QImage());
     Variant reference = space.Call(u"InsertBlock", Pt(0, 0), format, 1.0, 1.0, 1.0, 0.0);
     Variant copy = space.Call(u"InsertBlock", Pt(0, 0), u"Format", 1.0, 1.0, 1.0, 0.0);
     copy.Call(u"ConvertToAnonymousBlock");

@@ -1,4 +1,5 @@
 #include "core/IniFile.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 
 #include <QDateTime>
@@ -22,12 +23,6 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         return f.fileName();
-    }
-
-    static QByteArray Read(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     QTemporaryDir dir;
@@ -58,7 +53,8 @@ TEST_F(IniFileTest, KeepsOrderAndAppendsNewKeysAndSections)
     ini.WriteString(u"B", u"k2", QStringLiteral("two"));
     EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
     ASSERT_TRUE(ini.UpdateFile());
-    EXPECT_EQ(Read(path), QByteArray("; options\r\n[A]\r\nk1=1\r\nk3=3\r\n\r\n[B]\r\nk2=two\r\n[C]\r\nk4=4\r\n"));
+    EXPECT_EQ(testsupport::Read(path),
+              QByteArray("; options\r\n[A]\r\nk1=1\r\nk3=3\r\n\r\n[B]\r\nk2=two\r\n[C]\r\nk4=4\r\n"));
 }
 
 TEST_F(IniFileTest, SectionValuesKeepEveryLineInOrder)
@@ -78,7 +74,7 @@ TEST_F(IniFileTest, RawSectionMovesToTheEndWithItsLinesExactly)
     ini.WriteSectionValues(u"RAW", lines);
     ini.WriteString(u"B", u"k", QStringLiteral("2")); // written after the raw section, so it follows it
     ASSERT_TRUE(ini.UpdateFile());
-    EXPECT_EQ(Read(path),
+    EXPECT_EQ(testsupport::Read(path),
               QStringLiteral("[A]\r\nk=1\r\n[RAW]\r\nx=1\r\nx=2\r\nИнструкция...=И1\r\n[B]\r\nk=2\r\n").toUtf8());
     EXPECT_EQ(TIniFile(path).ReadSectionValues(u"raw"), lines);
 }
@@ -92,14 +88,14 @@ TEST_F(IniFileTest, ReplacedSectionKeepsItsPlaceAndOnlyAChangeCounts)
     EXPECT_TRUE(ini.Modified());
     ASSERT_TRUE(ini.UpdateFile());
     const QByteArray written("[Raw]\r\nx=1\r\nx=2 \r\n[A]\r\nk=1\r\n[New]\r\nn=1\r\n");
-    EXPECT_EQ(Read(path), written) << "the later section of that name is gone";
+    EXPECT_EQ(testsupport::Read(path), written) << "the later section of that name is gone";
 
     TIniFile again(path);
     again.ReplaceSectionValues(u"raw", QStringList{QStringLiteral("x=1"), QStringLiteral("x=2 ")});
     EXPECT_FALSE(again.Modified());
     again.ReplaceSectionValues(u"A", QStringList{QStringLiteral("k=2")});
     ASSERT_TRUE(again.UpdateFile());
-    EXPECT_EQ(Read(path), QByteArray("[Raw]\r\nx=1\r\nx=2 \r\n[A]\r\nk=2\r\n[New]\r\nn=1\r\n"));
+    EXPECT_EQ(testsupport::Read(path), QByteArray("[Raw]\r\nx=1\r\nx=2 \r\n[A]\r\nk=2\r\n[New]\r\nn=1\r\n"));
 }
 
 TEST_F(IniFileTest, LineBreaksInValuesCannotAddKeysOrSections)
@@ -162,7 +158,7 @@ TEST_F(IniFileTest, ReadsCp1251WhenTheFileIsNotUtf8AndWritesUtf8)
     EXPECT_EQ(ini.ReadString(u"оси", u"СЛОЙ", {}), QStringLiteral("основной"));
     ini.WriteString(u"ОСИ", u"Цвет", QStringLiteral("2"));
     ASSERT_TRUE(ini.UpdateFile());
-    EXPECT_EQ(Read(path), QStringLiteral("[ОСИ]\r\nСлой=основной\r\nЦвет=2\r\n").toUtf8());
+    EXPECT_EQ(testsupport::Read(path), QStringLiteral("[ОСИ]\r\nСлой=основной\r\nЦвет=2\r\n").toUtf8());
 
     TIniFile utf8(Write("\xEF\xBB\xBF[Оси]\nk=ё\n", QStringLiteral("utf8.ini")));
     EXPECT_EQ(utf8.ReadString(u"ОСИ", u"k", {}), QStringLiteral("ё"));
@@ -212,7 +208,7 @@ TEST_F(IniFileTest, FailedUpdateLeavesTheOldFile)
 
     EXPECT_FALSE(ok);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(Read(path), old);
+    EXPECT_EQ(testsupport::Read(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Veldor.ini")});
 
     QString missingFolder;

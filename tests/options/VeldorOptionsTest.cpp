@@ -2,6 +2,7 @@
 #include "core/FormatSettings.h"
 #include "core/ulxAcadIntf.h"
 #include "forms/Messages.h"
+#include "support/FileBytes.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -16,12 +17,6 @@
 #include <limits>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString GoldenPath(const char* name)
 {
@@ -79,9 +74,9 @@ TEST_F(OptionsTest, DefaultTreeWritesTheGoldenFileUnderEitherSeparator)
         FormatSettings().DecimalSeparator = separator;
         QFile::remove(IniPath());
         delete new TVeldorOpt(IniPath());
-        const QByteArray expected = ReadAll(GoldenPath(golden));
+        const QByteArray expected = testsupport::Read(GoldenPath(golden));
         ASSERT_FALSE(expected.isEmpty());
-        EXPECT_EQ(ReadAll(IniPath()), expected);
+        EXPECT_EQ(testsupport::Read(IniPath()), expected);
     }
     EXPECT_TRUE(forms::MessageLog().empty());
 }
@@ -163,7 +158,7 @@ TEST_F(OptionsTest, ShrunkListLeavesOnlyItsItems)
 TEST_F(OptionsTest, SavedAgainTheFileKeepsItsOrderAndAnUnchangedOneIsNotWritten)
 {
     delete new TVeldorOpt(IniPath());
-    const QByteArray first = ReadAll(IniPath());
+    const QByteArray first = testsupport::Read(IniPath());
     const QStringList order = TIniFile(IniPath()).ReadSections();
     // An hour old: a rewrite would show in the modification time.
     const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
@@ -173,7 +168,7 @@ TEST_F(OptionsTest, SavedAgainTheFileKeepsItsOrderAndAnUnchangedOneIsNotWritten)
         ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
     }
     delete new TVeldorOpt(IniPath());
-    EXPECT_EQ(ReadAll(IniPath()), first);
+    EXPECT_EQ(testsupport::Read(IniPath()), first);
     EXPECT_EQ(QFileInfo(IniPath()).lastModified(), old) << "an unchanged file is left alone";
 
     // Changed lists are written where their sections stand.
