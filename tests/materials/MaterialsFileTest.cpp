@@ -351,12 +351,12 @@ TEST(MaterialsFile, FailedSaveKeepsTheOldFileWhole)
 
     TMaterialTree longComment;
     longComment.Insert(nullptr, TMaterialAttach::LastChild, {"new", {}, {}, {}, QString(8192, u'x'), 3, 1});
+    const TMaterialTree large = Library(100, 97);
     struct Case {
         const char* what;
         const TMaterialTree& tree;
         rlim_t limit;
-    } cases[] = {{"the first piece", longComment, 1024},
-                 {"a large library written in parts", Library(100, 97), 700000}};
+    } cases[] = {{"the first piece", longComment, 1024}, {"a large library written in parts", large, 700000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QString error;
