@@ -2,6 +2,7 @@
 #include "core/ulxAcadIntf.h"
 #include "host/Document.h"
 #include "host/Host.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,10 @@ using namespace automation;
 
 namespace {
 
-QString S(const char16_t* s) { return QString::fromUtf16(s); }
+QString S(const char16_t* s)
+{
+    return QString::fromUtf16(s);
+}
 
 // Just the members the line types read: the drawing's MEASUREMENT and the host's language.
 class UnitsApp : public Object {
@@ -31,12 +35,14 @@ protected:
     Variant InvokeMember(DISPID id, std::uint16_t, const Args& args) override
     {
         switch (id) {
-        case 1: return Variant(Ptr<IDispatch>(this));
+        case 1:
+            return Variant(Ptr<IDispatch>(this));
         case 2:
             if (args[0].ToString().compare(u"MEASUREMENT", Qt::CaseInsensitive) != 0)
                 throw InvokeFailure{E_INVALIDARG};
             return measurement;
-        default: return locale;
+        default:
+            return locale;
         }
     }
 };
@@ -236,10 +242,10 @@ TEST_F(LineTypes, NamesResolvedThroughTheFilesAndTheMap)
         int locale;
         const char16_t *wanted, *name, *file;
     } cases[] = {
-        {1049, u"center", u"осевая", u"ru.lin"},      {1049, u"ОСЕВАЯ", u"ОСЕВАЯ", u"ru.lin"},
-        {1049, u"hidden", u"hidden", u"ru.lin"},      {1049, u"dashed", u"CONTINUOUS", u"unchanged"},
-        {1049, u"", u"CONTINUOUS", u"unchanged"},     {1033, u"center", u"CONTINUOUS", u"unchanged"},
-        {1033, u"невидимая", u"hidden", u"ru.lin"},   {1033, u"no such", u"CONTINUOUS", u"unchanged"},
+        {1049, u"center", u"осевая", u"ru.lin"},     {1049, u"ОСЕВАЯ", u"ОСЕВАЯ", u"ru.lin"},
+        {1049, u"hidden", u"hidden", u"ru.lin"},     {1049, u"dashed", u"CONTINUOUS", u"unchanged"},
+        {1049, u"", u"CONTINUOUS", u"unchanged"},    {1033, u"center", u"CONTINUOUS", u"unchanged"},
+        {1033, u"невидимая", u"hidden", u"ru.lin"},  {1033, u"no such", u"CONTINUOUS", u"unchanged"},
         {1033, u"ПоСлою", u"ByLayer", u"unchanged"},
     };
     for (const auto& c : cases) {
@@ -267,7 +273,9 @@ TEST_F(LineTypes, BlanksAroundTheEqualsSignOfAPairDoNotCount)
     const struct {
         int locale;
         const char16_t *name, *translated;
-    } cases[] = {{1049, u"center", u"осевая"}, {1033, u"Осевая", u"center"}, {1049, u"DASHED", u"штриховая"},
+    } cases[] = {{1049, u"center", u"осевая"},
+                 {1033, u"Осевая", u"center"},
+                 {1049, u"DASHED", u"штриховая"},
                  {1033, u"штриховая", u"dashed"}};
     for (const auto& c : cases) {
         app_->locale = c.locale;
@@ -287,17 +295,13 @@ protected:
         f.write(text);
         return path;
     }
-    static QByteArray Bytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     QTemporaryDir dir_;
 };
 
 TEST_F(LineTypesSection, MissingOrEmptySectionKeepsTheDefaultsAndWritesThem)
 {
-    for (const QByteArray& text : {QByteArray("[General]\r\nKey=1\r\n"), QByteArray("[LineTypes]\r\n[General]\r\nKey=1\r\n")}) {
+    for (const QByteArray& text :
+         {QByteArray("[General]\r\nKey=1\r\n"), QByteArray("[LineTypes]\r\n[General]\r\nKey=1\r\n")}) {
         const QString path = Ini(text);
         {
             TLineTypesMap map;
@@ -308,7 +312,8 @@ TEST_F(LineTypesSection, MissingOrEmptySectionKeepsTheDefaultsAndWritesThem)
         EXPECT_EQ(ini.ReadString(u"General", u"Key", {}), S(u"1"));
         const QStringList lines = ini.ReadSectionValues(u"LineTypes");
         EXPECT_EQ(lines, TLineTypesMap().List());
-        EXPECT_TRUE(Bytes(path).endsWith(QStringLiteral("zigzag=зигзаг\r\n").toUtf8())) << "at the end, in UTF-8";
+        EXPECT_TRUE(testsupport::Read(path).endsWith(QStringLiteral("zigzag=зигзаг\r\n").toUtf8()))
+            << "at the end, in UTF-8";
     }
 }
 
@@ -322,9 +327,10 @@ TEST_F(LineTypesSection, ThePairsOfTheFileRoundTrip)
         EXPECT_EQ(map.List(), (QStringList{S(u"center=осевая"), S(u"center=again")})) << "read as Windows-1251";
         map.SetList(QStringList(map.List()) << S(u"zigzag=зигзаг"));
     }
-    const QByteArray bytes = Bytes(path);
+    const QByteArray bytes = testsupport::Read(path);
     EXPECT_TRUE(bytes.startsWith("[General]")) << "the section moves to the end";
-    EXPECT_TRUE(bytes.endsWith(QStringLiteral("[LineTypes]\r\ncenter=осевая\r\ncenter=again\r\nzigzag=зигзаг\r\n").toUtf8()));
+    EXPECT_TRUE(
+        bytes.endsWith(QStringLiteral("[LineTypes]\r\ncenter=осевая\r\ncenter=again\r\nzigzag=зигзаг\r\n").toUtf8()));
     TLineTypesMap again;
     again.Load(path, QStringLiteral("LineTypes"));
     EXPECT_EQ(again.List().size(), 3);
@@ -338,7 +344,7 @@ TEST_F(LineTypesSection, NothingIsWrittenWithoutALoad)
         TLineTypesMap map;
         map.SetList({S(u"a=b")});
     }
-    EXPECT_EQ(Bytes(path), text);
+    EXPECT_EQ(testsupport::Read(path), text);
 }
 
 TEST_F(LineTypesSection, AMissingFileIsCreatedAndAnUnwritableOneDoesNotFail)

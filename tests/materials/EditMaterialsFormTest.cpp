@@ -6,6 +6,7 @@
 #include "core/ulxNumericEdit.h"
 #include "forms/Messages.h"
 #include "support/DialogScript.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/ShownForm.h"
 
@@ -65,11 +66,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
-    QByteArray LibraryBytes() const
-    {
-        QFile f(Library());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray LibraryBytes() const { return testsupport::Read(Library()); }
     // The library on disk as names, one per node, dots for depth.
     static QString Names(const TMaterialTree& tree)
     {

@@ -6,6 +6,7 @@
 
 #include "automation/Automation.h"
 #include "forms/Messages.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,11 +52,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(Bytes);
     }
-    QByteArray Bytes() const
-    {
-        QFile f(File());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray Bytes() const { return testsupport::Read(File()); }
 
     QTemporaryDir dir;
 };
