@@ -824,8 +824,7 @@ void TAcLineTypes::EnumLineTypes(const TSupportFiles& Files)
     std::unordered_set<std::string> seen; // folded names
     std::string key;
     std::vector<textfiles::LinDefinitionView> definitions;
-    std::vector<QByteArray> parsed;
-    std::unordered_set<std::string_view> parsedBytes; // into parsed
+    QSet<QByteArray> parsed; // the bytes of the files read
     for (std::size_t folder = 0; folder < Files.Lin.size(); ++folder) {
         for (const TOpenFolder::TFile& file : Files.Lin[folder]) {
             if (SameText(file.Name, skipped))
@@ -834,8 +833,7 @@ void TAcLineTypes::EnumLineTypes(const TSupportFiles& Files)
             if (!Files.Folders[folder].ReadFile(file.Local, bytes))
                 continue;
             const int index = int(FLineTypesFiles.size());
-            const std::string_view content(bytes.constData(), std::size_t(bytes.size()));
-            if (!parsedBytes.contains(content)) {
+            if (!parsed.contains(bytes)) {
                 // A file that is no text (a NUL character) is skipped, and the others still count.
                 const std::optional<QString> text = textfiles::LinText(bytes);
                 if (!text)
@@ -849,8 +847,7 @@ void TAcLineTypes::EnumLineTypes(const TSupportFiles& Files)
                         FLineTypesList.Add(
                             std::make_unique<TAcLineType>(d.name.toString(), d.description.toString(), index));
                 }
-                parsedBytes.insert(content);
-                parsed.push_back(std::move(bytes)); // the bytes stay where they are
+                parsed.insert(bytes);
             }
             FLineTypesFiles.push_back({file.Name, int(folder)});
         }
