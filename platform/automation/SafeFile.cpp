@@ -1,6 +1,5 @@
 #include "automation/SafeFile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,8 +10,12 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <random>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,17 +83,54 @@ bool IsDeviceName(QStringView name)
            stem[3].isDigit();
 }
 
+// Twelve hex digits: eight of the random number, then four of a check over them and the file's name.
+QByteArray CopySuffix(const QByteArray& fileName, quint32 random)
+{
+    QByteArray digits = QByteArray::number(random, 16).rightJustified(8, '0');
+    quint32 hash = 2166136261u; // FNV-1a
+    for (const char c : fileName + '/' + digits)
+        hash = (hash ^ quint8(c)) * 16777619u;
+    return digits + QByteArray::number((hash ^ hash >> 16) & 0xFFFF, 16).rightJustified(4, '0');
+}
+
+bool IsCopySuffix(const QByteArray& fileName, QByteArrayView suffix)
+{
+    if (suffix.size() != 12)
+        return false;
+    for (const char c : suffix)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    bool ok = false;
+    const quint32 random = suffix.first(8).toUInt(&ok, 16);
+    return ok && CopySuffix(fileName, random) == suffix;
+}
+
 } // namespace
+
+QString CopyName(const QString& path, quint32 random)
+{
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    return path + QLatin1StringView(TempSuffix) + QString::fromLatin1(CopySuffix(name, random));
+}
 
 void RemoveStaleCopies(const QString& path)
 {
     const QFileInfo target(path);
+    const QByteArray name = QFile::encodeName(target.fileName());
+    const QByteArray prefix = name + TempSuffix;
+    const QByteArray folder = QFile::encodeName(target.absolutePath()) + '/';
+    const QStringList pattern{target.fileName() + QLatin1StringView(TempSuffix) + u'*'};
+    const time_t before = ::time(nullptr) - 60;
     const QDir dir = target.absoluteDir();
-    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
-    const QStringList pattern{target.fileName() + QLatin1StringView(TempSuffix) + QStringLiteral("??????")};
-    for (const QFileInfo& f : dir.entryInfoList(pattern, QDir::Files | QDir::Hidden)) {
-        if (!f.isSymLink() && f.lastModified().toUTC() < before)
-            QFile::remove(f.absoluteFilePath());
+    for (const QString& entry : dir.entryList(pattern, QDir::AllEntries | QDir::Hidden | QDir::System)) {
+        const QByteArray copy = QFile::encodeName(entry);
+        if (!copy.startsWith(prefix) || !IsCopySuffix(name, QByteArrayView(copy).sliced(prefix.size())))
+            continue;
+        const QByteArray full = folder + copy;
+        struct stat st {};
+        if (::lstat(full.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            st.st_mtime < before)
+            ::unlink(full.constData());
     }
 }
 
@@ -127,8 +167,16 @@ Writer::Writer(const QString& path) : FTarget(SaveTarget(QFile::encodeName(path)
         return;
     }
     CleanUpNowAndThen(FTarget);
-    FTemp = FTarget + TempSuffix + "XXXXXX";
-    FFd = ::mkstemp(FTemp.data());
+    const QString target = QFile::decodeName(FTarget);
+    for (int tries = 0; FFd < 0 && tries < 100; ++tries) {
+        quint32 random = 0;
+        if (::getrandom(&random, sizeof random, 0) != sizeof random)
+            random = quint32(std::random_device()());
+        FTemp = QFile::encodeName(CopyName(target, random));
+        FFd = ::open(FTemp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (FFd < 0 && errno != EEXIST)
+            break;
+    }
     if (FFd < 0) {
         Fail("create");
         FTemp.clear();
@@ -168,11 +216,6 @@ bool Writer::Append(QByteArrayView bytes)
         Fail("write");
         return false;
     }
-#ifdef __linux__
-    // Only a hint to start writing these pages now; Commit's sync is what makes them last.
-    ::sync_file_range(FFd, FWritten, bytes.size(), SYNC_FILE_RANGE_WRITE);
-#endif
-    FWritten += bytes.size();
     return true;
 }
 
@@ -195,6 +238,27 @@ QString Writer::Commit()
         ::close(dir);
     }
     return {};
+}
+
+FolderLock::FolderLock(const QString& path)
+{
+    QByteArray target = SaveTarget(QFile::encodeName(path));
+    if (target.isEmpty())
+        target = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
+    FFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FFd < 0)
+        return;
+    int done;
+    while ((done = ::flock(FFd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    FHeld = done == 0;
+}
+
+FolderLock::~FolderLock()
+{
+    if (FFd >= 0)
+        ::close(FFd); // the lock goes with the last descriptor of it
 }
 
 QString WriteWhole(const QString& path, QByteArrayView bytes)

@@ -7,18 +7,18 @@
 
 namespace safefile {
 
-// Writes the bytes to a temporary copy beside the file (the file's name, ".~save-" and six random
-// characters), syncs it and renames it over the file, which keeps its permissions (a new file gets
-// the umask's). A symbolic link stays: the file it names (in the end) is replaced, from a copy beside
-// that file. Every write, sync and close is checked; on failure the copy is removed and the old
-// file stays. Copies of the file left by an earlier save that was killed go first: at the process's
-// first save of the file, and again when the last clean-up is a minute old. Empty on success, else
-// the reason and the step that failed: "No space left on device (write)".
+// Writes the bytes to a temporary copy beside the file (CopyName), syncs it and renames it over the
+// file, which keeps its permissions (a new file gets the umask's). A symbolic link stays: the file it
+// names (in the end) is replaced, from a copy beside that file. Every write, sync and close is
+// checked; on failure the copy is removed and the old file stays. Copies of the file left by an
+// earlier save that was killed go first: at the process's first save of the file, and again when the
+// last clean-up is a minute old. Empty on success, else the reason and the step that failed: "No
+// space left on device (write)".
 QString WriteWhole(const QString& path, QByteArrayView bytes);
 
 // The same save for bytes that are made while they are written: each piece goes to the copy as it
-// comes, and the disk starts on it while the caller makes the next. Commit syncs and renames; a
-// writer that is not committed, or whose step failed, removes its copy and leaves the old file.
+// comes, so that a large file is never held whole. Commit syncs and renames; a writer that is not
+// committed, or whose step failed, removes its copy and leaves the old file.
 class Writer {
 public:
     explicit Writer(const QString& path);
@@ -36,14 +36,36 @@ private:
     QByteArray FTarget;
     QByteArray FTemp;
     int FFd = -1;
-    long long FWritten = 0;
     int FCode = 0;
     const char* FStep = nullptr;
 };
 
-// Removes the temporary copies of `path` that an interrupted save left: ours by their name, regular
-// files, and older than a minute (a save still in progress keeps its own).
+// The name of a save's temporary copy of `path` for a random number: the file's name, ".~save-" and
+// twelve hex digits, the last four a check of the rest and of the file's name, so that a file a user
+// named alike (".~save-backup") is never taken for a copy.
+QString CopyName(const QString& path, quint32 random);
+
+// Removes the temporary copies of `path` that an interrupted save left: only names CopyName makes,
+// only regular files of this user, and only those older than a minute (a save still in progress
+// keeps its own).
 void RemoveStaleCopies(const QString& path);
+
+// An exclusive lock on the folder that holds `path` (where a save of it writes), between the
+// processes that take it: a check of the file and its replacement made under it are one step for
+// them. Waits while another holds it; released when it goes. A file system without such locks
+// gives none (Held false), and the caller goes on unguarded, as before.
+class FolderLock {
+public:
+    explicit FolderLock(const QString& path);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool Held() const { return FHeld; }
+
+private:
+    int FFd = -1;
+    bool FHeld = false;
+};
 
 // A file name made from data (a stored name, a user's text) that can name nothing but one plain file
 // in the folder it is put in: whatever stands before the last "/" or "\\" goes, control characters

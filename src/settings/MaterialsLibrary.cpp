@@ -7,18 +7,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <future>
-#include <numeric>
 #include <optional>
-#include <thread>
 #include <utility>
 
 // ---- Nodes and the tree ----
@@ -364,21 +361,74 @@ std::optional<QByteArray> LibraryUtf8(const QByteArray& Bytes, QString& Why, qsi
     return decoded.toUtf8();
 }
 
-// The offset of the first reference to the character 0 ("&#0;", "&#x00;"), which XML cannot hold and
-// which would end the value it stands in; -1 when there is none.
-qsizetype FirstNulReference(const QByteArray& Text)
+// The first character reference that names no character XML can hold: the character 0 (it would end
+// the value it stands in), a half of a surrogate pair (a pair written as two references included) or
+// a code above U+10FFFF. The parser lets each through as U+FFFD, which the next save would write over
+// the file. References are read as the parser reads them ("&#" and decimal digits, or "&#x" and hex
+// digits, then ";"); comments, CDATA sections and processing instructions hold none. At is -1 when
+// every reference is sound.
+struct TBadReference {
+    qsizetype At = -1;
+    QString Why;
+};
+
+TBadReference FirstBadReference(const QByteArray& Text)
 {
-    for (qsizetype i = Text.indexOf("&#"); i >= 0; i = Text.indexOf("&#", i + 2)) {
-        qsizetype j = i + 2;
-        if (j < Text.size() && (Text[j] == 'x' || Text[j] == 'X'))
-            ++j;
+    if (!Text.contains("&#"))
+        return {};
+    const qsizetype size = Text.size();
+    auto skipTo = [&](qsizetype from, const char* end) {
+        const qsizetype at = Text.indexOf(end, from);
+        return at < 0 ? size : at + qsizetype(std::strlen(end));
+    };
+    for (qsizetype i = 0; i < size;) {
+        const char c = Text[i];
+        if (c == '<') {
+            const QByteArrayView rest = QByteArrayView(Text).sliced(i);
+            if (rest.startsWith("<!--"))
+                i = skipTo(i + 4, "-->");
+            else if (rest.startsWith("<![CDATA["))
+                i = skipTo(i + 9, "]]>");
+            else if (rest.startsWith("<?"))
+                i = skipTo(i + 2, "?>");
+            else
+                ++i;
+            continue;
+        }
+        if (c != '&' || i + 2 >= size || Text[i + 1] != '#') {
+            ++i;
+            continue;
+        }
+        const bool hex = Text[i + 2] == 'x';
+        qsizetype j = i + (hex ? 3 : 2);
         const qsizetype digits = j;
-        while (j < Text.size() && Text[j] == '0')
-            ++j;
-        if (j > digits && j < Text.size() && Text[j] == ';')
-            return i;
+        constexpr char32_t Beyond = 0x110000; // every larger code is as bad
+        char32_t code = 0;
+        for (; j < size; ++j) {
+            const char d = Text[j];
+            int value = -1;
+            if (d >= '0' && d <= '9')
+                value = d - '0';
+            else if (hex && (d | 0x20) >= 'a' && (d | 0x20) <= 'f')
+                value = (d | 0x20) - 'a' + 10;
+            if (value < 0)
+                break;
+            code = std::min<char32_t>(code * (hex ? 16 : 10) + char32_t(value), Beyond);
+        }
+        if (j == digits || j >= size || Text[j] != ';') { // no reference: the parser keeps it as text
+            i = j;
+            continue;
+        }
+        if (code == 0)
+            return {i, QStringLiteral("ссылка на символ с кодом 0")};
+        if (code >= 0xD800 && code <= 0xDFFF)
+            return {i, QStringLiteral("ссылка на половину суррогатной пары U+%1, а не на символ")
+                           .arg(QString::number(uint(code), 16).toUpper())};
+        if (code >= Beyond)
+            return {i, QStringLiteral("ссылка на код больше U+10FFFF, а не на символ")};
+        i = j + 1;
     }
-    return -1;
+    return {};
 }
 
 } // namespace
@@ -389,8 +439,10 @@ namespace {
 // dialog closes changed, and a document tree built only to be written doubles the cost of a save.
 class TXmlOut {
 public:
-    // The bytes are kept whole, or, with a sink, handed to it whenever about Reserve of them are ready.
-    explicit TXmlOut(qsizetype Reserve, safefile::Writer* Sink = nullptr) : FSink(Sink)
+    // The bytes are kept whole, or, with a sink, handed to it whenever about Reserve of them are ready
+    // (and, with Copy, added to it too).
+    explicit TXmlOut(qsizetype Reserve, safefile::Writer* Sink = nullptr, QByteArray* Copy = nullptr)
+        : FSink(Sink), FCopy(Copy)
     {
         FBytes.resize(std::max<qsizetype>(Reserve, 256));
     }
@@ -516,8 +568,11 @@ public:
     // Hands the bytes made so far to the sink.
     void Flush()
     {
-        if (FSink && FLength > 0)
+        if (FSink && FLength > 0) {
             FSink->Append(QByteArrayView(FBytes.constData(), FLength));
+            if (FCopy)
+                FCopy->append(FBytes.constData(), FLength);
+        }
         FLength = 0;
     }
 
@@ -535,6 +590,7 @@ private:
     }
 
     safefile::Writer* FSink;
+    QByteArray* FCopy;
     QByteArray FBytes;
     qsizetype FLength = 0;
     std::vector<std::pair<double, QByteArray>> FNumbers;
@@ -544,38 +600,13 @@ private:
 
 namespace {
 
-// The levels of the deepest entry, and the entries of each top-level entry's subtree (itself included).
-struct TShape {
-    int Levels = 0;
-    std::vector<int> Sizes;
-};
-
-TShape ShapeOf(const TMaterialTree& Tree)
-{
-    TShape shape;
-    std::vector<std::pair<const TMaterialItem*, int>> pending;
-    for (int top = 0; top < Tree.TopCount(); ++top) {
-        int size = 0;
-        pending.emplace_back(Tree.Root()->Child(top), 1);
-        while (!pending.empty()) {
-            const auto [n, level] = pending.back();
-            pending.pop_back();
-            ++size;
-            shape.Levels = std::max(shape.Levels, level);
-            for (int c = 0; c < n->ChildCount(); ++c)
-                pending.emplace_back(n->Child(c), level + 1);
-        }
-        shape.Sizes.push_back(size);
-    }
-    return shape;
-}
-
 // The indentation would grow with the square of the depth: a tree nested deeper than any real library
 // is written without it.
-bool Indented(const TShape& Shape)
+constexpr int IndentedLevels = 64;
+
+bool Indented(const TMaterialTree& Tree)
 {
-    constexpr int IndentedLevels = 64;
-    return Shape.Levels <= IndentedLevels;
+    return Tree.Levels() <= IndentedLevels;
 }
 
 void WriteHead(const TMaterialTree& Tree, bool Indent, TXmlOut& out)
@@ -596,15 +627,14 @@ void WriteTail(const TMaterialTree& Tree, TXmlOut& out)
         out.Raw("</MaterialsTree-1.0>\n");
 }
 
-// The top-level entries From up to To with their subtrees: each node, then its children; a node's
-// closing tag once its last child is written.
-void WriteEntries(const TMaterialTree& Tree, int From, int To, bool Indent, TXmlOut& out)
+// The entries: each node, then its children; a node's closing tag once its last child is written.
+void WriteEntries(const TMaterialTree& Tree, bool Indent, TXmlOut& out)
 {
     auto endLine = [&] {
         if (Indent)
             out.Raw("\n");
     };
-    for (int top = From; top < To; ++top) {
+    for (int top = 0; top < Tree.TopCount(); ++top) {
         const TMaterialItem* n = Tree.Root()->Child(top);
         int level = 1;
         while (n) {
@@ -650,36 +680,14 @@ void WriteEntries(const TMaterialTree& Tree, int From, int To, bool Indent, TXml
     }
 }
 
-// Where the parts of a library that are written side by side begin (top-level entries, the first 0),
-// and the end (the number of top-level entries). A part holds about as many entries as any other;
-// a small library is one part, as a thread would cost more than it saves.
-std::vector<int> PartStarts(const TShape& Shape)
-{
-    constexpr int LeastEntries = 2000;
-    constexpr unsigned MostParts = 4;
-    const int top = int(Shape.Sizes.size());
-    const qint64 total = std::accumulate(Shape.Sizes.begin(), Shape.Sizes.end(), qint64(0));
-    const int parts =
-        int(std::clamp(std::min(unsigned(total / LeastEntries), std::thread::hardware_concurrency()), 1u, MostParts));
-    std::vector<int> starts{0};
-    qint64 done = 0;
-    for (int i = 0; i + 1 < top && int(starts.size()) < parts; ++i) {
-        done += Shape.Sizes[size_t(i)];
-        if (done * parts >= total * qint64(starts.size()))
-            starts.push_back(i + 1);
-    }
-    starts.push_back(top);
-    return starts;
-}
-
 } // namespace
 
 QByteArray MaterialsToXml(const TMaterialTree& Tree)
 {
-    const bool indent = Indented(ShapeOf(Tree));
+    const bool indent = Indented(Tree);
     TXmlOut out(qsizetype(Tree.TopCount()) * 4096 + 1024);
     WriteHead(Tree, indent, out);
-    WriteEntries(Tree, 0, Tree.TopCount(), indent, out);
+    WriteEntries(Tree, indent, out);
     WriteTail(Tree, out);
     return out.Take();
 }
@@ -702,8 +710,8 @@ bool MaterialsFromXml(const QByteArray& Bytes, TMaterialTree& Tree, QString* Err
     if (!text)
         return fail(at, why);
     placesOf = &*text;
-    if (const qsizetype nul = FirstNulReference(*text); nul >= 0)
-        return fail(nul, QStringLiteral("ссылка на символ с кодом 0"));
+    if (const TBadReference bad = FirstBadReference(*text); bad.At >= 0)
+        return fail(bad.At, bad.Why);
     pugi::xml_document doc;
     const pugi::xml_parse_result result =
         doc.load_buffer(text->constData(), size_t(text->size()), pugi::parse_default, pugi::encoding_utf8);
@@ -737,74 +745,300 @@ bool MaterialsFromXml(const QByteArray& Bytes, TMaterialTree& Tree, QString* Err
     return true;
 }
 
-void LoadMaterials(const QString& FileName, TMaterialTree& Tree)
+namespace {
+
+// The file's bytes now; false with Why when it is there but cannot be read.
+bool ReadSource(const QString& FileName, TMaterialsSource& Source, QString& Why)
 {
-    Tree.Clear();
+    Source = {};
     QFile file(FileName);
     if (!file.exists())
-        return;
-    if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly))
-        throw automation::Exception(
-            QStringLiteral("Не удалось прочитать файл %1: %2").arg(FileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw automation::Exception(
-            QStringLiteral("Не удалось прочитать файл %1: %2").arg(FileName, file.errorString()));
-    QString error;
-    if (!MaterialsFromXml(bytes, Tree, &error))
-        throw automation::Exception(QStringLiteral("Ошибка в файле %1: %2").arg(FileName, error));
+        return true;
+    if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly)) {
+        Why = QStringLiteral("Не удалось прочитать файл %1: %2").arg(FileName, file.errorString());
+        return false;
+    }
+    Source.Bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        Why = QStringLiteral("Не удалось прочитать файл %1: %2").arg(FileName, file.errorString());
+        return false;
+    }
+    Source.Exists = true;
+    return true;
 }
 
-bool SaveMaterials(const QString& FileName, const TMaterialTree& Tree, QString* Error)
+// ---- Two changes of one library ----
+
+// Lines A0..A1 of one text replaced by lines B0..B1 of another.
+struct THunk {
+    int A0, A1, B0, B1;
+};
+
+// The changes that turn the lines A into the lines B (each line a number standing for its text), by
+// Myers' shortest edit walk; none when more than Most lines differ, which no two users' edits of one
+// library come near.
+std::optional<std::vector<THunk>> LineChanges(const std::vector<int>& A, const std::vector<int>& B, int Most)
 {
-    // The bytes go to the file in pieces as they are made, so that the disk writes while the rest is
-    // made. The parts of a large library after the first are made by other threads meanwhile, each
-    // taking the next part that no one has taken; this thread writes the parts in order and makes
-    // itself a part that is still untaken when its turn comes.
-    constexpr qsizetype Piece = 256 * 1024;
-    const TShape shape = ShapeOf(Tree);
-    const bool indent = Indented(shape);
-    const std::vector<int> starts = PartStarts(shape);
-    const int parts = int(starts.size()) - 1;
-    std::atomic<int> next{1};
-    std::vector<std::promise<QByteArray>> made{size_t(parts)};
-    auto makeParts = [&] {
-        for (int k; (k = next.fetch_add(1)) < parts;) {
-            try {
-                // Room for a usual entry's bytes, so that the part is seldom moved as it grows.
-                constexpr qsizetype EntryBytes = 256, MostRoom = 64 << 20;
-                const auto sizes = shape.Sizes.begin();
-                const qsizetype entries = std::accumulate(sizes + starts[size_t(k)], sizes + starts[size_t(k) + 1], 0);
-                TXmlOut part(std::min(EntryBytes * entries, MostRoom));
-                WriteEntries(Tree, starts[size_t(k)], starts[size_t(k) + 1], indent, part);
-                made[size_t(k)].set_value(part.Take());
-            } catch (...) {
-                made[size_t(k)].set_exception(std::current_exception());
+    const int n = int(A.size()), m = int(B.size());
+    int pre = 0;
+    while (pre < n && pre < m && A[size_t(pre)] == B[size_t(pre)])
+        ++pre;
+    int post = 0;
+    while (post < n - pre && post < m - pre && A[size_t(n - 1 - post)] == B[size_t(m - 1 - post)])
+        ++post;
+    const int N = n - pre - post, M = m - pre - post;
+    std::vector<THunk> hunks;
+    if (N == 0 && M == 0)
+        return hunks;
+    if (N == 0 || M == 0) {
+        hunks.push_back({pre, pre + N, pre, pre + M});
+        return hunks;
+    }
+    const int* a = A.data() + pre;
+    const int* b = B.data() + pre;
+    // v[k + offset]: how far along A the walk has come on diagonal k; each step's values are kept for the
+    // way back (those of step d for the diagonals -d..d only).
+    const int most = std::min(N + M, Most);
+    const int offset = most + 1;
+    std::vector<int> v(size_t(2 * offset + 1), 0);
+    std::vector<std::vector<int>> steps;
+    int found = -1;
+    for (int d = 0; d <= most && found < 0; ++d) {
+        for (int k = -d; k <= d; k += 2) {
+            int x = k == -d || (k != d && v[size_t(k - 1 + offset)] < v[size_t(k + 1 + offset)])
+                        ? v[size_t(k + 1 + offset)]
+                        : v[size_t(k - 1 + offset)] + 1;
+            int y = x - k;
+            while (x < N && y < M && a[x] == b[y]) {
+                ++x;
+                ++y;
+            }
+            v[size_t(k + offset)] = x;
+            if (x >= N && y >= M) {
+                found = d;
+                break;
             }
         }
-    };
-    std::vector<std::future<void>> helpers;
-    for (int i = 1; i < parts; ++i) // when no thread can be started, this thread makes every part
-        helpers.push_back(std::async(std::launch::async | std::launch::deferred, makeParts));
+        steps.emplace_back(v.begin() + (offset - d), v.begin() + (offset + d + 1));
+    }
+    if (found < 0)
+        return std::nullopt;
+    // Back from the end: the lines that stay, last first.
+    std::vector<std::pair<int, int>> kept;
+    int x = N, y = M;
+    for (int d = found; d > 0; --d) {
+        const std::vector<int>& before = steps[size_t(d - 1)];
+        auto at = [&](int k) { return before[size_t(k + d - 1)]; };
+        const int k = x - y;
+        const bool down = k == -d || (k != d && at(k - 1) < at(k + 1));
+        const int from = down ? k + 1 : k - 1;
+        const int px = at(from);
+        for (const int start = down ? px : px + 1; x > start;) {
+            --x;
+            --y;
+            kept.emplace_back(x, y);
+        }
+        x = px;
+        y = px - from;
+    }
+    while (x > 0) {
+        --x;
+        --y;
+        kept.emplace_back(x, y);
+    }
+    int ax = 0, by = 0;
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        if (it->first > ax || it->second > by)
+            hunks.push_back({pre + ax, pre + it->first, pre + by, pre + it->second});
+        ax = it->first + 1;
+        by = it->second + 1;
+    }
+    if (ax < N || by < M)
+        hunks.push_back({pre + ax, pre + N, pre + by, pre + M});
+    return hunks;
+}
 
-    safefile::Writer file(FileName);
-    TXmlOut out(Piece, &file);
-    WriteHead(Tree, indent, out);
-    for (int k = 0; k < parts; ++k) {
-        int untaken = k;
-        if (k == 0 || next.compare_exchange_strong(untaken, k + 1)) {
-            WriteEntries(Tree, starts[size_t(k)], starts[size_t(k) + 1], indent, out);
+// Base with the changes that made Theirs and those that made Ours: lines only one side changed take
+// that side's change; lines both changed alike take it once; lines both only added at one place are
+// both kept, theirs first. None when both sides changed the same lines, or lines next to each other,
+// differently.
+std::optional<std::vector<int>> MergeLines(const std::vector<int>& Base, const std::vector<int>& Theirs,
+                                           const std::vector<THunk>& TheirChanges, const std::vector<int>& Ours,
+                                           const std::vector<THunk>& OurChanges)
+{
+    std::vector<int> out;
+    size_t t = 0, o = 0;
+    int done = 0;
+    while (t < TheirChanges.size() || o < OurChanges.size()) {
+        const bool theirsFirst =
+            o >= OurChanges.size() || (t < TheirChanges.size() && TheirChanges[t].A0 <= OurChanges[o].A0);
+        const int from = theirsFirst ? TheirChanges[t].A0 : OurChanges[o].A0;
+        int to = from;
+        const size_t t0 = t, o0 = o;
+        for (bool grew = true; grew;) {
+            grew = false;
+            if (t < TheirChanges.size() && TheirChanges[t].A0 <= to) {
+                to = std::max(to, TheirChanges[t++].A1);
+                grew = true;
+            }
+            if (o < OurChanges.size() && OurChanges[o].A0 <= to) {
+                to = std::max(to, OurChanges[o++].A1);
+                grew = true;
+            }
+        }
+        // Base's lines from..to as one side has them.
+        auto side = [&](const std::vector<int>& Lines, const std::vector<THunk>& Changes, size_t First, size_t Last) {
+            std::vector<int> made;
+            int at = from;
+            for (size_t i = First; i < Last; ++i) {
+                made.insert(made.end(), Base.begin() + at, Base.begin() + Changes[i].A0);
+                made.insert(made.end(), Lines.begin() + Changes[i].B0, Lines.begin() + Changes[i].B1);
+                at = Changes[i].A1;
+            }
+            made.insert(made.end(), Base.begin() + at, Base.begin() + to);
+            return made;
+        };
+        const std::vector<int> theirs = side(Theirs, TheirChanges, t0, t);
+        const std::vector<int> ours = side(Ours, OurChanges, o0, o);
+        out.insert(out.end(), Base.begin() + done, Base.begin() + from);
+        const bool bothAdded = t - t0 == 1 && o - o0 == 1 && from == to;
+        if (o == o0 || theirs == ours) {
+            out.insert(out.end(), theirs.begin(), theirs.end());
+        } else if (t == t0) {
+            out.insert(out.end(), ours.begin(), ours.end());
+        } else if (bothAdded) {
+            out.insert(out.end(), theirs.begin(), theirs.end());
+            out.insert(out.end(), ours.begin(), ours.end());
         } else {
-            out.Flush();
-            file.Append(made[size_t(k)].get_future().get());
+            return std::nullopt;
+        }
+        done = to;
+    }
+    out.insert(out.end(), Base.begin() + done, Base.end());
+    return out;
+}
+
+// Ours's changes of Base made on Theirs, line by line of the entries as the file holds them (each
+// entry's opening and each group's closing on a line of its own); none when they touch the same
+// entries, or when a tree is too deep to be written a line an entry.
+std::optional<TMaterialTree> MergeLibraries(const TMaterialTree& Base, const TMaterialTree& Theirs,
+                                            const TMaterialTree& Ours)
+{
+    const TMaterialTree* trees[] = {&Base, &Theirs, &Ours};
+    QByteArray texts[3];
+    std::vector<int> lines[3];
+    QHash<QByteArrayView, int> numbers;
+    std::vector<QByteArrayView> text; // of each number
+    for (int i = 0; i < 3; ++i) {
+        if (!Indented(*trees[i]))
+            return std::nullopt;
+        TXmlOut out(qsizetype(trees[i]->TopCount()) * 4096 + 1024);
+        WriteEntries(*trees[i], true, out);
+        texts[i] = out.Take();
+        for (qsizetype at = 0; at < texts[i].size();) {
+            qsizetype end = texts[i].indexOf('\n', at);
+            if (end < 0)
+                end = texts[i].size();
+            const QByteArrayView line = QByteArrayView(texts[i]).sliced(at, end - at);
+            auto place = numbers.constFind(line);
+            if (place == numbers.cend()) {
+                place = numbers.insert(line, int(text.size()));
+                text.push_back(line);
+            }
+            lines[i].push_back(*place);
+            at = end + 1;
         }
     }
-    WriteTail(Tree, out);
+    constexpr int MostLines = 2000;
+    const auto theirChanges = LineChanges(lines[0], lines[1], MostLines);
+    const auto ourChanges = LineChanges(lines[0], lines[2], MostLines);
+    if (!theirChanges || !ourChanges)
+        return std::nullopt;
+    const auto merged = MergeLines(lines[0], lines[1], *theirChanges, lines[2], *ourChanges);
+    if (!merged)
+        return std::nullopt;
+    QByteArray xml = "<MaterialsTree-1.0>\n";
+    for (const int line : *merged)
+        xml.append(text[size_t(line)]).append('\n');
+    xml.append("</MaterialsTree-1.0>\n");
+    // Lines of whole entries merged so can still pair an opening with another's closing: only a tree
+    // that reads is taken.
+    TMaterialTree tree;
+    if (!MaterialsFromXml(xml, tree))
+        return std::nullopt;
+    return tree;
+}
+
+} // namespace
+
+void LoadMaterials(const QString& FileName, TMaterialTree& Tree, TMaterialsSource* Source)
+{
+    Tree.Clear();
+    TMaterialsSource read;
+    QString why;
+    if (!ReadSource(FileName, read, why))
+        throw automation::Exception(why);
+    QString error;
+    if (read.Exists && !MaterialsFromXml(read.Bytes, Tree, &error))
+        throw automation::Exception(QStringLiteral("Ошибка в файле %1: %2").arg(FileName, error));
+    if (Source)
+        *Source = std::move(read);
+}
+
+bool SaveMaterials(const QString& FileName, const TMaterialTree& Tree, QString* Error, TMaterialsSource* Source)
+{
+    auto fail = [&](const QString& why) {
+        if (Error)
+            *Error = why;
+        return false;
+    };
+    // Another user's save between reading the file and replacing it is taken in, under a lock every
+    // save of the folder takes, so that no two saves check and replace at once.
+    std::optional<safefile::FolderLock> lock;
+    std::optional<TMaterialTree> merged;
+    if (Source) {
+        lock.emplace(FileName);
+        TMaterialsSource now;
+        QString why;
+        if (!ReadSource(FileName, now, why))
+            return fail(why);
+        if (now.Exists != Source->Exists || now.Bytes != Source->Bytes) {
+            TMaterialTree base, theirs;
+            QString error;
+            if (Source->Exists && !MaterialsFromXml(Source->Bytes, base))
+                return fail(QStringLiteral("прочитанный ранее текст файла не читается снова"));
+            if (now.Exists && !MaterialsFromXml(now.Bytes, theirs, &error))
+                return fail(QStringLiteral("после открытия библиотеки файл изменён и теперь содержит ошибку (%1); "
+                                           "ваши изменения не сохранены")
+                                .arg(error));
+            merged = MergeLibraries(base, theirs, Tree);
+            if (!merged)
+                return fail(QStringLiteral("после открытия библиотеки файл изменён другим пользователем, и его "
+                                           "изменения касаются тех же записей, что и ваши; ваши изменения не "
+                                           "сохранены"));
+        }
+    }
+    const TMaterialTree& written = merged ? *merged : Tree;
+    // The bytes go to the file in pieces as they are made, so that the disk writes while the rest is made.
+    constexpr qsizetype Piece = 256 * 1024;
+    const bool indent = Indented(written);
+    QByteArray copy;
+    if (Source)
+        copy.reserve(Source->Bytes.size() + Piece);
+    safefile::Writer file(FileName);
+    TXmlOut out(Piece, &file, Source ? &copy : nullptr);
+    WriteHead(written, indent, out);
+    WriteEntries(written, indent, out);
+    WriteTail(written, out);
     out.Flush();
     const QString error = file.Commit();
-    if (!error.isEmpty() && Error)
-        *Error = error;
-    return error.isEmpty();
+    if (!error.isEmpty())
+        return fail(error);
+    if (Source) {
+        Source->Exists = true;
+        Source->Bytes = std::move(copy);
+    }
+    return true;
 }
 
 // ---- Search ----

@@ -110,12 +110,26 @@ QByteArray MaterialsToXml(const TMaterialTree& Tree);
 // bytes are no well-formed XML; Tree is then empty.
 bool MaterialsFromXml(const QByteArray& Bytes, TMaterialTree& Tree, QString* Error = nullptr);
 
-// Reads FileName; a missing file is no error. Throws automation::Exception naming the file and the
-// parser's place when it cannot be read or is no well-formed XML.
-void LoadMaterials(const QString& FileName, TMaterialTree& Tree);
+// What a library was read from: the file's bytes, or no file. A save compares it with the file as it
+// is then, to find another user's save made meanwhile.
+struct TMaterialsSource {
+    bool Exists = false;
+    QByteArray Bytes;
+};
+
+// Reads FileName (into Source too, when given); a missing file is no error. Throws
+// automation::Exception naming the file and the parser's place when it cannot be read or is no
+// well-formed XML.
+void LoadMaterials(const QString& FileName, TMaterialTree& Tree, TMaterialsSource* Source = nullptr);
 // Replaces FileName whole through a synced temporary copy in the same folder, so the old file stays
-// as it was when the save fails; false with Error set to the reason.
-bool SaveMaterials(const QString& FileName, const TMaterialTree& Tree, QString* Error = nullptr);
+// as it was when the save fails; false with Error set to the reason. With Source (what Tree was read
+// from), a file changed since is not overwritten: its change is taken in and Tree's own changes made
+// on top of it, each a line of the file (an entry's opening or a group's closing); when both changed
+// the same or neighbouring lines the save is refused, saying so, and the file stays as the other left
+// it. The check and the replacement are one step for every process saving this way; Source then
+// holds what was written.
+bool SaveMaterials(const QString& FileName, const TMaterialTree& Tree, QString* Error = nullptr,
+                   TMaterialsSource* Source = nullptr);
 
 // ---- Search ----
 

@@ -461,7 +461,7 @@ TfrmEditMaterials::~TfrmEditMaterials()
 {
     try {
         QString error;
-        if (FModify && !SaveMaterials(LibraryFile(), FTree, &error))
+        if (FModify && !SaveMaterials(LibraryFile(), FTree, &error, &FSource))
             forms::ShowMessage(QStringLiteral("Не удалось сохранить файл %1: %2").arg(LibraryFile(), error),
                                forms::MB_OK | forms::MB_ICONERROR);
     } catch (...) {
@@ -669,10 +669,12 @@ void TfrmEditMaterials::LoadLibrary(const QString& FileName)
         forms::ShowMessage(QStringLiteral("Файл %1 не найден.").arg(QDir::toNativeSeparators(FileName)),
                            forms::MB_OK | forms::MB_ICONINFORMATION);
         FModel->Reset([this] { FTree.Clear(); });
+        FSource = {};
         return;
     }
     TMaterialTree loaded;
-    LoadMaterials(FileName, loaded);
+    TMaterialsSource source;
+    LoadMaterials(FileName, loaded, &source);
     // The tree control lays out its expanded branches recursively: a chain deeper than this would
     // overflow its stack when shown, and no library nests so deep.
     if (const int depth = loaded.Levels(); depth > MaterialsViewLevels)
@@ -682,6 +684,7 @@ void TfrmEditMaterials::LoadLibrary(const QString& FileName)
                                         .arg(depth)
                                         .arg(MaterialsViewLevels));
     FModel->Reset([&] { FTree = std::move(loaded); });
+    FSource = std::move(source);
     FFindNode = nullptr;
 }
 

@@ -145,6 +145,7 @@ private:
     bool HoldsFindStart(const TMaterialItem* Node) const;
 
     TMaterialTree FTree;
+    TMaterialsSource FSource; // what the library was read from
     TMaterialsModel* FModel;
     QString FWorkDir;
     TMaterialItem* FFindNode = nullptr;

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using testsupport::Read;
@@ -108,8 +112,8 @@ TEST(SafeFile, StaleCopiesAreLookedForAtTheFirstSaveAndThenOnceAMinute)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Veldor.ini"));
-    auto stale = [&](const char* name) {
-        const QString copy = dir.filePath(QString::fromLatin1(name));
+    auto stale = [&](quint32 random) {
+        const QString copy = safefile::CopyName(path, random);
         QFile f(copy);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("half");
@@ -117,13 +121,83 @@ TEST(SafeFile, StaleCopiesAreLookedForAtTheFirstSaveAndThenOnceAMinute)
         EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
         return copy;
     };
-    const QString first = stale("Veldor.ini.~save-Ab12Cd");
+    const QString first = stale(0xAB12CD);
     ASSERT_EQ(safefile::WriteWhole(path, "1"), QString());
     EXPECT_FALSE(QFile::exists(first));
-    const QString second = stale("Veldor.ini.~save-Ef34Gh");
+    const QString second = stale(0xEF34);
     ASSERT_EQ(safefile::WriteWhole(path, "2"), QString());
     EXPECT_TRUE(QFile::exists(second));
     EXPECT_EQ(Read(path), "2");
+}
+
+// Only what a save of this file left goes: the names its copies take, regular files of this user, a
+// minute old. A user's files named alike stay, and so does anything else under such a name.
+TEST(SafeFile, StaleCopyCleanUpRemovesOnlyTheSavesOwnCopies)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Materials.xml"));
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    auto file = [&](const QString& name, const QDateTime& time) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+        f.write("half");
+        f.flush();
+        EXPECT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    };
+    auto ours = [&](quint32 random) { return QFileInfo(safefile::CopyName(path, random)).fileName(); };
+    QString wrongCheck = ours(7);
+    wrongCheck.back() = wrongCheck.back() == u'0' ? u'1' : u'0';
+    // A killed save's copy, made by the writer itself in a child that ends without committing.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        safefile::Writer killed(path);
+        killed.Append("half");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
+    {
+        QFile f(dir.filePath(left[0]));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    struct Case {
+        QString name;
+        bool gone;
+    } cases[] = {
+        {left[0], true},
+        {ours(1), true},
+        {ours(0xFFFFFFFF), true},
+        {QStringLiteral("Materials.xml.~save-backup"), false},
+        {QStringLiteral("Materials.xml.~save-Ab12Cd"), false},
+        {QStringLiteral("Materials.xml.~save-"), false},
+        {ours(3) + QStringLiteral("0"), false},
+        {wrongCheck, false},
+        {QFileInfo(safefile::CopyName(dir.filePath(QStringLiteral("Other.xml")), 4)).fileName(), false},
+    };
+    for (const Case& c : cases)
+        if (c.name != left[0])
+            file(c.name, old);
+    const QString young = ours(5);
+    file(young, QDateTime::currentDateTime());
+    // Our names, but no regular files: a folder, a link (to an old file of the user's) and a FIFO.
+    const QString folder = ours(6);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+    file(QStringLiteral("kept"), old);
+    const QString link = ours(8);
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("kept")), dir.filePath(link)));
+    const QString fifo = ours(9);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(fifo)).constData(), 0600), 0);
+
+    safefile::RemoveStaleCopies(path);
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(c.name)), !c.gone) << c.name.toStdString();
+    for (const QString& kept : {young, folder, link, fifo, QStringLiteral("kept")})
+        EXPECT_TRUE(QFileInfo(dir.filePath(kept)).exists() || QFileInfo(dir.filePath(kept)).isSymLink())
+            << kept.toStdString();
 }
 
 TEST(SafeFile, ANewFileNeverTakesAnExistingName)

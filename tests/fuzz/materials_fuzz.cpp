@@ -3,8 +3,10 @@
 // once written), and writing the second gives the same bytes. A tree read from bytes that were UTF-8
 // keeps their text: no character of it is replaced. The tree is searched as the dialog searches it
 // (by containment and with typos, from any entry, and for the best match of a designation), saved to a
-// file, which holds exactly the bytes written, and loaded again. Nothing may crash, hang or read out of
-// bounds.
+// file, which holds exactly the bytes written, and loaded again; then saved by a user who read the
+// input's bytes and added an entry, which takes in the file's change (the same entries written anew)
+// or, for a tree too deep to merge line by line, leaves the file as it was. Nothing may crash, hang
+// or read out of bounds.
 #include "core/VeldorOptions.h"
 #include "settings/MaterialsLibrary.h"
 
@@ -12,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         return 0;
     // No value is cut at a character 0, and bytes that were UTF-8 throughout (with no replacement
     // character of their own) lose no character to a replacement.
-    const bool plain = !QString::fromUtf8(bytes).contains(QChar::ReplacementCharacter) && !bytes.contains("&#");
+    static const QRegularExpression replacementReference(QStringLiteral("&#(x0*[fF][fF][fF][dD]|0*65533);"));
+    const bool plain = !QString::fromUtf8(bytes).contains(QChar::ReplacementCharacter) &&
+                       !QString::fromUtf8(bytes).contains(replacementReference);
     for (const TMaterialItem* n = first.First(); n; n = TMaterialTree::Next(n))
         for (const QString* part :
              {&n->Data.ATLeft, &n->Data.ATUp, &n->Data.ATDown, &n->Data.ATRight, &n->Data.AComment})
@@ -97,6 +102,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     TMaterialTree loaded;
     LoadMaterials(path, loaded);
     if (MaterialsToXml(loaded) != written)
+        std::abort();
+    // Saved again by a user who read the input's bytes and added an entry at the end: the file has
+    // changed since (to the same entries, written anew), and that change is taken in with the entry.
+    TMaterialsSource source{true, bytes};
+    TMaterialTree mine;
+    for (int top = 0; top < first.TopCount(); ++top)
+        mine.CopyTo(first.Root()->Child(top), nullptr, top);
+    mine.Insert(nullptr, TMaterialAttach::LastChild, {QStringLiteral("добавлено")});
+    const bool unchanged = bytes == written;
+    const bool taken = SaveMaterials(path, mine, nullptr, &source);
+    if (taken != (unchanged || first.Levels() <= 64))
+        std::abort();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        std::abort();
+    const QByteArray now = file.readAll();
+    if (taken ? now != source.Bytes || now != MaterialsToXml(mine) : now != written || source.Bytes != bytes)
         std::abort();
     QFile::remove(path);
     return 0;

@@ -477,4 +477,42 @@ TEST_F(MaterialsForm, FailedSaveIsShownAndKeepsTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Materials.xml")});
 }
 
+// Another user saved the library while the dialog was open: a change of another entry is kept with
+// ours, a change of the same entry keeps the file as the other left it and tells the user.
+TEST_F(MaterialsForm, AnotherUsersSaveMeanwhileIsKeptOrOursRefusedWithAMessage)
+{
+    for (const bool sameEntry : {false, true}) {
+        SCOPED_TRACE(sameEntry);
+        WriteLibrary(original);
+        boxes.clear();
+        auto form = Open();
+        form->FocusNode(Find(form->Tree(), QStringLiteral("Стали")));
+        form->memComment->setPlainText(QStringLiteral("наше"));
+        form->UpdateNode();
+        TMaterialTree other;
+        TMaterialsSource read;
+        LoadMaterials(Library(), other, &read);
+        Find(other, sameEntry ? QStringLiteral("Стали") : QStringLiteral("Пластмассы"))->Data.AComment =
+            QStringLiteral("их");
+        ASSERT_TRUE(SaveMaterials(Library(), other, nullptr, &read));
+        const QByteArray theirs = LibraryBytes();
+        form.reset();
+        TMaterialTree saved;
+        LoadMaterials(Library(), saved);
+        if (!sameEntry) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(Find(saved, QStringLiteral("Стали"))->Data.AComment, QStringLiteral("наше"));
+            EXPECT_EQ(Find(saved, QStringLiteral("Пластмассы"))->Data.AComment, QStringLiteral("их"));
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Не удалось сохранить файл %1: ").arg(Library())))
+            << boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("изменён другим пользователем")))
+            << boxes[0].text.toStdString();
+        EXPECT_EQ(boxes[0].flags, forms::MB_OK | forms::MB_ICONERROR);
+        EXPECT_EQ(LibraryBytes(), theirs);
+    }
+}
+
 } // namespace

@@ -1,5 +1,5 @@
-// Materials libraries written by a hostile or unlucky hand: legacy code pages, broken UTF-8, a
-// reference to the character 0, nesting far deeper than any library. Each is read whole or refused
+// Materials libraries written by a hostile or unlucky hand: legacy code pages, broken UTF-8,
+// references to no character, nesting far deeper than any library. Each is read whole or refused
 // with the file's error; none is ever written back with characters lost.
 
 #include "settings/UfrmEditMaterials.h"
@@ -86,6 +86,24 @@ TEST_F(HostileLibrary, AFileIsDecodedFromItsDeclaredEncodingOrRefusedNeverRewrit
          "строка 3, позиция 14: ссылка на символ с кодом 0"},
         {"the same in hexadecimal", Library(utf8, QStringLiteral("A&#x000;B")), std::nullopt, "строка 3, позиция 14"},
         {"a line break by reference", Library(utf8, QStringLiteral("A&#10;B&#x9;C")), QStringLiteral("A\nB\tC")},
+        {"a reference to the first half of a surrogate pair", Library(utf8, QStringLiteral("A&#xD800;B")), std::nullopt,
+         "строка 3, позиция 14: ссылка на половину суррогатной пары U+D800"},
+        {"a reference to the last half", Library(utf8, QStringLiteral("A&#xdfff;B")), std::nullopt,
+         "строка 3, позиция 14: ссылка на половину суррогатной пары U+DFFF"},
+        {"a pair written as two references", Library(utf8, QStringLiteral("A&#55357;&#56832;")), std::nullopt,
+         "строка 3, позиция 14: ссылка на половину суррогатной пары U+D83D"},
+        {"a reference beyond Unicode", Library(utf8, QStringLiteral("AB&#x110000;")), std::nullopt,
+         "строка 3, позиция 15: ссылка на код больше U+10FFFF"},
+        {"a reference beyond every integer", Library(utf8, QStringLiteral("A&#99999999999;")), std::nullopt,
+         "строка 3, позиция 14: ссылка на код больше U+10FFFF"},
+        {"the same far beyond in hexadecimal", Library(utf8, QStringLiteral("A&#x100000000000D800;")), std::nullopt,
+         "строка 3, позиция 14"},
+        {"the edges of the sound codes", Library(utf8, QStringLiteral("&#xD7FF;&#xE000;&#x1F600;&#1114111;")),
+         QStringLiteral("\uD7FF\uE000😀") + QChar(0xDBFF) + QChar(0xDFFF)},
+        {"no references: a bad one in a comment, without its semicolon, with a capital X",
+         Library(utf8, QStringLiteral("&#xD800&amp;#xD800;&#XD800;"))
+             .replace("<MaterialsTree-1.0>", "<!-- &#xD800; --><MaterialsTree-1.0><![CDATA[&#0;]]>"),
+         QStringLiteral("&#xD800&#xD800;&#XD800;")},
         {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + Library(utf8, Steel), Steel},
         {"UTF-16 with a byte-order mark",
          [] {

@@ -1,4 +1,5 @@
 #include "core/IniFile.h"
+#include "automation/SafeFile.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 
@@ -277,8 +278,8 @@ TEST_F(IniFileTest, OnlyARegularFileIsReadOrReplaced)
 TEST_F(IniFileTest, StaleTemporaryCopiesGoAtTheNextSave)
 {
     const QString path = Write("[A]\r\nk=1\r\n");
-    const QString stale = Write("half", QStringLiteral("Veldor.ini.~save-Ab12Cd"));
-    const QString fresh = Write("in progress", QStringLiteral("Veldor.ini.~save-Zz99Yy"));
+    const QString stale = Write("half", QFileInfo(safefile::CopyName(path, 0xAB12CD)).fileName());
+    const QString fresh = Write("in progress", QFileInfo(safefile::CopyName(path, 0x2299)).fileName());
     const QString users = Write("the user's", QStringLiteral("Veldor.ini.backup"));
     {
         QFile f(stale);
