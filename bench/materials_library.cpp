@@ -1,9 +1,12 @@
 // The materials library over a 10 000-entry file: loading into the dialog with the best match against
-// pugixml's bare parse of the same bytes, a search that finds nothing with the distance test on, and
-// the save against a plain synced write and rename of the same bytes.
+// pugixml's bare parse of the same bytes, and a search that finds nothing with the distance test on.
+// The save as the dialog makes it (the file checked for another user's save, then replaced through a
+// synced copy), of the delivered library and of the large one, against a plain synced write of the
+// same bytes in the same folder.
 #include "WidgetBenchmarkMain.h"
 #include "settings/MaterialsLibrary.h"
 #include "settings/UfrmEditMaterials.h"
+#include "support/HostProcess.h"
 
 #include <QApplication>
 #include <QFile>
@@ -92,67 +95,115 @@ void BM_SearchFindingNothingWithTypos(benchmark::State& state)
 }
 BENCHMARK(BM_SearchFindingNothingWithTypos)->Unit(benchmark::kMillisecond);
 
+// The library delivered beside the program (313 entries), read as the dialog reads it.
+struct Delivered {
+    QTemporaryDir Dir;
+    TMaterialTree Tree;
+    Delivered() { LoadMaterials(testsupport::SourceDir() + QStringLiteral("/tools/materials/Materials.xml"), Tree); }
+};
+
+// The save's library: 0 the delivered one, 1 the large one; each saved in a folder of its own.
+struct Saved {
+    const QTemporaryDir& Dir;
+    const TMaterialTree& Tree;
+};
+
+Saved SavedLibrary(benchmark::State& state)
+{
+    static Delivered delivered;
+    if (state.range(0) == 0)
+        return {delivered.Dir, delivered.Tree};
+    return {Library().Dir, Library().Tree};
+}
+
 // What the save adds to the synced write: the bytes of the library.
 void BM_SaveBytesOnly(benchmark::State& state)
 {
-    Fixture& f = Library();
+    const Saved library = SavedLibrary(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(MaterialsToXml(f.Tree));
+        benchmark::DoNotOptimize(MaterialsToXml(library.Tree));
 }
-BENCHMARK(BM_SaveBytesOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBytesOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The save as the dialog makes it, over the file it read.
 void BM_Save(benchmark::State& state)
 {
-    Fixture& f = Library();
-    const QString path = f.Dir.filePath(QStringLiteral("Saved.xml"));
+    const Saved library = SavedLibrary(state);
+    const QString path = library.Dir.filePath(QStringLiteral("Materials.xml"));
+    TMaterialsSource read;
+    SaveMaterials(path, library.Tree, nullptr, &read);
     for (auto _ : state)
-        benchmark::DoNotOptimize(SaveMaterials(path, f.Tree));
+        benchmark::DoNotOptimize(SaveMaterials(path, library.Tree, nullptr, &read));
 }
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The yardstick of saving: the same bytes written to a temporary file, synced and renamed, and the
-// rename made to last by syncing the folder.
-void PlainSyncedWriteAndRename(const Fixture& f)
+// The yardstick of saving: the same bytes written to a file of the same folder and synced.
+void PlainSyncedWrite(const QTemporaryDir& Dir, const QByteArray& Bytes)
 {
-    const QByteArray target = QFile::encodeName(f.Dir.filePath(QStringLiteral("Plain.xml")));
+    const QByteArray target = QFile::encodeName(Dir.filePath(QStringLiteral("Plain.xml")));
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    benchmark::DoNotOptimize(::write(fd, Bytes.constData(), size_t(Bytes.size())));
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void BM_PlainSyncedWrite(benchmark::State& state)
+{
+    const Saved library = SavedLibrary(state);
+    const QByteArray bytes = MaterialsToXml(library.Tree);
+    for (auto _ : state)
+        PlainSyncedWrite(library.Dir, bytes);
+}
+BENCHMARK(BM_PlainSyncedWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The floor of any save that replaces a file whole: the same bytes written to a new file, synced,
+// renamed over the old one and the rename made to last by syncing the folder, with none of the save's
+// own work.
+void BareReplace(const QTemporaryDir& Dir, const QByteArray& Bytes)
+{
+    const QByteArray target = QFile::encodeName(Dir.filePath(QStringLiteral("Replaced.xml")));
     const QByteArray temp = target + ".tmp";
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    benchmark::DoNotOptimize(::write(fd, f.Bytes.constData(), size_t(f.Bytes.size())));
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    benchmark::DoNotOptimize(::write(fd, Bytes.constData(), size_t(Bytes.size())));
     ::fsync(fd);
     ::close(fd);
     ::rename(temp.constData(), target.constData());
-    const int dir = ::open(QFile::encodeName(f.Dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    const int dir = ::open(QFile::encodeName(Dir.path()).constData(), O_RDONLY | O_DIRECTORY);
     ::fsync(dir);
     ::close(dir);
 }
 
-void BM_PlainSyncedWriteAndRename(benchmark::State& state)
-{
-    Fixture& f = Library();
-    for (auto _ : state)
-        PlainSyncedWriteAndRename(f);
-}
-BENCHMARK(BM_PlainSyncedWriteAndRename)->Unit(benchmark::kMillisecond);
-
-// Both in turn in every iteration, so that the disk's ups and downs fall on both alike.
+// The three in turn in every iteration, so that the disk's ups and downs fall on all alike: "ratio" is
+// the save against the plain synced write, "floor" the bare replace against it, "over_floor" the save
+// against the bare replace. The time reported is the save's alone.
 void BM_SaveToPlainRatio(benchmark::State& state)
 {
-    Fixture& f = Library();
-    const QString path = f.Dir.filePath(QStringLiteral("Saved.xml"));
+    const Saved library = SavedLibrary(state);
+    const QString path = library.Dir.filePath(QStringLiteral("Materials.xml"));
+    const QByteArray bytes = MaterialsToXml(library.Tree);
+    TMaterialsSource read;
+    SaveMaterials(path, library.Tree, nullptr, &read);
     using Clock = std::chrono::steady_clock;
-    Clock::duration save{}, plain{};
+    Clock::duration save{}, plain{}, bare{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(SaveMaterials(path, f.Tree));
+        benchmark::DoNotOptimize(SaveMaterials(path, library.Tree, nullptr, &read));
         const auto t1 = Clock::now();
-        PlainSyncedWriteAndRename(f);
+        PlainSyncedWrite(library.Dir, bytes);
         const auto t2 = Clock::now();
+        BareReplace(library.Dir, bytes);
+        const auto t3 = Clock::now();
         save += t1 - t0;
         plain += t2 - t1;
+        bare += t3 - t2;
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["ratio"] = double(save.count()) / double(plain.count());
+    state.counters["floor"] = double(bare.count()) / double(plain.count());
+    state.counters["over_floor"] = double(save.count()) / double(bare.count());
+    state.counters["bytes"] = double(bytes.size());
 }
-BENCHMARK(BM_SaveToPlainRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveToPlainRatio)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -100,14 +100,21 @@ int TMaterialTree::NodeCount() const
 
 int TMaterialTree::Levels() const
 {
-    int deepest = 0;
-    std::vector<std::pair<const TMaterialItem*, int>> pending{{FRoot.get(), 0}};
-    while (!pending.empty()) {
-        const auto [item, level] = pending.back();
-        pending.pop_back();
-        deepest = std::max(deepest, level);
-        for (const auto& child : item->FChildren)
-            pending.emplace_back(child.get(), level + 1);
+    // In tree order without a list of pending nodes: down to the first child, else on to the next
+    // sibling of the node or of its nearest ancestor that has one.
+    int deepest = 0, level = 0;
+    const TMaterialItem* n = FRoot.get();
+    while (n) {
+        if (!n->FChildren.empty()) {
+            n = n->FChildren.front().get();
+            deepest = std::max(deepest, ++level);
+            continue;
+        }
+        while (n->FParent && size_t(n->FIndex) + 1 >= n->FParent->FChildren.size()) {
+            n = n->FParent;
+            --level;
+        }
+        n = n->FParent ? n->FParent->FChildren[size_t(n->FIndex) + 1].get() : nullptr;
     }
     return deepest;
 }
