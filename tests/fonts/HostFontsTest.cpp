@@ -6,7 +6,6 @@
 #include "core/ulxShxFont.h"
 #include "dimtext/SignFonts.h"
 #include "dimtext/UfrmAcCharMap.h"
-#include "forms/Forms.h"
 #include "settings/UfrmSelectFont.h"
 #include "support/HostSession.h"
 #include "support/ShownForm.h"
@@ -36,16 +35,6 @@ std::vector<std::uint16_t> CyrillicLetters()
 
 class HostFontsTest : public testsupport::HostSession {
 protected:
-    void SetUp() override
-    {
-        HostSession::SetUp();
-        forms::ClearDialogAnswers();
-    }
-    void TearDown() override
-    {
-        forms::ClearDialogAnswers();
-        HostSession::TearDown();
-    }
     static QString HostFile(const char* Name)
     {
         return QDir(host::DefaultSupportPath()).filePath(QString::fromLatin1(Name));
