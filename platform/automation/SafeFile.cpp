@@ -240,7 +240,7 @@ QString Writer::Commit()
     return {};
 }
 
-FolderLock::FolderLock(const QString& path)
+FolderLock::FolderLock(const QString& path, int Wait)
 {
     QByteArray target = SaveTarget(QFile::encodeName(path));
     if (target.isEmpty())
@@ -249,10 +249,17 @@ FolderLock::FolderLock(const QString& path)
     FFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (FFd < 0)
         return;
-    int done;
-    while ((done = ::flock(FFd, LOCK_EX)) != 0 && errno == EINTR) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Wait);
+    while (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return;
+        if (std::chrono::steady_clock::now() >= until) {
+            FBusy = true;
+            return;
+        }
+        ::usleep(5000);
     }
-    FHeld = done == 0;
+    FHeld = true;
 }
 
 FolderLock::~FolderLock()

@@ -52,19 +52,22 @@ void RemoveStaleCopies(const QString& path);
 
 // An exclusive lock on the folder that holds `path` (where a save of it writes), between the
 // processes that take it: a check of the file and its replacement made under it are one step for
-// them. Waits while another holds it; released when it goes. A file system without such locks
-// gives none (Held false), and the caller goes on unguarded, as before.
+// them. Waits up to Wait milliseconds while another holds it (Busy after that); released when it
+// goes. A file system without such locks gives none (neither Held nor Busy), and the caller goes on
+// unguarded.
 class FolderLock {
 public:
-    explicit FolderLock(const QString& path);
+    explicit FolderLock(const QString& path, int Wait = 10000);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     bool Held() const { return FHeld; }
+    bool Busy() const { return FBusy; }
 
 private:
     int FFd = -1;
     bool FHeld = false;
+    bool FBusy = false;
 };
 
 // A file name made from data (a stored name, a user's text) that can name nothing but one plain file

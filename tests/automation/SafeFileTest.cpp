@@ -200,6 +200,23 @@ TEST(SafeFile, StaleCopyCleanUpRemovesOnlyTheSavesOwnCopies)
             << kept.toStdString();
 }
 
+// The folder lock keeps a second holder out until the first lets go, and one waiting too long is told.
+TEST(SafeFile, AFolderLockIsHeldByOneAtATime)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Materials.xml"));
+    {
+        safefile::FolderLock first(path);
+        ASSERT_TRUE(first.Held());
+        safefile::FolderLock second(path, 50);
+        EXPECT_FALSE(second.Held());
+        EXPECT_TRUE(second.Busy());
+    }
+    safefile::FolderLock again(path, 50);
+    EXPECT_TRUE(again.Held());
+    EXPECT_FALSE(again.Busy());
+}
+
 TEST(SafeFile, ANewFileNeverTakesAnExistingName)
 {
     QTemporaryDir dir;
