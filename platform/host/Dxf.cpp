@@ -1553,16 +1553,19 @@ private:
                 continue;
             }
             bool paper = false;
-            Ptr<Entity> e = ReadEntityGroups(g, &handle, &paper);
+            Ptr<Entity> e;
             bool ended = false;
             if (type == "SPLINE") {
                 // A spline the host cannot make a curve of stays as the file holds it.
                 try {
+                    e = ReadEntityGroups(g, &handle, &paper);
                     e->EndReadDxf();
                     ended = true;
                 } catch (const automation::Exception&) {
                     e = ReadEntityGroups(g, &handle, &paper, true);
                 }
+            } else {
+                e = ReadEntityGroups(g, &handle, &paper);
             }
             for (const XDataRecord& r : e->XData())
                 doc_.RegApps().Ensure(r.app);
