@@ -817,7 +817,13 @@ Entity* AppendCopy(Block& block, const Entity& e, const CopyHandles* handles)
     }
     const auto it = handles->copies.find(e.Handle());
     Entity* copy = block.Append(CopyEntityDxf(e, *handles), it != handles->copies.end() ? it->second : 0);
-    copy->AttachFollowers();
+    try {
+        copy->AttachFollowers();
+    } catch (...) {
+        // No handle left for its attributes or vertices: the copy goes rather than stay without them.
+        block.Remove(copy);
+        throw;
+    }
     return copy;
 }
 
