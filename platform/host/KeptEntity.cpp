@@ -132,6 +132,18 @@ std::vector<KeptEntity::Vertex> KeptEntity::Vertices() const
     return vertices;
 }
 
+Ocs KeptEntity::PlaneOf(double& elevation) const
+{
+    elevation = 0;
+    const bool light = kind_ == 0, polyline = dxfName_ == "POLYLINE";
+    if (!light && !polyline)
+        return Ocs();
+    if (polyline && (static_cast<int>(std::clamp(Value(70), 0.0, 65535.0)) & (8 | 16 | 64)))
+        return Ocs(); // 3D polylines and meshes have world coordinates
+    elevation = light ? Value(38) : Value(30);
+    return Ocs({Value(210, 0), Value(220, 0), Value(230, 1)});
+}
+
 double KeptEntity::MTextAngle() const
 {
     if (std::ranges::any_of(groups_, [](const Group& g) { return g.code == 11; })) {

@@ -44,6 +44,9 @@ public:
         double bulge = 0;
     };
     std::vector<Vertex> Vertices() const;
+    // The plane a polyline's vertices are given in (its object coordinate system, from its extrusion,
+    // group 210) and its elevation in it; the world's for a 3D polyline and for other kinds.
+    Ocs PlaneOf(double& elevation) const;
     // A multiline text's angle in radians: its direction's when it has one, else group 50's (degrees).
     double MTextAngle() const;
 

@@ -802,6 +802,46 @@ void PutEllipse(Painter& p, const Frame& f, const KeptEntity& k, const Point3& c
     s += "/>\n";
 }
 
+// An entity that keeps its coordinates in an object coordinate system other than the world's is
+// drawn in it, inside a group that lays that system's plane into the world, as seen from above; its
+// extents are taken through the same map.
+class OcsGroup {
+public:
+    OcsGroup(std::string& s, const Entity& e, const Frame& f)
+        : OcsGroup(s, e.HasOcs() ? e.Frame() : Ocs(), e.HasOcs() ? e.Elevation() : 0, f)
+    {
+    }
+    OcsGroup(std::string& s, const Ocs& o, double el, const Frame& f) : s_(s), open_(!o.IsWorld()), inside_(f)
+    {
+        if (!open_)
+            return;
+        Put(s, "<g transform=\"matrix(", o.X().x, " ", o.X().y, " ", o.Y().x, " ", o.Y().y, " ", el * o.Z().x, " ",
+            el * o.Z().y, ")\">\n");
+        Affine m;
+        m.a = o.X().x;
+        m.b = o.Y().x;
+        m.c = el * o.Z().x;
+        m.d = o.X().y;
+        m.e = o.Y().y;
+        m.f = el * o.Z().y;
+        inside_.world = Then(f.world, m);
+    }
+    ~OcsGroup()
+    {
+        if (open_)
+            s_ += "</g>\n";
+    }
+    OcsGroup(const OcsGroup&) = delete;
+    OcsGroup& operator=(const OcsGroup&) = delete;
+    // The frame of what is drawn inside the group.
+    const Frame& Inside() const { return inside_; }
+
+private:
+    std::string& s_;
+    bool open_;
+    Frame inside_;
+};
+
 void PutEntity(Painter& p, const Entity& e, const Frame& f)
 {
     const Pen pen = Resolve(p, e, f);
@@ -815,17 +855,19 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
         Cover(p, f, l->start);
         Cover(p, f, l->end);
     } else if (auto* c = dynamic_cast<const Circle*>(&e)) {
+        const OcsGroup ocs(s, e, f);
         Put(s, "<circle cx=\"", c->center.x, "\" cy=\"", c->center.y, "\" r=\"", c->radius, "\"");
         stroke();
         s += "/>\n";
-        CoverArc(p, f, c->center, c->radius, 0, 2 * Pi);
+        CoverArc(p, ocs.Inside(), c->center, c->radius, 0, 2 * Pi);
     } else if (auto* a = dynamic_cast<const Arc*>(&e)) {
-        const Point3 from = a->StartPoint(), to = a->EndPoint();
+        const OcsGroup ocs(s, e, f);
+        const Point3 from = a->PointAt(a->startAngle), to = a->PointAt(a->endAngle);
         Put(s, "<path d=\"M ", from.x, " ", from.y, " A ", a->radius, " ", a->radius, " 0 ",
             a->TotalAngle() > Pi ? "1" : "0", " 1 ", to.x, " ", to.y, "\"");
         stroke();
         s += "/>\n";
-        CoverArc(p, f, a->center, a->radius, a->startAngle, a->TotalAngle());
+        CoverArc(p, ocs.Inside(), a->center, a->radius, a->startAngle, a->TotalAngle());
     } else if (auto* t = dynamic_cast<const Text*>(&e)) {
         const QString shown = ShownText(t->textString);
         // The glyphs fill the width of the extent rule: every viewer that honours textLength draws the
@@ -834,6 +876,7 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
         const double natural = TextAdvance(shown, fontSize, 1);
         const double width = t->Width();
         const double across = width > 0 && natural > 0 ? width / natural : 1;
+        const OcsGroup ocs(s, e, f);
         s += "<text transform=\"";
         PutTextFrame(s, t->insertionPoint, t->rotation, across, t->obliqueAngle);
         Put(s, "\" font-size=\"", fontSize, "\"");
@@ -842,7 +885,7 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
         Put(s, " font-family=\"", FaceOf(p, t->styleName), "\" fill=\"", color, "\" stroke=\"none\">", Esc{shown},
             "</text>\n");
         for (const Point3& q : t->Corners())
-            Cover(p, f, q);
+            Cover(p, ocs.Inside(), q);
     } else if (auto* ld = dynamic_cast<const Leader*>(&e)) {
         s += "<polyline points=\"";
         for (std::size_t i = 0; i < ld->vertices.size(); ++i) {
@@ -859,12 +902,16 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
         const std::int32_t type = k->EntityType();
         if (type == acPolylineLight || std::string_view(k->DxfName()) == "POLYLINE") {
             const std::vector<KeptEntity::Vertex> vertices = k->Vertices();
+            double elevation = 0;
+            const Ocs o = k->PlaneOf(elevation);
+            const OcsGroup ocs(s, o, elevation, f);
+            const Frame& inside = ocs.Inside();
             if (vertices.size() == 1) {
                 Put(s, "<circle cx=\"", vertices[0].point.x, "\" cy=\"", vertices[0].point.y, "\" r=\"",
                     WeightMm(p, pen.weight) / f.scale, "\" fill=\"", color, "\" stroke=\"none\"/>\n");
-                Cover(p, f, vertices[0].point);
+                Cover(p, inside, vertices[0].point);
             } else if (vertices.size() > 1) {
-                PutPolyline(p, f, vertices, k->Closed(), stroke);
+                PutPolyline(p, inside, vertices, k->Closed(), stroke);
             }
             return;
         }
@@ -914,6 +961,7 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
     } else if (auto* r = dynamic_cast<const BlockReference*>(&e)) {
         const Block* def = r->Definition();
         if (def && f.depth < 8 && def->Entities().size() <= p.budget) {
+            const OcsGroup ocs(s, e, f);
             Put(s, "<g transform=\"translate(", r->insertionPoint.x, ",", r->insertionPoint.y, ") rotate(",
                 r->rotation * DegPerRad, ") scale(", r->xScale, ",", r->yScale, ") translate(", -def->origin.x, ",",
                 -def->origin.y, ")\">\n");
@@ -921,7 +969,7 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
             scaled.scale *= std::sqrt(std::abs(r->xScale * r->yScale));
             if (!(scaled.scale > 0))
                 scaled.scale = f.scale;
-            scaled.world = Then(f.world, BlockMap(*r, def->origin));
+            scaled.world = Then(ocs.Inside().world, BlockMap(*r, def->origin));
             PutBlock(p, *def, pen, scaled, false);
             s += "</g>\n";
         } else if (def && f.depth < 8) {

@@ -70,6 +70,8 @@ Map TransformOf(const QString& text)
         } else if (s.captured(1) == u"scale") {
             t.a = v.at(0);
             t.d = v.size() > 1 ? v[1] : v[0];
+        } else if (s.captured(1) == u"matrix") {
+            t = {v.at(0), v.at(1), v.at(2), v.at(3), v.at(4), v.at(5)};
         } else if (s.captured(1) == u"skewX") {
             t.c = std::tan(v.at(0) * Pi / 180);
         }
@@ -315,6 +317,13 @@ for name, b in (("cw", -0.5), ("ccw", 0.5)):
     case("ansi31_" + name, hatch("ANSI31", b))
     case("edge_" + name, hatch("SOLID", None, name == "ccw"))
     case("edgepattern_" + name, hatch("ANSI31", None, name == "ccw"))
+# Mirrored entities: extrusion (0, 0, -1), their coordinates and angles in their own system.
+down = {"extrusion": (0, 0, -1)}
+case("mirrored_arc", lambda doc, msp: msp.add_arc((5, 3), 4, 30, 200, dxfattribs=down))
+case("mirrored_circle", lambda doc, msp: msp.add_circle((5, 3), 4, dxfattribs=down))
+case("mirrored_polyline", lambda doc, msp: msp.add_lwpolyline([(0, 0, 0.6), (10, 0, 0), (10, 5, -1.5)], format="xyb",
+                                                               dxfattribs={"extrusion": (0, 0, -1), "elevation": 2}))
+case("tilted_arc", lambda doc, msp: msp.add_arc((5, 3, 1), 4, 30, 200, dxfattribs={"extrusion": (0.3, -0.2, 0.9)}))
 # A dashed pattern: its dashes and the phase of its rows.
 case("dashed", hatch("ANSI33", -0.5))
 # Mirrored block references: arcs, bulges and ellipses turn the other way.
@@ -364,7 +373,7 @@ TEST_F(SvgGeometry, EveryEntityLiesWhereEzdxfPutsItAndTheViewBoxHoldsItWithItsMa
 {
     QTemporaryDir dir;
     const QJsonObject cases = EzdxfCases(dir.path());
-    ASSERT_EQ(cases.size(), 28);
+    ASSERT_EQ(cases.size(), 32);
     for (auto it = cases.begin(); it != cases.end(); ++it) {
         const QString name = it.key();
         SCOPED_TRACE(name.toStdString());
