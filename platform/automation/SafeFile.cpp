@@ -234,10 +234,13 @@ QString SafeFileName(const QString& Stem, const QString& Ending)
         n = n.mid(b, e - b);
     };
     trim(name);
-    // The longest name the file systems take, in the bytes the name is stored in.
+    // The longest name the file systems take, in the bytes the name is stored in; a device name's "_"
+    // counts too, so it is made room for before the name is cut again.
     constexpr qsizetype MaxBytes = 255;
-    const qsizetype room = MaxBytes - QFile::encodeName(Ending).size();
-    if (QFile::encodeName(name).size() > room) {
+    const qsizetype ending = QFile::encodeName(Ending).size();
+    const auto cut = [&](qsizetype room) {
+        if (QFile::encodeName(name).size() <= room)
+            return;
         qsizetype bytes = 0, keep = 0;
         while (keep < name.size()) {
             const qsizetype step = name[keep].isHighSurrogate() && keep + 1 < name.size() ? 2 : 1;
@@ -249,9 +252,12 @@ QString SafeFileName(const QString& Stem, const QString& Ending)
         }
         name.truncate(keep);
         trim(name);
-    }
-    if (IsDeviceName(QString(name + Ending)))
+    };
+    cut(MaxBytes - ending);
+    if (IsDeviceName(QString(name + Ending))) {
+        cut(MaxBytes - ending - 1);
         name.prepend(u'_');
+    }
     return name + Ending;
 }
 

@@ -49,9 +49,9 @@ void RemoveStaleCopies(const QString& path);
 // in the folder it is put in: whatever stands before the last "/" or "\\" goes, control characters
 // (NUL included), lone surrogates and invisible format characters go, the characters that the hosts'
 // file systems refuse (: * ? " < > |) become "_", leading and trailing blanks and dots go; Stem is
-// shortened (never inside a character) so that Stem + Ending takes at most 255 bytes, and a name
-// that a device holds on the hosts' systems (CON, NUL, COM1, ...) gets a leading "_". Ending is the
-// caller's own, safe text (".dwg").
+// shortened (never inside a character) so that the whole name takes at most 255 bytes, and a name
+// that a device holds on the hosts' systems (CON, NUL, COM1, ...) gets a leading "_" (within those
+// 255 bytes). Ending is the caller's own, safe text (".dwg").
 QString SafeFileName(const QString& Stem, const QString& Ending);
 
 // Creates the file exclusively (never an existing file or a link) and writes the bytes; on any failure
