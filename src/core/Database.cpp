@@ -1,13 +1,8 @@
 #include "core/Database.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace db {
 
@@ -146,40 +141,6 @@ void Connection::Open(const QString& file, bool readOnly)
         refuse();
     FDb = handle;
     FFile = file;
-}
-
-bool Connection::Stamp(FileStamp& Out) const
-{
-    const auto nanoseconds = [](const struct stat& st) {
-        return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    };
-    if (!FDb)
-        return false;
-    const QByteArray name = QFile::encodeName(FFile);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    unsigned char header[44];
-    const bool read = ::fstat(fd, &st) == 0 && ::pread(fd, header, sizeof header, 0) == sizeof header;
-    ::close(fd);
-    if (!read)
-        return false;
-    const auto word = [&](int at) {
-        return unsigned(header[at]) << 24 | unsigned(header[at + 1]) << 16 | unsigned(header[at + 2]) << 8 |
-               unsigned(header[at + 3]);
-    };
-    Out = {static_cast<unsigned long long>(st.st_dev),
-           static_cast<unsigned long long>(st.st_ino),
-           static_cast<long long>(st.st_size),
-           nanoseconds(st),
-           word(24),
-           word(40)};
-    if (::stat((name + "-wal").constData(), &st) == 0) {
-        Out.LogSize = static_cast<long long>(st.st_size);
-        Out.LogModifiedNs = nanoseconds(st);
-    }
-    return true;
 }
 
 void Connection::Close()

@@ -37,18 +37,6 @@ public:
 
 class Query;
 
-// What tells one state of a database from another: the file itself (device and inode), its size, the
-// time it was last written and the change counter and schema cookie of its header (a new file in the
-// place of a deleted one can get its inode within the same clock tick), and the size and time of its
-// write-ahead log, where changes wait in WAL mode.
-struct FileStamp {
-    unsigned long long Device = 0, Inode = 0;
-    long long Size = 0, ModifiedNs = 0;
-    unsigned ChangeCounter = 0, SchemaCookie = 0;
-    long long LogSize = -1, LogModifiedNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
 class Connection {
 public:
     Connection() = default;
@@ -62,8 +50,6 @@ public:
     void Close();
     bool Connected() const { return FDb != nullptr; }
     QString FileName() const { return FFile; }
-    // The stamp of the open file; false when not connected or the file cannot be looked at.
-    bool Stamp(FileStamp& Out) const;
     sqlite3* Handle() const { return FDb; }
     // Runs statements without parameters (transactions, pragmas).
     void Exec(const QString& sql);
