@@ -7,6 +7,7 @@
 #include "dimtext/SignFonts.h"
 #include "dimtext/UfrmAcCharMap.h"
 #include "settings/UfrmSelectFont.h"
+#include "support/HostProcess.h"
 #include "support/HostSession.h"
 #include "support/ShownForm.h"
 
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using automation::Variant;
 
 const char* const HostFonts[] = {"romans.shx", "simplex.shx", "txt.shx"};
 
@@ -138,6 +141,28 @@ TEST_F(HostFontsTest, TheCharacterMapShowsThemAndTakesACyrillicLetter)
         EXPECT_EQ(form.CharNum(), letter);
         EXPECT_GT(signfonts::DarkPixels(form.imChar->pixmap().toImage()), 20) << letter;
     }
+}
+
+TEST_F(HostFontsTest, TheCharacterMapExampleTakesTheDegreeSignOfRomans)
+{
+    const testsupport::HostProcess host;
+    // The script names its drawing from the source tree's top.
+    ASSERT_TRUE(QFile::link(testsupport::SourceDir() + QStringLiteral("/examples"),
+                            host.dir.filePath(QStringLiteral("examples"))));
+    const QString out = host.Run({QStringLiteral("examples/charmap.vsc")});
+    EXPECT_TRUE(out.contains(QStringLiteral("DimEdit -> 0"))) << out.toStdString();
+    const Variant drawing =
+        app.Get(u"Documents").Call(u"Open", host.dir.filePath(QStringLiteral("out/charmap.dxf")), true, QString());
+    const Variant space = drawing.Get(u"ModelSpace");
+    QStringList overrides;
+    for (int i = 0; i < space.Get(u"Count").ToInt(); ++i) {
+        const Variant e = space.Call(u"Item", i);
+        if (e.Get(u"ObjectName").ToString().contains(QStringLiteral("Dimension")))
+            overrides << e.Get(u"TextOverride").ToString();
+    }
+    EXPECT_TRUE(overrides.contains(QString::fromUtf16(u"26,5 {\\Fromans.shx;°} ")))
+        << overrides.join(u'|').toStdString();
+    drawing.Call(u"Close");
 }
 
 } // namespace
