@@ -58,4 +58,27 @@ QString SafeFileName(const QString& Stem, const QString& Ending);
 // nothing of it stays. Empty on success, else the reason and the step, as WriteWhole.
 QString CreateNew(const QString& path, QByteArrayView bytes);
 
+// A file that stands under a fixed name while a piece of work needs it (a drawing handed to the host) and
+// goes with the object. It is created exclusively, never through a link, and locked while it lives, so
+// that one a killed run left behind can be told from one a running command uses: a regular file of our
+// user's under the name, with one link, unlocked, holding a beginning of these very bytes, is taken over
+// and completed; anything else under the name stays as it is and Create fails.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // Once per object. Empty on success, else the reason and the step, as WriteWhole; on failure nothing
+    // of the file stays.
+    QString Create(const QString& path, QByteArrayView bytes);
+    // Empty until created.
+    const QString& Path() const { return FPath; }
+
+private:
+    QString FPath;
+    int FFd = -1;
+};
+
 } // namespace safefile

@@ -49,16 +49,6 @@ QString Fixed2(double Value)
     return QString::number(Value, 'f', 2).replace(u'.', FormatSettings().DecimalSeparator);
 }
 
-// Removes the file it names when it goes, whatever way the command leaves.
-struct TRemoveFile {
-    QString Name;
-    ~TRemoveFile()
-    {
-        if (!Name.isEmpty())
-            QFile::remove(Name);
-    }
-};
-
 } // namespace
 
 CommandResult RunInsertFormat()
@@ -525,8 +515,9 @@ CommandResult TfrmFormats::InsertFormatBlock()
     }
 
     // The temporary drawing: the format's name and the application name, so that the block made from it
-    // bears both; cleaned so that it can only name a new file of the library's folder, and made anew.
-    TRemoveFile temporary;
+    // bears both; cleaned so that it can only name a file of the library's folder, made anew or taken over
+    // from a run that was killed; it goes whatever way the command leaves.
+    safefile::TemporaryFile temporary;
     QString layer, textStyle, dimStyle;
     try {
         if (!HasCurrentRow())
@@ -539,9 +530,8 @@ CommandResult TfrmFormats::InsertFormatBlock()
         textStyle = TextOf(qFormats.FieldByName(QStringLiteral("ActiveTextStyle")));
         dimStyle = TextOf(qFormats.FieldByName(QStringLiteral("ActiveDimStyle")));
         const QString name = SheetFileName(FWorkDir, qFormats.FieldByName(QStringLiteral("BlockName")));
-        if (!safefile::CreateNew(name, drawing).isEmpty())
+        if (!temporary.Create(name, drawing).isEmpty())
             return cr::SheetFileFailed;
-        temporary.Name = name;
     } catch (...) {
         return cr::SheetFileFailed;
     }
@@ -549,7 +539,7 @@ CommandResult TfrmFormats::InsertFormatBlock()
     Variant reference;
     QString blockName;
     try {
-        reference = GetActiveSpace().Call(u"InsertBlock", point, temporary.Name, 1.0, 1.0, 1.0, 0.0);
+        reference = GetActiveSpace().Call(u"InsertBlock", point, temporary.Path(), 1.0, 1.0, 1.0, 0.0);
         blockName = reference.Get(u"Name").ToString();
     } catch (...) {
         return cr::InsertFailed;

@@ -3,6 +3,7 @@
 
 #include "FormatsSession.h"
 
+#include "automation/SafeFile.h"
 #include "core/CommandResult.h"
 #include "core/Database.h"
 #include "core/VeldorCommon.h"
@@ -20,6 +21,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 
@@ -160,6 +165,16 @@ TEST_F(HostileRecords, AFileInTheTemporaryNameIsNeverWrittenOver)
          }},
         {"a link to the options file", [&] { ASSERT_TRUE(QFile::link(iniFile, temporary)); }},
         {"a dangling link", [&] { ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("new")), temporary)); }},
+        // Though it holds the drawing's beginning, as a leftover would: writing it would change the other.
+        {"a second name of another file",
+         [&] {
+             const QString other = dir.filePath(QStringLiteral("other"));
+             QFile f(other);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(a4.dwgFile.toByteArray().first(16));
+             f.close();
+             ASSERT_EQ(::link(QFile::encodeName(other).constData(), QFile::encodeName(temporary).constData()), 0);
+         }},
     };
     SettleOptions();
     for (const Case& c : cases) {
@@ -173,6 +188,64 @@ TEST_F(HostileRecords, AFileInTheTemporaryNameIsNeverWrittenOver)
         EXPECT_TRUE(QFileInfo(temporary).isSymLink() || QFileInfo(temporary).isFile());
         EXPECT_TRUE(Entities().empty());
         QFile::remove(temporary);
+    }
+}
+
+// A run killed while its temporary drawing exists leaves the drawing behind, whole or cut short; the next
+// insertion of that format takes it over and leaves nothing. While the run still holds its drawing, the
+// file is not touched.
+TEST_F(HostileRecords, ALeftoverOfAKilledRunNeverBlocksTheFormat)
+{
+    MakeLibrary({a4});
+    SettleOptions();
+    const QString temporary = dir.filePath(QStringLiteral("A4") + SheetFormatAppName + QStringLiteral(".dwg"));
+    const QByteArray drawing = a4.dwgFile.toByteArray();
+    const auto insertsAndLeavesNothing = [&] {
+        NewDrawing();
+        InsertAtStoredPoint();
+        EXPECT_EQ(RunInsertFormat(), cr::Done);
+        EXPECT_FALSE(QFileInfo::exists(temporary));
+        EXPECT_EQ(Entities().size(), 1u);
+    };
+
+    // A run killed in the middle of writing the drawing.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t run = ::fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+        safefile::TemporaryFile file;
+        const bool made = file.Create(temporary, QByteArrayView(drawing).first(drawing.size() / 2)).isEmpty();
+        const char said = made ? 'y' : 'n';
+        (void)!::write(ready[1], &said, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char said = 0;
+    ASSERT_EQ(::read(ready[0], &said, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(said, 'y');
+    // Still running: its drawing is its own.
+    const auto before = Files();
+    NewDrawing();
+    InsertAtStoredPoint();
+    EXPECT_EQ(RunInsertFormat(), cr::SheetFileFailed);
+    EXPECT_EQ(Files(), before);
+    ::kill(run, SIGKILL);
+    ::waitpid(run, nullptr, 0);
+    ASSERT_EQ(testsupport::Read(temporary), drawing.first(drawing.size() / 2));
+    insertsAndLeavesNothing();
+
+    // The drawing as a killed run may leave it: empty, cut short, whole.
+    for (const qsizetype size : {qsizetype(0), qsizetype(1), drawing.size() - 1, drawing.size()}) {
+        SCOPED_TRACE(size);
+        {
+            QFile f(temporary);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(drawing.first(size));
+        }
+        insertsAndLeavesNothing();
     }
 }
 
