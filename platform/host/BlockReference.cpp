@@ -774,7 +774,13 @@ Block& NewAnonymousBlock(Document& doc, QChar letter)
 Entity* AppendCopy(Block& block, const Entity& e)
 {
     Entity* copy = block.Append(CopyEntityDxf(e, block.Doc() == e.Doc()));
-    copy->AttachFollowers();
+    try {
+        copy->AttachFollowers();
+    } catch (...) {
+        // No handle left for its attributes or vertices: the copy goes rather than stay without them.
+        block.Remove(copy);
+        throw;
+    }
     // XData that points at the entity itself points at the copy.
     std::vector<XDataRecord> records = copy->XData();
     bool changed = false;
