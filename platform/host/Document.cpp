@@ -694,10 +694,20 @@ Document::Document(Application* app, QString docName) : name(std::move(docName))
 
 Document::~Document() { selectionSets_.get()->Clear(); }
 
+std::uint64_t Document::NewHandle()
+{
+    if (deferHandles_)
+        return 0;
+    if (nextHandle_ == NoHandleLeft)
+        Raise(automation::E_FAIL,
+              QStringLiteral("No handle is left in the drawing %1: its handles reach FFFFFFFFFFFFFFFF").arg(name));
+    return nextHandle_++;
+}
+
 void Document::ReserveHandle(std::uint64_t handle)
 {
     if (handle >= nextHandle_)
-        nextHandle_ = handle + 1;
+        nextHandle_ = handle == NoHandleLeft ? handle : handle + 1;
 }
 
 Table& Document::TableOf(TableKind kind)
@@ -730,6 +740,16 @@ Variant& Document::VariableRef(const char* varName)
     return vars_.back().value;
 }
 
+bool Document::VariableSet(const char* varName) const
+{
+    return setVariables_.contains(QString::fromLatin1(varName).toUpper());
+}
+
+void Document::MarkSet(const char* varName)
+{
+    setVariables_.insert(QString::fromLatin1(varName).toUpper());
+}
+
 void Document::SetVariable(QStringView varName, const Variant& value)
 {
     const VarRule* rule = RuleOf(varName);
@@ -748,6 +768,7 @@ void Document::SetVariable(QStringView varName, const Variant& value)
             activeDimStyle_ = static_cast<DimStyle*>(&dimStyles_->Get(text));
         else
             VariableRef(rule->name) = Variant(linetypes_->Get(text).Name());
+        MarkSet(rule->name);
         return;
     }
     if (v.Type() == VT_BSTR)
@@ -756,6 +777,7 @@ void Document::SetVariable(QStringView varName, const Variant& value)
     if (!std::isfinite(d) || d < rule->min || d > rule->max)
         Raise(ErrInvalidInput, QStringLiteral("Error setting system variable %1: value out of range").arg(varName));
     Variant& slot = VariableRef(rule->name);
+    MarkSet(rule->name);
     if (slot.Type() == VT_I2) {
         if (d != std::floor(d))
             Raise(ErrInvalidInput, QStringLiteral("Error setting system variable %1: an integer is required").arg(varName));

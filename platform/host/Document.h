@@ -5,6 +5,7 @@
 #include "host/Entity.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -218,9 +219,11 @@ public:
 
     // The drawing's one handle allocator: a new handle lies above every handle given or read. While a
     // file is read it hands out 0, and the reader gives those slots their handles once every handle of
-    // the file is known (DeferHandles).
-    std::uint64_t NewHandle() { return deferHandles_ ? 0 : nextHandle_++; }
+    // the file is known (DeferHandles). The last handle is never given: a seed there (as written to the
+    // file) means that none is left, and asking for one then raises; no handle is given twice.
+    std::uint64_t NewHandle();
     void ReserveHandle(std::uint64_t handle);
+    static constexpr std::uint64_t NoHandleLeft = ~std::uint64_t(0);
     std::uint64_t HandleSeed() const { return nextHandle_; }
     void SetHandleSeed(std::uint64_t seed) { nextHandle_ = seed; }
     void DeferHandles(bool defer) { deferHandles_ = defer; }
@@ -241,6 +244,8 @@ public:
     const Variant* Variable(QStringView name) const;
     Variant& VariableRef(const char* name);
     void SetVariable(QStringView name, const Variant& value); // with the host's checks
+    // Whether SetVariable set it: a saved drawing holds such a variable even when its file lacked it.
+    bool VariableSet(const char* name) const;
     std::vector<SysVar>& Variables() { return vars_; }
 
     // The record is used by some entity (layers, line types, text styles, blocks).
@@ -279,6 +284,8 @@ private:
     Ptr<Utility> utility_;
     Ptr<HostObject> summary_;
     std::vector<SysVar> vars_;
+    QSet<QString> setVariables_; // upper case
+    void MarkSet(const char* name);
     std::uint64_t nextHandle_ = FirstHandle;
     bool deferHandles_ = false;
     bool closed_ = false;
