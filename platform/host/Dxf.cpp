@@ -970,6 +970,10 @@ public:
         if (const QStringList ring = BlockCycle(doc_); !ring.isEmpty())
             Raise(ErrFile, QStringLiteral("DXF: damaged drawing: the block %1 contains itself (%2)")
                                .arg(ring.front(), ring.join(QStringLiteral(" -> "))));
+        if (unterminated_)
+            WriteCommandLine(QStringLiteral("\nPolylines without their end (SEQEND) are closed after their last "
+                                            "vertex: %1.\n")
+                                 .arg(unterminated_));
     }
 
 private:
@@ -1447,10 +1451,19 @@ private:
     std::size_t Entities(std::size_t i, Block* into, std::string_view end = "ENDSEC")
     {
         Entity* last = nullptr;
+        // A polyline the file leaves without its SEQEND ends where the next entity or the block starts.
+        const auto closeLast = [&] {
+            if (auto* kept = dynamic_cast<KeptEntity*>(last); kept && kept->AdoptDxfEnd(0))
+                ++unterminated_;
+        };
         while (i < groups_.size() && !(groups_[i].code == 0 && groups_[i].value == end)) {
             if (SectionEnd(i))
                 break; // a block definition's end is missing: its caller says so
             const std::string_view type = groups_[i].value;
+            // A kind is written by its name up to a NUL: kept whole, it would come back as another kind.
+            if (type.find('\0') != std::string_view::npos)
+                Raise(ErrFile, QStringLiteral("DXF: an entity kind holds a NUL character at byte %1")
+                                   .arg(type.data() - text_.data()));
             const auto g = Object(i);
             std::uint64_t handle = 0;
             if (type == "SEQEND") { // the end of the entities that belong to the one before
@@ -1474,10 +1487,12 @@ private:
             e->SetHandle(handle);
             if (last && last->AdoptDxfFollower(e))
                 continue;
+            closeLast();
             Block& target = into ? *into : paper ? doc_.PaperSpace() : doc_.ModelSpace();
             Entity* added = last = target.Append(std::move(e), handle);
             added->EndReadDxf();
         }
+        closeLast();
         return i + 1;
     }
 
@@ -1507,6 +1522,7 @@ private:
     QHash<QString, QString> names_;
     QString layer_, textStyle_, dimStyle_;
     int leftVariables_ = 0, leftRecords_ = 0; // of an older drawing, not kept
+    int unterminated_ = 0;                    // polylines without their SEQEND
 };
 
 } // namespace

@@ -298,7 +298,7 @@ void KeptEntity::WriteDxfFollowers(DxfWriter& out) const
     const bool paper = Owner() && Owner()->IsPaperSpace();
     for (const Ptr<Entity>& f : followers_)
         WriteEntityDxf(out, *f, Handle(), paper);
-    if (!hasEnd_)
+    if (!Ends())
         return;
     out.Group(0, "SEQEND");
     out.Hex(5, end_);
@@ -331,7 +331,7 @@ void KeptEntity::RenumberFollowers(const std::function<std::uint64_t(std::uint64
 {
     for (const Ptr<Entity>& f : followers_)
         f->SetHandle(fix(f->Handle()));
-    if (hasEnd_)
+    if (Ends())
         end_ = fix(end_);
 }
 
@@ -343,7 +343,7 @@ void KeptEntity::AttachFollowers()
     for (const Ptr<Entity>& f : followers_)
         if (!f->Handle())
             f->SetHandle(doc->NewHandle());
-    if (hasEnd_ && !end_)
+    if (Ends() && !end_)
         end_ = doc->NewHandle();
 }
 

@@ -71,6 +71,8 @@ protected:
 private:
     // The points the kind's groups hold, as (index of the x group, is a direction) pairs.
     template <class F> void ForEachPoint(F&& f) const;
+    // A polyline is always written with the end of its vertices, read or not.
+    bool Ends() const { return hasEnd_ || dxfName_ == "POLYLINE"; }
     int kind_;                                    // -1: a kind the host does not know
     std::string dxfName_, entityName_;            // of a kind the host does not know
     // A group after the common ones (subclass markers among them): its text as read, written back as
