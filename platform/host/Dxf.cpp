@@ -121,6 +121,24 @@ void DxfWriter::Hex(int code, std::uint64_t handle)
     out_ += '\n';
 }
 
+void DxfWriter::XData(const XDataRecord& record)
+{
+    Group(1001, record.app);
+    for (const XDataItem& item : record.items) {
+        const std::int16_t code = item.code;
+        if (code >= 1010 && code <= 1013) {
+            const auto c = item.value.ToDoubles();
+            Point(code, {c[0], c[1], c[2]});
+        } else if (code >= 1040 && code <= 1042) {
+            Group(code, item.value.ToDouble());
+        } else if (code == 1070 || code == 1071) {
+            Int(code, item.value.ToInt());
+        } else {
+            Group(code, item.value.ToString());
+        }
+    }
+}
+
 void DxfWriter::Point(int code, const Point3& p)
 {
     Group(code, p.x);

@@ -27,6 +27,7 @@ public:
     void Hex(int code, std::uint64_t handle); // a handle
     void Point(int code, const Point3& p);    // code, code + 10, code + 20
     void Point2(int code, const Point3& p);   // code, code + 10
+    void XData(const XDataRecord& record); // its 1001 group and its items
     void Raw(const RawGroup& g) { Group(g.code, std::string_view(g.value)); }
     void Raw(const RawGroups& groups)
     {

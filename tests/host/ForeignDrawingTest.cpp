@@ -4,6 +4,8 @@
 
 #include "HostFixture.h"
 
+#include "host/Document.h"
+#include "host/Dxf.h"
 #include "host/Host.h"
 #include "support/FileBytes.h"
 
@@ -288,6 +290,20 @@ open(path, 'wb').write(dxf(*section('HEADER', (9, '$ACADVER'), (1, 'AC1015'), (9
          EXPECT_NEAR(hi.ToDoubles()[1], 92.0 / 48, 1e-3);
          EXPECT_EQ(opened.Get(u"ModelSpace").Get(u"Count").ToInt(), 2);
      }},
+    {"leaders with their dimension overrides",
+     R"py(import ezdxf
+doc = ezdxf.new('R2000', setup=True)
+msp = doc.modelspace()
+msp.add_leader([(0, 0), (5, 5), (10, 5)], override={'dimclrd': 1, 'dimscale': 2, 'dimgap': 0.5})
+msp.add_leader([(0, 0), (2, 1)], override={'dimasz': 0.18, 'dimscale': 25.4})
+msp.add_leader([(0, 0), (3, 3)])
+doc.saveas(path)
+)py",
+     "", "",
+     [](Variant opened) {
+         Variant ms = opened.Get(u"ModelSpace");
+         EXPECT_EQ(ms.Call(u"Item", 1).Get(u"ArrowheadSize").ToDouble(), 0.18);
+     }},
     {"binary, AutoCAD 2000",
      R"py(import ezdxf
 doc = ezdxf.new('R2000')
@@ -350,6 +366,26 @@ TEST_P(ForeignDrawingTest, OpenAndSaveKeepWhatTheFileHolds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ForeignDrawingTest, ::testing::ValuesIn(Cases));
+
+// A leader whose arrowhead a command changes keeps the rest of its file's override record.
+TEST_F(HostTest, ALeaderChangedByACommandKeepsItsOtherOverrides)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("leader.dxf"));
+    const QString made = Python({QStringLiteral("-c"), QStringLiteral(R"py(import sys, ezdxf
+doc = ezdxf.new('R2000', setup=True)
+doc.modelspace().add_leader([(0, 0), (5, 5)], override={'dimclrd': 1, 'dimgap': 0.5})
+doc.saveas(sys.argv[1])
+)py"),
+                                 path});
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    Variant opened = app.Get(u"Documents").Call(u"Open", path);
+    opened.Get(u"ModelSpace").Call(u"Item", 0).Put(u"ArrowheadSize", 5.0);
+    const std::string text = host::WriteDxf(*host::HostCast<host::Document>(opened));
+    EXPECT_NE(text.find("1000\nDSTYLE\n1002\n{\n1070\n176\n1070\n1\n1070\n147\n1040\n0.5\n1070\n41\n1040\n5.0\n1002\n}\n"),
+              std::string::npos)
+        << text.substr(text.find("AcDbLeader"), 600);
+}
 
 } // namespace
 } // namespace hosttest
