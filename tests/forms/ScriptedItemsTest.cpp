@@ -3,10 +3,12 @@
 #include "forms/Forms.h"
 #include "forms/Messages.h"
 #include "support/DialogScript.h"
+#include "support/ShownForm.h"
 
 #include "automation/Automation.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -527,6 +530,23 @@ TEST_F(ScriptedItems, ColourDialogTakesAColourAndCustomColours)
     ClearDialogAnswers();
     QueueDialogAnswer({{}, QStringLiteral("btnCancel")});
     EXPECT_FALSE(d.Execute());
+}
+
+// The picker inside handles no Esc or Enter of its own: Esc cancels the whole dialog, Enter takes OK,
+// whichever of its controls has the focus.
+TEST_F(ScriptedItems, ColourDialogTakesEscAndEnterAsCancelAndOk)
+{
+    for (const auto& [key, result] : {std::pair(Qt::Key_Escape, int(mrCancel)), std::pair(Qt::Key_Return, int(mrOk))}) {
+        ColorDialog d;
+        d.SetColor(Qt::red);
+        testsupport::ShowForm(d);
+        QWidget* picker = d.findChild<QWidget*>(QStringLiteral("cdColor"));
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && picker->isAncestorOf(focus)) << "the picker's control has the focus";
+        QTest::keyClick(focus, key);
+        EXPECT_EQ(d.ModalResult(), result) << key;
+        EXPECT_TRUE(picker->isVisibleTo(&d)) << "the picker stays in the dialog";
+    }
 }
 
 TEST_F(ScriptedItems, StoredTextIsShownAsPlainText)
