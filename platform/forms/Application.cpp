@@ -21,6 +21,9 @@ struct State {
     QIcon icon;
     std::vector<HelpRequest> help;
     std::deque<DialogAnswer> answers;
+    std::size_t taken = 0;
+    std::optional<RefusedAnswer> refused;
+    std::function<void(const QString&)> unanswered;
 };
 
 // Never destroyed: a library's module stop still sets it at process exit, after the exit handlers
@@ -162,11 +165,51 @@ DialogAnswer TakeDialogAnswer()
 {
     DialogAnswer a = std::move(S().answers.front());
     S().answers.pop_front();
+    ++S().taken;
     return a;
 }
 void ClearDialogAnswers()
 {
     S().answers.clear();
 }
+std::size_t TakenDialogAnswers()
+{
+    return S().taken;
+}
+std::optional<RefusedAnswer> LastRefusedAnswer()
+{
+    return S().refused;
+}
+void ClearRefusedAnswer()
+{
+    S().refused.reset();
+}
+void SetUnansweredListener(std::function<void(const QString& what)> listener)
+{
+    S().unanswered = std::move(listener);
+}
+
+namespace detail {
+
+bool AnswersEveryRequest()
+{
+    return static_cast<bool>(S().unanswered);
+}
+
+bool ReportUnanswered(const QString& what)
+{
+    if (!S().unanswered)
+        return false;
+    S().unanswered(what);
+    return true;
+}
+
+void RefuseAnswer(RefusedAnswer refused)
+{
+    if (!S().refused)
+        S().refused = refused;
+}
+
+} // namespace detail
 
 } // namespace forms

@@ -33,6 +33,14 @@ void LoadTranslations();
 // wait: a window the platform does not activate is used as it is), then processes pending events.
 void Settle(QWidget* window);
 
+// Whether a script answers every request (an unanswered listener is set).
+bool AnswersEveryRequest();
+// A request that no scripted answer is left for: true when a script's listener was told (the caller
+// then cancels it), false when there is no such listener.
+bool ReportUnanswered(const QString& what);
+// Keeps the first refused part of a taken answer (see LastRefusedAnswer).
+void RefuseAnswer(RefusedAnswer refused);
+
 // A short list of names for an error message.
 QString NameList(QStringList names);
 

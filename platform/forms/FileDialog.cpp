@@ -115,6 +115,8 @@ QStringList Run(const FileDialogOptions& o, QWidget* owner, bool save)
         }
         return files;
     }
+    if (detail::ReportUnanswered(QStringLiteral("the file dialog \"%1\"").arg(o.title)))
+        return {};
     if (!Application::CanShowWindows()) {
         qWarning().noquote() << QStringLiteral("file dialog: no display and no scripted answer, cancelled");
         return {};

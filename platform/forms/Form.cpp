@@ -517,7 +517,13 @@ struct Scripted {
         return actions;
     }
 
-    [[noreturn]] void Fail(const QString& what) const { forms::Fail(form_, what); }
+    // A refusal while an answer is applied names the part of it that was refused.
+    [[noreturn]] void Fail(const QString& what) const
+    {
+        if (applying_)
+            detail::RefuseAnswer({answer_, part_});
+        forms::Fail(form_, what);
+    }
 
     QWidget* Control(const QString& name) const
     {
@@ -555,7 +561,8 @@ struct Scripted {
 
     void Values(const DialogAnswer& answer) const
     {
-        for (const auto& [name, value] : answer.values) {
+        for (part_ = 0; part_ < answer.values.size(); ++part_) {
+            const auto& [name, value] = answer.values[part_];
             const detail::Address a = detail::ParseAddress(name);
             if (a.hasItem) {
                 ItemControl* items = Items(a.control);
@@ -721,11 +728,16 @@ struct Scripted {
 
     void Apply(const DialogAnswer& answer) const
     {
+        // Taken just before it is applied: its number among the answers taken.
+        applying_ = true;
+        answer_ = TakenDialogAnswers();
+        part_ = answer.values.size();
         if (answer.verb == DialogAnswer::File)
             Fail(QStringLiteral("the next answer is for a file dialog, but this form is open"));
         if (answer.verb != DialogAnswer::Press || !answer.values.empty())
             CloseMenu();
         Values(answer);
+        part_ = answer.values.size();
         switch (answer.verb) {
         case DialogAnswer::Press:
             Press(answer.button);
@@ -746,6 +758,9 @@ struct Scripted {
     }
 
     Form* form_;
+    // The answer being applied (its number among those taken) and the part of it reached.
+    mutable bool applying_ = false;
+    mutable std::size_t answer_ = 0, part_ = 0;
 };
 
 Form::Form(QWidget* owner) : QDialog(owner ? owner : OwnerWidget())
@@ -843,6 +858,10 @@ int Form::ShowModalNow()
     FormShow();
     if (HasDialogAnswer())
         return RunScripted();
+    if (detail::ReportUnanswered(QStringLiteral("the dialog %1").arg(objectName()))) {
+        modalResult_ = mrCancel;
+        return modalResult_;
+    }
     if (InScriptedRun() && !Application::CanShowWindows())
         forms::Fail(this, QStringLiteral("the form opens and no scripted answer is left"));
     if (!Application::CanShowWindows()) {
@@ -951,8 +970,10 @@ int Form::RunScripted()
     const auto pending = [] { QCoreApplication::processEvents(); };
     detail::Dispatch(pending);
     while (modalResult_ == mrNone && isVisible()) {
-        if (!HasDialogAnswer())
+        if (!HasDialogAnswer()) {
+            detail::ReportUnanswered(QStringLiteral("the dialog %1, still open").arg(objectName()));
             forms::Fail(this, QStringLiteral("the form is still open and no scripted answer is left"));
+        }
         const DialogAnswer answer = TakeDialogAnswer();
         if (!isActiveWindow()) // back from a form it opened
             detail::Settle(this);

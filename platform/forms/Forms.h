@@ -126,6 +126,21 @@ void ClearDialogAnswers();
 // Whether a scripted answer is being applied (a form runs scripted): boxes and dialogs asked now keep
 // their defaults instead of opening a window.
 bool InScriptedRun();
+// How many answers were taken since the process started (the runner of a script counts its own).
+std::size_t TakenDialogAnswers();
+// The part of a taken answer that a form refused: which answer (TakenDialogAnswers() just after it was
+// taken) and which of its parts (a value by index, or the number of values for its verb). Cleared by
+// ClearRefusedAnswer; the first refusal after that is kept.
+struct RefusedAnswer {
+    std::size_t answer = 0;
+    std::size_t part = 0;
+};
+std::optional<RefusedAnswer> LastRefusedAnswer();
+void ClearRefusedAnswer();
+// A script that answers every request itself (veldor-host running a script file): a form, message box
+// or file dialog that finds no scripted answer tells the listener what it is, and is cancelled (a box
+// takes Cancel, else No, else OK) instead of taking its default; an empty listener ends that.
+void SetUnansweredListener(std::function<void(const QString& what)> listener);
 
 // Reads one script line's words after "dialog" into the pending answer. True when the line ended the
 // answer with its verb (queue it, then start a new one); false with *error set when the line is no

@@ -63,6 +63,20 @@ std::optional<int> QueuedAnswer(unsigned flags)
     return std::nullopt;
 }
 
+// The button Esc presses: the one that leaves things as they are.
+int EscapeButton(unsigned flags)
+{
+    switch (flags & 0xF) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+        return IDCANCEL;
+    case MB_YESNO:
+        return IDNO;
+    default:
+        return IDOK;
+    }
+}
+
 int FirstButton(unsigned flags)
 {
     switch (flags & 0xF) {
@@ -174,15 +188,19 @@ private:
 int MessageBox(const QString& text, const QString& caption, unsigned flags)
 {
     MessageRecord m{text, caption, flags, FirstButton(flags)};
-    const bool user = !Responder() && Application::CanShowWindows() && !InScriptedRun() && !HasDialogAnswer();
+    const bool user = !Responder() && Application::CanShowWindows() && !InScriptedRun() && !HasDialogAnswer() &&
+                      !detail::AnswersEveryRequest();
     if (user) {
         m.answer = ShowBox(m);
-    } else if (Responder() || InScriptedRun() || HasDialogAnswer()) {
+    } else if (Responder() || InScriptedRun() || HasDialogAnswer() || detail::AnswersEveryRequest()) {
         AnsweredBox box(m);
         if (Responder())
             m.answer = Responder()(m);
         else if (const std::optional<int> queued = QueuedAnswer(flags))
-            m.answer = *queued; // else a scripted run keeps the box's default
+            m.answer = *queued;
+        else if (detail::ReportUnanswered(QStringLiteral("the message \"%1\"").arg(text.section(u'\n', 0, 0))))
+            m.answer = EscapeButton(flags); // a box nobody answered changes nothing
+        // else a scripted run keeps the box's default
         box.Press(m.answer);
     }
     Log().push_back(m);

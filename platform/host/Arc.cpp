@@ -2,7 +2,9 @@
 
 #include "host/Dxf.h"
 
+#include <limits>
 #include <numbers>
+#include <vector>
 
 namespace host {
 
@@ -31,19 +33,19 @@ const MemberTable& Arc::Members() const
         {"EndPoint", mEndPoint},
         {"TotalAngle", mTotalAngle},
         {"ArcLength", mArcLength},
+        NormalEntry,
     });
     return table;
 }
 
-Point3 Arc::StartPoint() const
+Point3 Arc::PointAt(double angle) const
 {
-    return {center.x + radius * std::cos(startAngle), center.y + radius * std::sin(startAngle), center.z};
+    return {center.x + radius * std::cos(angle), center.y + radius * std::sin(angle), center.z};
 }
 
-Point3 Arc::EndPoint() const
-{
-    return {center.x + radius * std::cos(endAngle), center.y + radius * std::sin(endAngle), center.z};
-}
+Point3 Arc::StartPoint() const { return Frame().ToWorld(PointAt(startAngle)); }
+
+Point3 Arc::EndPoint() const { return Frame().ToWorld(PointAt(endAngle)); }
 
 double Arc::TotalAngle() const
 {
@@ -59,8 +61,8 @@ Variant Arc::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
     switch (id) {
     case mCenter:
         if (!put)
-            return PointVariant(center);
-        center = ToPoint(PutValue(args));
+            return PointVariant(Frame().ToWorld(center));
+        center = Frame().FromWorld(ToPoint(PutValue(args)));
         return {};
     case mRadius:
         if (!put)
@@ -100,6 +102,7 @@ Variant Arc::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
 void Arc::WriteDxf(DxfWriter& out) const
 {
     WriteCircleDxf(out, Thickness(), center, radius);
+    WriteNormalDxf(out);
     out.Group(100, "AcDbArc");
     out.Group(50, startAngle * DegPerRad);
     out.Group(51, endAngle * DegPerRad);
@@ -110,41 +113,72 @@ bool Arc::ReadDxf(const DxfGroup& g)
     switch (g.code) {
     case 50: startAngle = NormalizeAngle(g.Double() / DegPerRad); return true;
     case 51: endAngle = NormalizeAngle(g.Double() / DegPerRad); return true;
-    default: return ReadCircleDxf(g, center, radius);
+    default: return ReadCircleDxf(g, center, radius) || ReadNormalDxf(g);
     }
 }
 
-void Arc::Transform(const Affine& m)
+void Arc::Transform(const Affine& m) { ChangeOcs(TurnOcs(m)); }
+
+void Arc::ChangeOcs(const OcsChange& c)
 {
-    center = m.Apply(center);
-    radius *= m.scale;
-    startAngle = NormalizeAngle(startAngle + m.rotation);
-    endAngle = NormalizeAngle(endAngle + m.rotation);
+    center = c.Apply(center);
+    radius *= c.m.scale;
+    startAngle = NormalizeAngle(startAngle + c.turn);
+    endAngle = NormalizeAngle(endAngle + c.turn);
 }
 
 double Arc::DistanceTo(const Point3& p) const
 {
-    if (Covers(std::atan2(p.y - center.y, p.x - center.x)))
-        return std::abs(std::hypot(p.x - center.x, p.y - center.y) - radius);
-    return std::min(std::hypot(p.x - StartPoint().x, p.y - StartPoint().y),
-                    std::hypot(p.x - EndPoint().x, p.y - EndPoint().y));
+    const Ocs ocs = Frame();
+    if (!ocs.Upright())
+        return DistanceToOcsArc(ocs, p, center, radius, startAngle, TotalAngle());
+    const Point3 q = ocs.FromWorld(p);
+    if (Covers(std::atan2(q.y - center.y, q.x - center.x)))
+        return std::abs(std::hypot(q.x - center.x, q.y - center.y) - radius);
+    const Point3 s = PointAt(startAngle), e = PointAt(endAngle);
+    return std::min(std::hypot(q.x - s.x, q.y - s.y), std::hypot(q.x - e.x, q.y - e.y));
 }
 
 void Arc::Extents(Point3& lo, Point3& hi) const
 {
-    const Point3 s = StartPoint(), e = EndPoint();
-    lo = {std::min(s.x, e.x), std::min(s.y, e.y), center.z};
-    hi = {std::max(s.x, e.x), std::max(s.y, e.y), center.z};
+    // The end points and the points where a world coordinate turns: in an upright system the
+    // quadrant points, in a tilted one where each coordinate of x cos t + y sin t is extreme.
+    const Ocs ocs = Frame();
+    std::vector<Point3> at{PointAt(startAngle), PointAt(endAngle)};
     static constexpr double dx[] = {1, 0, -1, 0}, dy[] = {0, 1, 0, -1};
-    for (int q = 0; q < 4; ++q) {
-        if (!Covers(q * std::numbers::pi / 2))
-            continue;
-        const double x = center.x + radius * dx[q], y = center.y + radius * dy[q];
-        lo.x = std::min(lo.x, x);
-        lo.y = std::min(lo.y, y);
-        hi.x = std::max(hi.x, x);
-        hi.y = std::max(hi.y, y);
+    for (int q = 0; q < 4; ++q)
+        if (Covers(q * std::numbers::pi / 2))
+            at.push_back({center.x + radius * dx[q], center.y + radius * dy[q], center.z});
+    if (!ocs.Upright())
+        for (int axis = 0; axis < 3; ++axis) {
+            auto pick = [&](const Point3& v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
+            const double t = std::atan2(pick(ocs.Y()), pick(ocs.X()));
+            for (double a : {t, t + std::numbers::pi})
+                if (Covers(NormalizeAngle(a)))
+                    at.push_back(PointAt(a));
+        }
+    lo = hi = ocs.ToWorld(at.front());
+    for (const Point3& p : at) {
+        const Point3 w = ocs.ToWorld(p);
+        lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
+        hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
     }
+}
+
+double DistanceToOcsArc(const Ocs& ocs, const Point3& p, const Point3& center, double radius, double start,
+                        double sweep)
+{
+    // A tilted circle is an ellipse from above: the distance to a fine polygon on it.
+    constexpr int Steps = 256;
+    double best = std::numeric_limits<double>::infinity();
+    Point3 prev = ocs.ToWorld({center.x + radius * std::cos(start), center.y + radius * std::sin(start), center.z});
+    for (int i = 1; i <= Steps; ++i) {
+        const double a = start + sweep * i / Steps;
+        const Point3 next = ocs.ToWorld({center.x + radius * std::cos(a), center.y + radius * std::sin(a), center.z});
+        best = std::min(best, DistanceToSegment(p, prev, next));
+        prev = next;
+    }
+    return best;
 }
 
 } // namespace host

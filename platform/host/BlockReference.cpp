@@ -73,20 +73,23 @@ QString CheckedTag(const QString& tag)
     return tag;
 }
 
-// Block coordinates to drawing coordinates: p' = insertion + R(rotation)·S(scales)·(p − origin).
+// Block coordinates to drawing coordinates: p' = insertion + R(rotation)·S(scales)·(p − origin) in the
+// reference's object coordinate system, then into the world.
 struct Placement {
     Point3 origin, at;
     double sx, sy, sz, c, s;
+    Ocs ocs;
     Point3 Apply(const Point3& p) const
     {
         const double x = (p.x - origin.x) * sx, y = (p.y - origin.y) * sy;
-        return {at.x + x * c - y * s, at.y + x * s + y * c, at.z + (p.z - origin.z) * sz};
+        return ocs.ToWorld({at.x + x * c - y * s, at.y + x * s + y * c, at.z + (p.z - origin.z) * sz});
     }
 };
 
 Placement PlacementOf(const BlockReference& r, const Point3& origin)
 {
-    return {origin, r.insertionPoint, r.xScale, r.yScale, r.zScale, std::cos(r.rotation), std::sin(r.rotation)};
+    return {origin, r.insertionPoint, r.xScale, r.yScale, r.zScale, std::cos(r.rotation), std::sin(r.rotation),
+            r.Frame()};
 }
 
 std::map<QString, QString> CopyRecords(Document& from, Document& to, const QString& skip = {});
@@ -338,6 +341,7 @@ const MemberTable& BlockReference::Members() const
         {"HasAttributes", mHasAttributes},
         {"GetAttributes", mGetAttributes},
         {"ConvertToAnonymousBlock", mConvertToAnonymousBlock},
+        NormalEntry,
     });
     return table;
 }
@@ -601,10 +605,10 @@ Variant BlockReference::InvokeKind(DISPID id, std::uint16_t flags, const Args& a
         return Variant(name);
     case mInsertionPoint:
         if (!put)
-            return PointVariant(insertionPoint);
+            return PointVariant(Frame().ToWorld(insertionPoint));
         {
             const Point3 p = ToPoint(PutValue(args));
-            Transform(Affine::Move(insertionPoint, p));
+            Transform(Affine::Move(Frame().ToWorld(insertionPoint), p));
         }
         return {};
     case mXScaleFactor:
@@ -619,7 +623,15 @@ Variant BlockReference::InvokeKind(DISPID id, std::uint16_t flags, const Args& a
     case mRotation:
         if (!put)
             return Variant(rotation);
-        Transform(Affine::Rotate(insertionPoint, ToFinite(PutValue(args)) - rotation));
+        {
+            // The angle is the reference's own: seen from below, a turn in the world runs the other way.
+            const double turn = ToFinite(PutValue(args)) - rotation;
+            const Ocs ocs = Frame();
+            if (ocs.Upright())
+                Transform(Affine::Rotate(ocs.ToWorld(insertionPoint), ocs.IsWorld() || ocs.Z().z > 0 ? turn : -turn));
+            else
+                rotation = NormalizeAngle(rotation + turn);
+        }
         return {};
     case mHasAttributes:
         return Variant(!attributes.empty());
@@ -652,6 +664,7 @@ void BlockReference::WriteDxf(DxfWriter& out) const
         out.Group(43, zScale);
     if (rotation != 0)
         out.Group(50, rotation * DegPerRad);
+    WriteNormalDxf(out);
 }
 
 bool BlockReference::ReadDxf(const DxfGroup& g)
@@ -684,7 +697,7 @@ bool BlockReference::ReadDxf(const DxfGroup& g)
     case 66: // the writer says whether attributes follow
         return true;
     default:
-        return false;
+        return ReadNormalDxf(g);
     }
 }
 
@@ -693,11 +706,8 @@ void BlockReference::WriteDxfFollowers(DxfWriter& out) const
     if (attributes.empty())
         return;
     const bool paper = Owner() && Owner()->IsPaperSpace();
-    for (const Ptr<AttributeReference>& a : attributes) {
-        a->WriteCommonDxf(out, Handle(), paper);
-        a->WriteDxf(out);
-        a->WriteXDataDxf(out);
-    }
+    for (const Ptr<AttributeReference>& a : attributes)
+        WriteEntityDxf(out, *a, Handle(), paper);
     out.Group(0, "SEQEND");
     out.Hex(5, seqend_);
     out.Hex(330, Handle());
@@ -764,7 +774,13 @@ Block& NewAnonymousBlock(Document& doc, QChar letter)
 Entity* AppendCopy(Block& block, const Entity& e)
 {
     Entity* copy = block.Append(CopyEntityDxf(e, block.Doc() == e.Doc()));
-    copy->AttachFollowers();
+    try {
+        copy->AttachFollowers();
+    } catch (...) {
+        // No handle left for its attributes or vertices: the copy goes rather than stay without them.
+        block.Remove(copy);
+        throw;
+    }
     // XData that points at the entity itself points at the copy.
     std::vector<XDataRecord> records = copy->XData();
     bool changed = false;
@@ -784,13 +800,18 @@ Entity* AppendCopy(Block& block, const Entity& e)
 
 void BlockReference::Transform(const Affine& m)
 {
-    insertionPoint = m.Apply(insertionPoint);
-    xScale *= m.scale;
-    yScale *= m.scale;
-    zScale *= m.scale;
-    rotation = NormalizeAngle(rotation + m.rotation);
+    ChangeOcs(TurnOcs(m));
     for (const Ptr<AttributeReference>& a : attributes)
         a->Transform(m);
+}
+
+void BlockReference::ChangeOcs(const OcsChange& c)
+{
+    insertionPoint = c.Apply(insertionPoint);
+    xScale *= c.m.scale;
+    yScale *= c.m.scale;
+    zScale *= c.m.scale;
+    rotation = NormalizeAngle(rotation + c.turn);
 }
 
 double BlockReference::DistanceTo(const Point3& p) const
@@ -803,9 +824,10 @@ double BlockReference::DistanceTo(const Point3& p) const
     if (!def || xScale == 0 || yScale == 0)
         return best;
     // The point in block coordinates; distances scale back by the smaller factor.
+    const Point3 o = Frame().FromWorld(p);
     const double c = std::cos(rotation), s = std::sin(rotation);
-    const double dx = p.x - insertionPoint.x, dy = p.y - insertionPoint.y;
-    const Point3 q{def->origin.x + (dx * c + dy * s) / xScale, def->origin.y + (-dx * s + dy * c) / yScale, p.z};
+    const double dx = o.x - insertionPoint.x, dy = o.y - insertionPoint.y;
+    const Point3 q{def->origin.x + (dx * c + dy * s) / xScale, def->origin.y + (-dx * s + dy * c) / yScale, o.z};
     const double k = std::min(std::fabs(xScale), std::fabs(yScale));
     for (const Ptr<Entity>& e : def->Entities())
         if (!dynamic_cast<const Attribute*>(e.get()))
@@ -933,7 +955,7 @@ const Outline* OutlineOf(const Block* def)
                 const Block* inner = r->Definition();
                 const auto it = inner ? done.find(inner) : done.end();
                 const Box3 box = BoxOf(*r, inner, it == done.end() ? nullptr : &it->second);
-                a = b = r->insertionPoint;
+                a = b = r->Frame().ToWorld(r->insertionPoint);
                 if (box.Any()) {
                     a = box.Lo();
                     b = box.Hi();
@@ -976,7 +998,7 @@ void BlockReference::Extents(Point3& lo, Point3& hi) const
     const ExtentsScope scope;
     const Block* def = Definition();
     const Box3 box = BoxOf(*this, def, def ? OutlineOf(def) : nullptr);
-    lo = hi = insertionPoint;
+    lo = hi = Frame().ToWorld(insertionPoint);
     if (box.Any()) {
         lo = box.Lo();
         hi = box.Hi();

@@ -77,7 +77,7 @@ class BlockReference final : public Entity {
 public:
     QString name; // of the block definition; changed through SetName once the reference is in a block
     void SetName(const QString& newName);
-    Point3 insertionPoint;
+    Point3 insertionPoint; // in its object coordinate system, like the rotation
     double xScale = 1, yScale = 1, zScale = 1, rotation = 0;
     std::vector<Ptr<AttributeReference>> attributes;
 
@@ -99,6 +99,9 @@ public:
     void AttachFollowers() override { AttachAttributes(); }
     void Detach() override; // its attributes go with it
     void Transform(const Affine& m) override;
+    bool HasOcs() const override { return true; }
+    double Elevation() const override { return insertionPoint.z; }
+    void ChangeOcs(const OcsChange& change) override;
     double DistanceTo(const Point3& p) const override;
     void Extents(Point3& min, Point3& max) const override;
     Block* Definition() const; // nullptr when the drawing has no such block

@@ -2,6 +2,7 @@
 
 #include "host/Dxf.h"
 
+#include <algorithm>
 #include <numbers>
 
 namespace host {
@@ -18,6 +19,7 @@ const MemberTable& Circle::Members() const
         {"Diameter", mDiameter},
         {"Area", mArea},
         {"Circumference", mCircumference},
+        NormalEntry,
     });
     return table;
 }
@@ -28,8 +30,8 @@ Variant Circle::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
     switch (id) {
     case mCenter:
         if (!put)
-            return PointVariant(center);
-        center = ToPoint(PutValue(args));
+            return PointVariant(Frame().ToWorld(center));
+        center = Frame().FromWorld(ToPoint(PutValue(args)));
         return {};
     case mRadius:
     case mDiameter: {
@@ -71,25 +73,40 @@ bool ReadCircleDxf(const DxfGroup& g, Point3& center, double& radius)
     }
 }
 
-void Circle::WriteDxf(DxfWriter& out) const { WriteCircleDxf(out, Thickness(), center, radius); }
-
-bool Circle::ReadDxf(const DxfGroup& g) { return ReadCircleDxf(g, center, radius); }
-
-void Circle::Transform(const Affine& m)
+void Circle::WriteDxf(DxfWriter& out) const
 {
-    center = m.Apply(center);
-    radius *= m.scale;
+    WriteCircleDxf(out, Thickness(), center, radius);
+    WriteNormalDxf(out);
+}
+
+bool Circle::ReadDxf(const DxfGroup& g) { return ReadCircleDxf(g, center, radius) || ReadNormalDxf(g); }
+
+void Circle::Transform(const Affine& m) { ChangeOcs(TurnOcs(m)); }
+
+void Circle::ChangeOcs(const OcsChange& c)
+{
+    center = c.Apply(center);
+    radius *= c.m.scale;
 }
 
 double Circle::DistanceTo(const Point3& p) const
 {
-    return std::abs(std::hypot(p.x - center.x, p.y - center.y) - radius);
+    const Ocs ocs = Frame();
+    if (!ocs.Upright())
+        return DistanceToOcsArc(ocs, p, center, radius, 0, 2 * std::numbers::pi);
+    const Point3 c = ocs.ToWorld(center);
+    return std::abs(std::hypot(p.x - c.x, p.y - c.y) - radius);
 }
 
 void Circle::Extents(Point3& lo, Point3& hi) const
 {
-    lo = {center.x - radius, center.y - radius, center.z};
-    hi = {center.x + radius, center.y + radius, center.z};
+    // Along a world axis the circle reaches r·sqrt(1 - n²), n the normal's part on that axis.
+    const Ocs ocs = Frame();
+    const Point3 c = ocs.ToWorld(center), n = ocs.Z();
+    auto reach = [&](double part) { return radius * std::sqrt(std::max(0.0, 1 - part * part)); };
+    const double rx = reach(n.x), ry = reach(n.y), rz = reach(n.z);
+    lo = {c.x - rx, c.y - ry, c.z - rz};
+    hi = {c.x + rx, c.y + ry, c.z + rz};
 }
 
 } // namespace host

@@ -694,10 +694,20 @@ Document::Document(Application* app, QString docName) : name(std::move(docName))
 
 Document::~Document() { selectionSets_.get()->Clear(); }
 
+std::uint64_t Document::NewHandle()
+{
+    if (deferHandles_)
+        return 0;
+    if (nextHandle_ == NoHandleLeft)
+        Raise(automation::E_FAIL,
+              QStringLiteral("No handle is left in the drawing %1: its handles reach FFFFFFFFFFFFFFFF").arg(name));
+    return nextHandle_++;
+}
+
 void Document::ReserveHandle(std::uint64_t handle)
 {
     if (handle >= nextHandle_)
-        nextHandle_ = handle + 1;
+        nextHandle_ = handle == NoHandleLeft ? handle : handle + 1;
 }
 
 Table& Document::TableOf(TableKind kind)

@@ -218,9 +218,11 @@ public:
 
     // The drawing's one handle allocator: a new handle lies above every handle given or read. While a
     // file is read it hands out 0, and the reader gives those slots their handles once every handle of
-    // the file is known (DeferHandles).
-    std::uint64_t NewHandle() { return deferHandles_ ? 0 : nextHandle_++; }
+    // the file is known (DeferHandles). The last handle is never given: a seed there (as written to the
+    // file) means that none is left, and asking for one then raises; no handle is given twice.
+    std::uint64_t NewHandle();
     void ReserveHandle(std::uint64_t handle);
+    static constexpr std::uint64_t NoHandleLeft = ~std::uint64_t(0);
     std::uint64_t HandleSeed() const { return nextHandle_; }
     void SetHandleSeed(std::uint64_t seed) { nextHandle_ = seed; }
     void DeferHandles(bool defer) { deferHandles_ = defer; }

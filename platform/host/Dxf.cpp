@@ -988,10 +988,10 @@ private:
                 continue;
             std::uint64_t h = 0;
             const auto r = std::from_chars(g.value.data(), g.value.data() + g.value.size(), h, 16);
-            // $HANDSEED is the next handle itself; every other handle is taken.
+            // $HANDSEED is the next handle itself; every other handle is taken, the last one leaving none.
             const bool handseed = k > 0 && groups_[k - 1].code == 9 && groups_[k - 1].value == "$HANDSEED";
-            if (r.ec == std::errc() && h < std::numeric_limits<std::uint64_t>::max())
-                seed = std::max(seed, handseed ? h : h + 1);
+            if (r.ec == std::errc())
+                seed = std::max(seed, handseed || h == Document::NoHandleLeft ? h : h + 1);
         }
         doc_.SetHandleSeed(seed);
         doc_.DeferHandles(true);
@@ -1022,9 +1022,15 @@ private:
                 if (f->objects[k].code == 0 && f->objects[k + 1].code == 5)
                     used.insert(HandleIn({f->objects[k + 1]}));
         }
+        const auto newHandle = [&] {
+            if (doc_.HandleSeed() == Document::NoHandleLeft)
+                Raise(ErrFile, QStringLiteral("DXF: no handle is left for the objects the drawing lacks or "
+                                              "holds twice (its handles reach FFFFFFFFFFFFFFFF)"));
+            return doc_.NewHandle();
+        };
         const std::function<std::uint64_t(std::uint64_t)> fix = [&](std::uint64_t h) {
             if (h == 0 || !used.insert(h).second) {
-                h = doc_.NewHandle();
+                h = newHandle();
                 used.insert(h);
             }
             return h;
@@ -1050,7 +1056,7 @@ private:
             whole = whole && std::ranges::any_of(f->tables, [&](const auto& k) { return k.name == t.name; });
         if (!whole)
             for (std::size_t k = 0; k < OwnObjectCount; ++k)
-                doc_.ownHandles.push_back(doc_.NewHandle());
+                doc_.ownHandles.push_back(newHandle());
     }
 
     void Parse()

@@ -24,14 +24,24 @@ protected:
     Variant InvokeKind(DISPID id, std::uint16_t flags, const Args& args) override;
 };
 
-// The circle part that arcs share: the AcDbCircle groups.
+// The circle part that arcs share: the AcDbCircle groups (the normal after them is the entity's).
 void WriteCircleDxf(DxfWriter& out, double thickness, const Point3& center, double radius);
 bool ReadCircleDxf(const DxfGroup& g, Point3& center, double& radius);
+// The distance in x and y from a world point to an arc given in a tilted system (picking).
+double DistanceToOcsArc(const Ocs& ocs, const Point3& p, const Point3& center, double radius, double start,
+                        double sweep);
+
+// Arcs, circles, texts and block references keep their points and angles in their object coordinate
+// system, as the file gives them; their members take and give world points, their angles stay in
+// their own plane, and extents, picking and crossings are worked out in the world.
 
 class Circle final : public Entity {
 public:
-    Point3 center;
+    Point3 center; // in its object coordinate system
     double radius = 1;
+    bool HasOcs() const override { return true; }
+    double Elevation() const override { return center.z; }
+    void ChangeOcs(const OcsChange& change) override;
     std::int32_t EntityType() const override { return acCircle; }
     const char* EntityName() const override { return "AcDbCircle"; }
     const char* DxfName() const override { return "CIRCLE"; }
@@ -49,10 +59,14 @@ protected:
 // Angles in radians, counter-clockwise from StartAngle to EndAngle (through 0 when start > end).
 class Arc final : public Entity {
 public:
-    Point3 center;
+    Point3 center; // in its object coordinate system, like the angles
     double radius = 1, startAngle = 0, endAngle = 0;
-    Point3 StartPoint() const;
+    Point3 PointAt(double angle) const; // in its object coordinate system
+    Point3 StartPoint() const;          // in the world
     Point3 EndPoint() const;
+    bool HasOcs() const override { return true; }
+    double Elevation() const override { return center.z; }
+    void ChangeOcs(const OcsChange& change) override;
     double TotalAngle() const;
     bool Covers(double angle) const; // the angle lies on the arc
     std::int32_t EntityType() const override { return acArc; }
@@ -93,14 +107,18 @@ enum TextAlignment : std::int32_t {
 class Text : public Entity {
 public:
     QString textString;
-    Point3 insertionPoint, alignmentPoint;
+    Point3 insertionPoint, alignmentPoint; // in its object coordinate system, like the rotation
     double height = 2.5, rotation = 0, scaleFactor = 1, obliqueAngle = 0;
     QString styleName;
     std::int32_t alignment = acAlignmentLeft;
 
     double Width() const; // by the extent rule
-    // The four corners of the text's box: lower left, lower right, upper right, upper left.
+    // The four corners of the text's box in its object coordinate system: lower left, lower right,
+    // upper right, upper left.
     std::array<Point3, 4> Corners() const;
+    bool HasOcs() const override { return true; }
+    double Elevation() const override { return insertionPoint.z; }
+    void ChangeOcs(const OcsChange& change) override;
     void Realign(); // the insertion point from the alignment point
     std::int32_t EntityType() const override { return acText; }
     const char* EntityName() const override { return "AcDbText"; }

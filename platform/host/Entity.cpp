@@ -4,6 +4,8 @@
 #include "host/Dxf.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace host {
 
@@ -34,6 +36,7 @@ enum Common : DISPID {
     mHandle,
     mVisible,
     mHighlight,
+    mNormal = 30, // in the tables of the kinds that have one
 };
 
 constexpr MemberTable::Entry CommonEntries[] = {
@@ -95,6 +98,77 @@ Variant XDataValue(std::int16_t code, const Variant& value)
 
 } // namespace
 
+namespace {
+
+Point3 Cross(const Point3& a, const Point3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+double Dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+Point3 Unit(const Point3& v)
+{
+    const double l = std::sqrt(Dot(v, v));
+    return {v.x / l, v.y / l, v.z / l};
+}
+
+// A normal the host takes: three finite numbers, not all 0.
+Point3 CheckedNormal(const Point3& n)
+{
+    const double l = std::sqrt(Dot(n, n));
+    if (!(l > 0) || !std::isfinite(l))
+        RaiseInvalid("Invalid argument: a normal is a direction");
+    return n;
+}
+
+} // namespace
+
+Ocs::Ocs(const Point3& normal)
+{
+    const double l = std::sqrt(Dot(normal, normal));
+    if (!(l > 0) || !std::isfinite(l) || (normal.x == 0 && normal.y == 0 && normal.z > 0))
+        return;
+    az_ = Unit(normal);
+    // The arbitrary axis algorithm: near the world's Z the x axis is Wy x N, elsewhere Wz x N.
+    constexpr double Near = 1.0 / 64;
+    ax_ = Unit(std::fabs(az_.x) < Near && std::fabs(az_.y) < Near ? Cross({0, 1, 0}, az_) : Cross({0, 0, 1}, az_));
+    ay_ = Unit(Cross(az_, ax_));
+    world_ = false;
+}
+
+Point3 Ocs::ToWorld(const Point3& p) const
+{
+    if (world_)
+        return p;
+    return {p.x * ax_.x + p.y * ay_.x + p.z * az_.x, p.x * ax_.y + p.y * ay_.y + p.z * az_.y,
+            p.x * ax_.z + p.y * ay_.z + p.z * az_.z};
+}
+
+Point3 Ocs::FromWorld(const Point3& p) const
+{
+    if (world_)
+        return p;
+    return {Dot(p, ax_), Dot(p, ay_), Dot(p, az_)};
+}
+
+double Ocs::WorldAngle(double angle) const
+{
+    if (world_)
+        return angle;
+    if (Upright() && az_.z < 0)
+        return NormalizeAngle(std::numbers::pi - angle);
+    const double c = std::cos(angle), s = std::sin(angle);
+    return NormalizeAngle(std::atan2(c * ax_.y + s * ay_.y, c * ax_.x + s * ay_.x));
+}
+
+Point3 OcsChange::Apply(const Point3& p) const
+{
+    if (from.IsWorld() && to.IsWorld())
+        return m.Apply(p);
+    return to.FromWorld(m.Apply(from.ToWorld(p)));
+}
+
 bool IsLineweight(std::int32_t value) { return std::ranges::find(Lineweights, value) != std::end(Lineweights); }
 
 Entity::Entity() : layer_(QStringLiteral("0")), linetype_(QStringLiteral("ByLayer")) {}
@@ -137,6 +211,46 @@ void Entity::CopyCommonFrom(const Entity& o)
     SetCommon(o.layer_, o.linetype_, o.color_, o.lineweight_, o.ltscale_, o.thickness_);
     if (o.xdata_)
         xdata_ = std::make_unique<std::vector<XDataRecord>>(*o.xdata_);
+}
+
+bool Entity::ReadNormalDxf(const DxfGroup& g)
+{
+    switch (g.code) {
+    case 210: normal_.x = g.Double(); break;
+    case 220: normal_.y = g.Double(); break;
+    case 230: normal_.z = g.Double(); break;
+    default: return false;
+    }
+    normalRead_ = true;
+    return true;
+}
+
+void Entity::WriteNormalDxf(DxfWriter& out) const
+{
+    if (normalRead_ || normal_ != Point3{0, 0, 1})
+        out.Point(210, normal_);
+}
+
+OcsChange Entity::TurnOcs(const Affine& m)
+{
+    OcsChange change{Frame(), Frame(), m, m.rotation};
+    if (change.from.IsWorld())
+        return change;
+    if (m.rotation != 0 && (normal_.x != 0 || normal_.y != 0)) {
+        const double c = std::cos(m.rotation), s = std::sin(m.rotation);
+        normal_ = {normal_.x * c - normal_.y * s, normal_.x * s + normal_.y * c, normal_.z};
+        change.to = Frame();
+    }
+    if (change.from.Upright()) {
+        change.turn = change.from.Z().z > 0 ? m.rotation : -m.rotation;
+        return change;
+    }
+    // The old x axis, turned with the map, seen in the new system.
+    const double c = std::cos(m.rotation), s = std::sin(m.rotation);
+    const Point3& x = change.from.X();
+    const Point3 turned{x.x * c - x.y * s, x.x * s + x.y * c, x.z};
+    change.turn = std::atan2(Dot(turned, change.to.Y()), Dot(turned, change.to.X()));
+    return change;
 }
 
 KeptGroups& Entity::EnsureKept()
@@ -272,6 +386,19 @@ Variant Entity::InvokeMember(DISPID id, std::uint16_t flags, const Args& args)
         if (!put)
             return Variant(thickness_);
         thickness_ = ToFinite(PutValue(args));
+        return {};
+    case mNormal:
+        if (!put)
+            return PointVariant(normal_);
+        {
+            // The entity stays where it is: its coordinates go into the new system.
+            const Point3 n = CheckedNormal(ToPoint(PutValue(args)));
+            OcsChange change{Frame(), Ocs(n), Affine{}, 0};
+            const Point3 x = change.from.X();
+            change.turn = std::atan2(Dot(x, change.to.Y()), Dot(x, change.to.X()));
+            normal_ = n;
+            ChangeOcs(change);
+        }
         return {};
     case mVisible:
         return put ? Variant() : Variant(true);

@@ -77,6 +77,38 @@ struct KeptGroups {
 // Ids of the common members; a kind numbers its own from KindMemberBase.
 inline constexpr DISPID KindMemberBase = 100;
 
+// The object coordinate system of a planar entity: the frame its file coordinates and angles are
+// given in, built from its extrusion direction by the DXF arbitrary axis algorithm. A mirrored
+// entity has the direction (0, 0, -1): its x runs along the world's -x.
+class Ocs {
+public:
+    explicit Ocs(const Point3& normal = {0, 0, 1});
+    bool IsWorld() const { return world_; }
+    // The plane is the world's XY plane, seen from above or from below.
+    bool Upright() const { return ax_.z == 0 && ay_.z == 0; }
+    const Point3& X() const { return ax_; }
+    const Point3& Y() const { return ay_; }
+    const Point3& Z() const { return az_; }
+    Point3 ToWorld(const Point3& p) const;
+    Point3 FromWorld(const Point3& p) const;
+    // The world angle in the XY plane of a direction at that angle in the plane (upright systems).
+    double WorldAngle(double angle) const;
+
+private:
+    Point3 ax_{1, 0, 0}, ay_{0, 1, 0}, az_{0, 0, 1};
+    bool world_ = true;
+};
+
+// What a move, turn or scale, or a new normal, does to the coordinates of an entity given in its
+// object coordinate system: points go from the old system through the world map into the new one,
+// angles in the plane turn by `turn`.
+struct OcsChange {
+    Ocs from, to;
+    Affine m;
+    double turn = 0;
+    Point3 Apply(const Point3& p) const;
+};
+
 class Entity : public HostObject {
 public:
     ~Entity() override;
@@ -110,6 +142,15 @@ public:
 
     // The value a selection filter's group code compares with; nullopt when the kind has none.
     virtual std::optional<Variant> FilterValue(int code) const;
+
+    // The extrusion direction (group 210) as the file or a member gave it; (0, 0, 1) for a new entity.
+    // Only the kinds that keep their coordinates in their object coordinate system model it (arcs,
+    // circles, texts, attributes, block references); the others keep the group as read.
+    const Point3& Normal() const { return normal_; }
+    Ocs Frame() const { return Ocs(normal_); }
+    virtual bool HasOcs() const { return false; }
+    // The height of its plane above the origin along the normal (the OCS z of its defining point).
+    virtual double Elevation() const { return 0; }
 
     // Common properties.
     const QString& Layer() const { return layer_; }
@@ -156,6 +197,17 @@ protected:
     virtual Variant InvokeKind(DISPID id, std::uint16_t flags, const Args& args) = 0;
     void CheckAlive() const;
 
+    // The Normal member, for the kinds that have one in their table.
+    static constexpr MemberTable::Entry NormalEntry{"Normal", 30};
+    // Groups 210, 220 and 230; false for other codes.
+    bool ReadNormalDxf(const DxfGroup& group);
+    // Group 210 when the file had it or the entity is not in the world's system.
+    void WriteNormalDxf(DxfWriter& out) const;
+    // Turns the normal with the map and says what that does to the entity's coordinates.
+    OcsChange TurnOcs(const Affine& m);
+    // Puts the entity's coordinates through the change (a transform or a new normal).
+    virtual void ChangeOcs(const OcsChange&) {}
+
 private:
     QString layer_;
     QString linetype_;
@@ -169,6 +221,8 @@ private:
     std::size_t slot_ = 0; // its place in its block's list
     std::int32_t color_ = 256;
     std::int32_t lineweight_ = -1;
+    Point3 normal_{0, 0, 1};
+    bool normalRead_ = false; // the file gave group 210
 };
 
 // The points where two entities cross: a flat x, y, z array, empty when none; extend is IntersectWith's

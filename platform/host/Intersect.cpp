@@ -12,13 +12,24 @@ std::optional<geom::CurveRef> CurveOf(const Entity& e)
         const auto& l = static_cast<const Line&>(e);
         return geom::Segment{ToVec(l.start), ToVec(l.end)};
     }
+    // In the world: an arc seen from below runs clockwise there, so its ends change places. A circle
+    // in a tilted plane is an ellipse from above, which the crossings do not take.
     case acCircle: {
         const auto& c = static_cast<const Circle&>(e);
-        return geom::Circle{ToVec(c.center), c.radius};
+        const Ocs ocs = c.Frame();
+        if (!ocs.Upright())
+            return std::nullopt;
+        return geom::Circle{ToVec(ocs.ToWorld(c.center)), c.radius};
     }
     case acArc: {
         const auto& a = static_cast<const Arc&>(e);
-        return geom::Arc{ToVec(a.center), a.radius, a.startAngle, a.endAngle};
+        const Ocs ocs = a.Frame();
+        if (ocs.IsWorld())
+            return geom::Arc{ToVec(a.center), a.radius, a.startAngle, a.endAngle};
+        if (!ocs.Upright())
+            return std::nullopt;
+        return geom::Arc{ToVec(ocs.ToWorld(a.center)), a.radius, ocs.WorldAngle(a.endAngle),
+                         ocs.WorldAngle(a.startAngle)};
     }
     case acSpline:
         return &static_cast<const Spline&>(e).curve;

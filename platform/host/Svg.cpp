@@ -566,6 +566,32 @@ void PutBlock(Painter& p, const Block& def, const Pen& pen, const Frame& f, bool
             PutEntity(p, *x, inner);
 }
 
+// An entity that keeps its coordinates in an object coordinate system other than the world's is
+// drawn in it, inside a group that lays that system's plane into the world, as seen from above.
+class OcsGroup {
+public:
+    OcsGroup(std::string& s, const Entity& e) : s_(s), open_(e.HasOcs() && !e.Frame().IsWorld())
+    {
+        if (!open_)
+            return;
+        const Ocs o = e.Frame();
+        const double el = e.Elevation();
+        Put(s, "<g transform=\"matrix(", o.X().x, " ", o.X().y, " ", o.Y().x, " ", o.Y().y, " ", el * o.Z().x, " ",
+            el * o.Z().y, ")\">\n");
+    }
+    ~OcsGroup()
+    {
+        if (open_)
+            s_ += "</g>\n";
+    }
+    OcsGroup(const OcsGroup&) = delete;
+    OcsGroup& operator=(const OcsGroup&) = delete;
+
+private:
+    std::string& s_;
+    bool open_;
+};
+
 void PutEntity(Painter& p, const Entity& e, const Frame& f)
 {
     const Pen pen = Resolve(p, e, f);
@@ -577,11 +603,13 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
         stroke();
         s += "/>\n";
     } else if (auto* c = dynamic_cast<const Circle*>(&e)) {
+        const OcsGroup ocs(s, e);
         Put(s, "<circle cx=\"", c->center.x, "\" cy=\"", c->center.y, "\" r=\"", c->radius, "\"");
         stroke();
         s += "/>\n";
     } else if (auto* a = dynamic_cast<const Arc*>(&e)) {
-        const Point3 from = a->StartPoint(), to = a->EndPoint();
+        const OcsGroup ocs(s, e);
+        const Point3 from = a->PointAt(a->startAngle), to = a->PointAt(a->endAngle);
         Put(s, "<path d=\"M ", from.x, " ", from.y, " A ", a->radius, " ", a->radius, " 0 ",
             a->TotalAngle() > Pi ? "1" : "0", " 1 ", to.x, " ", to.y, "\"");
         stroke();
@@ -594,6 +622,7 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
         const double natural = TextAdvance(shown, fontSize, 1);
         const double width = t->Width();
         const double across = width > 0 && natural > 0 ? width / natural : 1;
+        const OcsGroup ocs(s, e);
         s += "<text transform=\"";
         PutTextFrame(s, t->insertionPoint, t->rotation, across, t->obliqueAngle);
         Put(s, "\" font-size=\"", fontSize, "\"");
@@ -656,6 +685,7 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
     } else if (auto* r = dynamic_cast<const BlockReference*>(&e)) {
         const Block* def = r->Definition();
         if (def && f.depth < 8 && def->Entities().size() <= p.budget) {
+            const OcsGroup ocs(s, e);
             Put(s, "<g transform=\"translate(", r->insertionPoint.x, ",", r->insertionPoint.y, ") rotate(",
                 r->rotation * DegPerRad, ") scale(", r->xScale, ",", r->yScale, ") translate(", -def->origin.x, ",",
                 -def->origin.y, ")\">\n");

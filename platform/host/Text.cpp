@@ -73,6 +73,7 @@ std::span<const MemberTable::Entry> Text::TextEntries()
         {"ScaleFactor", mScaleFactor},
         {"ObliqueAngle", mObliqueAngle},
         {"StyleName", mStyleName},
+        NormalEntry,
     };
     return entries;
 }
@@ -135,9 +136,9 @@ Variant Text::InvokeText(DISPID id, std::uint16_t flags, const Args& args)
         break;
     case mInsertionPoint:
         if (!put)
-            return PointVariant(insertionPoint);
+            return PointVariant(Frame().ToWorld(insertionPoint));
         {
-            const Point3 p = ToPoint(PutValue(args));
+            const Point3 p = Frame().FromWorld(ToPoint(PutValue(args)));
             alignmentPoint = {alignmentPoint.x + p.x - insertionPoint.x, alignmentPoint.y + p.y - insertionPoint.y,
                               alignmentPoint.z + p.z - insertionPoint.z};
             insertionPoint = p;
@@ -145,10 +146,10 @@ Variant Text::InvokeText(DISPID id, std::uint16_t flags, const Args& args)
         return {};
     case mTextAlignmentPoint:
         if (!put)
-            return PointVariant(alignment == acAlignmentLeft ? Point3{} : alignmentPoint);
+            return PointVariant(alignment == acAlignmentLeft ? Point3{} : Frame().ToWorld(alignmentPoint));
         if (alignment == acAlignmentLeft)
             Raise(ErrInvalidInput, QStringLiteral("Not applicable: a left-aligned text has no alignment point"));
-        alignmentPoint = ToPoint(PutValue(args));
+        alignmentPoint = Frame().FromWorld(ToPoint(PutValue(args)));
         break;
     case mAlignment:
         if (!put)
@@ -241,8 +242,9 @@ void Text::WriteTextDxf(DxfWriter& out, const char* secondMarker) const
     const DxfAlignment a = DxfAlignments[alignment];
     if (a.horizontal != 0)
         out.Int(72, a.horizontal);
-    if (alignment != acAlignmentLeft)
+    if (alignment != acAlignmentLeft || hasAlignmentPoint_)
         out.Point(11, alignmentPoint);
+    WriteNormalDxf(out);
     out.Group(100, secondMarker);
 }
 
@@ -270,7 +272,7 @@ bool Text::ReadDxf(const DxfGroup& g)
     case 7: styleName = g.Text(); return true;
     case 72: dxfHorizontal_ = g.Int(); return true;
     case 73: dxfVertical_ = g.Int(); return true;
-    default: return false;
+    default: return ReadNormalDxf(g);
     }
 }
 
@@ -285,16 +287,20 @@ void Text::EndReadDxf()
     Realign();
 }
 
-void Text::Transform(const Affine& m)
+void Text::Transform(const Affine& m) { ChangeOcs(TurnOcs(m)); }
+
+void Text::ChangeOcs(const OcsChange& c)
 {
-    insertionPoint = m.Apply(insertionPoint);
-    alignmentPoint = m.Apply(alignmentPoint);
-    rotation = NormalizeAngle(rotation + m.rotation);
-    height *= m.scale;
+    insertionPoint = c.Apply(insertionPoint);
+    alignmentPoint = c.Apply(alignmentPoint);
+    rotation = NormalizeAngle(rotation + c.turn);
+    height *= c.m.scale;
 }
 
-double Text::DistanceTo(const Point3& p) const
+double Text::DistanceTo(const Point3& world) const
 {
+    // In its own plane; a tilted text's plane seen from above is taken as it is.
+    const Point3 p = Frame().FromWorld(world);
     const double cs = std::cos(rotation), sn = std::sin(rotation);
     const double dx = p.x - insertionPoint.x, dy = p.y - insertionPoint.y;
     const double x = dx * cs + dy * sn, y = -dx * sn + dy * cs;
@@ -305,7 +311,10 @@ double Text::DistanceTo(const Point3& p) const
 
 void Text::Extents(Point3& lo, Point3& hi) const
 {
-    const auto c = Corners();
+    const Ocs ocs = Frame();
+    auto c = Corners();
+    for (Point3& p : c)
+        p = ocs.ToWorld(p);
     lo = hi = c[0];
     for (const Point3& p : c) {
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};

@@ -10,6 +10,8 @@
 #include "core/VeldorCommon.h"
 #include "core/ulxAcadIntf.h"
 #include "forms/Forms.h"
+#include "host/Document.h"
+#include "host/Dxf.h"
 #include "host/Host.h"
 
 #include <QFile>
@@ -293,6 +295,35 @@ TEST_F(AxesDraw, FailuresGiveTheirCodesAndKeepWhatWasDrawn)
         EXPECT_EQ(HasLayer(QStringLiteral("ОСИ")), c.layerMade);
         EXPECT_FALSE(HasTempSelectionSet());
         EXPECT_FALSE(host::Transcript().contains(QString::fromUtf8(Done)));
+    }
+}
+
+// A drawing whose handles are all given: the host refuses the layer or the first line, the command ends
+// with that step's code, and the drawing saved holds nothing without a handle of its own.
+TEST_F(AxesDraw, ADrawingWithNoHandleLeftEndsWithTheCodeOfTheRefusedStep)
+{
+    const struct {
+        const char* name;
+        bool layerThere;
+        int code;
+    } cases[] = {{"the layer to make", false, cr::PrepareFailed}, {"the layer there", true, cr::DrawFailed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewDrawing();
+        Circle(0, 0, 5);
+        if (c.layerThere)
+            doc.Get(u"Layers").Call(u"Add", u"ОСИ");
+        auto& drawing = *host::HostCast<host::Document>(doc);
+        drawing.SetHandleSeed(host::Document::NoHandleLeft);
+        forms::QueueDialogAnswer({Circles, QStringLiteral("btnOk")});
+        Answer({"select all"});
+        EXPECT_EQ(RunDrawAxes(), c.code);
+        host::ClearAnswers();
+        EXPECT_EQ(DrawnKinds(), QStringList{"CIRCLE"});
+        EXPECT_FALSE(HasTempSelectionSet());
+        const auto again = automation::MakePtr<host::Document>(nullptr, QStringLiteral("again.dxf"));
+        host::ReadDxf(*again, QByteArray::fromStdString(host::WriteDxf(drawing)));
+        EXPECT_EQ(again->ModelSpace().Entities().size(), 1u);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 namespace hosttest {
@@ -298,6 +299,82 @@ TEST_F(HandleTest, EveryHandleReadIsKeptAndNewOnesLieAboveThem)
     EXPECT_EQ(std::ranges::adjacent_find(handles), handles.end()) << "a handle written twice";
     // The reference's XData that points at itself still does.
     EXPECT_NE(text.find("1001\nACAD\n1005\n30\n"), std::string::npos);
+}
+
+// Handles at the top of the range. The last handle is never given: a drawing whose seed or one of
+// whose handles reaches it refuses whatever needs a new handle, with the reason, and saves only what
+// it holds; one whose seed lies below a handle it holds gives new handles above that one. What is
+// saved opens again (in ezdxf too) with no handle 0 and none twice, and still gives none read.
+TEST_F(HandleTest, NoHandleIsGivenTwiceOrPastTheLastOne)
+{
+    const QString line = AddLine(0, 0, 10, 10).Get(u"Handle").ToString();
+    const QByteArray written = QByteArray::fromStdString(host::WriteDxf(Doc(doc)));
+    struct Case {
+        const char* name;
+        const char* seed; // $HANDSEED; null: as written
+        const char* line; // the line's handle; null: as written
+        int given;        // new handles given before the refusal (3: no refusal)
+    } cases[] = {
+        {"the seed at the last handle", "FFFFFFFFFFFFFFFF", nullptr, 0},
+        {"a line at the last handle", nullptr, "FFFFFFFFFFFFFFFF", 0},
+        {"one handle left", "FFFFFFFFFFFFFFFE", nullptr, 1},
+        {"the seed below a handle read", "31", "ABCDEF0", 3},
+    };
+    // The objects' handles, past the header and its seed.
+    const auto objectHandles = [](const QByteArray& t) {
+        return ObjectHandles(t.mid(t.indexOf("  0\nENDSEC\n")).toStdString());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = written;
+        if (c.seed) {
+            const QByteArray mark = "$HANDSEED\n  5\n";
+            const qsizetype at = text.indexOf(mark) + mark.size();
+            text.replace(at, text.indexOf('\n', at) - at, c.seed);
+        }
+        if (c.line)
+            text.replace("LINE\n  5\n" + line.toLatin1() + '\n',
+                         QByteArray("LINE\n  5\n") + c.line + '\n');
+        std::uint64_t highest = 0;
+        for (const std::string& h : objectHandles(text))
+            highest = std::max<std::uint64_t>(highest, std::stoull(h, nullptr, 16));
+        Variant opened = OpenText("top.dxf", text);
+        Variant ms = opened.Get(u"ModelSpace");
+        auto refused = [&](const std::function<void()>& call) {
+            EXPECT_EQ(ErrorOf(call), automation::E_FAIL);
+            const QString message = MessageOf(call);
+            EXPECT_TRUE(message.contains(u"No handle is left")) << message.toStdString();
+        };
+        for (int k = 0; k < 3; ++k) {
+            if (k >= c.given) {
+                refused([&] { ms.Call(u"AddLine", Pt(0, 0), Pt(k, 1)); });
+                continue;
+            }
+            const Variant added = ms.Call(u"AddLine", Pt(0, 0), Pt(k, 1));
+            EXPECT_GT(added.Get(u"Handle").ToString().toULongLong(nullptr, 16), highest) << k;
+        }
+        if (c.given < 3)
+            refused([&] { opened.Get(u"Layers").Call(u"Add", u"Новый"); });
+        const int count = ms.Get(u"Count").ToInt();
+        EXPECT_EQ(count, 1 + std::min(c.given, 3));
+
+        const QString saved = TempFile("top-saved.dxf");
+        opened.Call(u"SaveAs", saved);
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        std::vector<std::string> handles = objectHandles(f.readAll());
+        EXPECT_EQ(std::ranges::find(handles, "0"), handles.end()) << "handle 0 written";
+        std::ranges::sort(handles);
+        EXPECT_EQ(std::ranges::adjacent_find(handles), handles.end()) << "a handle written twice";
+        const auto report = testsupport::EzdxfAudit(saved);
+        EXPECT_TRUE(report.findings.isEmpty()) << report.findings.join(u'\n').toStdString();
+        EXPECT_EQ(report.types.size(), count);
+        Variant again = app.Get(u"Documents").Call(u"Open", saved);
+        if (c.given < 3)
+            refused([&] { again.Get(u"ModelSpace").Call(u"AddLine", Pt(0, 0), Pt(5, 5)); });
+        opened.Call(u"Close");
+        again.Call(u"Close");
+    }
 }
 
 // A hatch of another program: a polyline path with a bulge and an edge path of every kind, with its

@@ -53,4 +53,15 @@ template <class F> automation::HRESULT ErrorOf(F&& call)
     return 0;
 }
 
+// The message of the host error the call raised; empty when it raised none.
+template <class F> QString MessageOf(F&& call)
+{
+    try {
+        call();
+    } catch (const automation::Exception& e) {
+        return e.Message();
+    }
+    return {};
+}
+
 } // namespace hosttest

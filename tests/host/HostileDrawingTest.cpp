@@ -42,17 +42,6 @@ QString Drawing(const QString& blocks, const QString& entities)
 
 const QString Leaf = QStringLiteral("0 LINE|8 0|10 0|20 0|11 1|21 1");
 
-// The message of the host error the call raised; empty when it raised none.
-template <class F> QString MessageOf(F&& call)
-{
-    try {
-        call();
-    } catch (const automation::Exception& e) {
-        return e.Message();
-    }
-    return {};
-}
-
 class HostileDrawingTest : public HostTest {
 protected:
     QString Write(const QString& name, const QByteArray& bytes)
@@ -119,6 +108,11 @@ TEST_F(HostileDrawingTest, DamagedDrawingsAreRefusedWithTheReason)
         {"cut inside the entities", cutAt("AcDbLine\n", 9), "the file ends inside the ENTITIES section"},
         {"cut inside a group", cutAt("AcDbLine\n", 13), "incomplete drawing: the file ends inside a group"},
         {"cut before the end mark", cutAt("  0\nEOF"), "incomplete drawing: the file has no end-of-file mark"},
+        {"no handle left for the objects it lacks",
+         Dxf(QStringLiteral("0 SECTION|2 HEADER|9 $HANDSEED|5 FFFFFFFFFFFFFFFF|0 ENDSEC|0 SECTION|2 ENTITIES|%1|0 "
+                            "ENDSEC|0 EOF")
+                 .arg(Leaf)),
+         "no handle is left for the objects the drawing lacks"},
         {"a block without its end",
          Dxf(QStringLiteral("0 SECTION|2 BLOCKS|0 BLOCK|2 A|%1|0 ENDSEC|0 SECTION|2 ENTITIES|%2|0 ENDSEC|0 EOF")
                  .arg(Leaf, Insert("A"))),

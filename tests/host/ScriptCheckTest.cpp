@@ -66,8 +66,25 @@ TEST(HostScript, BrokenScriptsStopAtTheirLineAndTouchNoFile)
          "script: line 5: no prompt took this answer: point 1,1 (2 answers left unused)", "DrawLeader -> 3"},
         {"a dialog answer the form cannot take",
          "open plan.dxf\ncall DrawLeader\ndialog press btnNope\nsave plan.dxf\n", 1,
-         "script: line 2: call DrawLeader failed after the answer of line 3 (dialog press btnNope)",
-         "DrawLeader failed: "},
+         "script: line 3: call DrawLeader failed at this answer (dialog press btnNope)", "DrawLeader failed: "},
+        {"a control the form does not have, among the answer's values",
+         "open plan.dxf\ncall DrawLeader\ndialog edItem2=x\ndialog nosuch=1\ndialog press btnOk\npoint 1,1\n"
+         "point 2,2\nsave plan.dxf\n",
+         1, "script: line 4: call DrawLeader failed at this answer (dialog nosuch=1)", "DrawLeader failed: "},
+        {"a prompt after the script's last answer",
+         "open plan.dxf\ncall DrawLeader\ndialog press btnOk\npoint 20,10\nsave plan.dxf\n", 1,
+         "script: line 4: no answer for the prompt \"Точка конца выноски:\", asked after this line (point 20,10)",
+         "DrawLeader -> 3"},
+        {"a dialog the script has no answer for", "open plan.dxf\ncall DrawLeader\nsave plan.dxf\n", 1,
+         "script: line 2: no answer for the dialog frmLeaders, asked by this call (call DrawLeader)",
+         "DrawLeader -> 14"},
+        {"dialog values that no verb line confirms", "open plan.dxf\ncall DrawLeader\ndialog edItem2=x\npoint 1,1\n"
+         "point 2,2\nsave plan.dxf\n",
+         2, "script: line 3: dialog values without a verb line after them", nullptr},
+        {"a script that is not UTF-8 (saved in windows-1251)",
+         "open plan.dxf\ncall DrawLeader\ndialog edItem2=\xcf\xce\xd1 61\ndialog press btnOk\npoint 1,1\npoint 2,2\n"
+         "save plan.dxf\n",
+         2, "script: line 3: the line is not UTF-8 text", nullptr},
         {"a drawing that does not open, then saved over",
          "open broken.dxf\ncall DrawLeader\ndialog press btnOk\npoint 20,10\npoint 60,40\nsave broken.dxf\n", 1,
          "script: line 1: the drawing did not open; the script stops here, nothing after it runs", nullptr},
@@ -118,6 +135,7 @@ TEST(HostScript, TheTranscriptShowsPromptsAndAnswersWithoutThePlatformsNoise)
     ASSERT_GE(prompt, 0) << out.toStdString();
     ASSERT_LT(prompt + 1, lines.size());
     EXPECT_EQ(lines[prompt + 1], QStringLiteral("55,7")) << "the answer on a line of its own";
+    EXPECT_FALSE(out.contains(u'\r')) << "a prompt's carriage return is shown as a terminal shows it";
     for (const QString& line : lines) {
         EXPECT_FALSE(line.startsWith(QStringLiteral("This plugin does not support"))) << line.toStdString();
         EXPECT_FALSE(line.startsWith(QStringLiteral("QFSFileEngine"))) << line.toStdString();
@@ -126,17 +144,24 @@ TEST(HostScript, TheTranscriptShowsPromptsAndAnswersWithoutThePlatformsNoise)
 
 TEST(HostScript, MessageBoxesGoToTheTranscriptWithTheButtonTaken)
 {
-    // An options value that cannot be read: the library says so in a box when the command starts.
-    HostProcess host;
-    const QString script = host.dir.filePath(QStringLiteral("box.vsc"));
-    Write(script, "call DrawLeader\ndialog close\n");
-    Write(host.hostBin + QStringLiteral("/Veldor.ini"), "[Leaders.Leader]\nArrowSize=abc\n");
-    const QString out = host.Run({script});
-    EXPECT_TRUE(out.contains(QStringLiteral("message \"Veldor\": В файле настроек"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("Leaders.Leader/ArrowSize=abc"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("-> OK\n"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("DrawLeader -> "))) << out.toStdString();
-    EXPECT_FALSE(out.contains(QStringLiteral("unused"))) << out.toStdString();
+    // An options value that cannot be read: the library says so in a box when the command starts. The
+    // script answers it, or stops there.
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered" : "not answered");
+        HostProcess host;
+        const QString script = host.dir.filePath(QStringLiteral("box.vsc"));
+        Write(script, answered ? "call DrawLeader\ndialog press OK\ndialog close\n" : "call DrawLeader\ndialog close\n");
+        Write(host.hostBin + QStringLiteral("/Veldor.ini"), "[Leaders.Leader]\nArrowSize=abc\n");
+        const QString out = host.Run({script}, QString(), answered ? 0 : 1);
+        EXPECT_TRUE(out.contains(QStringLiteral("message \"Veldor\": В файле настроек"))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("Leaders.Leader/ArrowSize=abc"))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("-> OK\n"))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("DrawLeader -> "))) << out.toStdString();
+        EXPECT_EQ(out.contains(QStringLiteral("script: line 1: no answer for the message \"В файле настроек")),
+                  !answered)
+            << out.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("unused"))) << out.toStdString();
+    }
 }
 
 TEST(HostScript, TerminalLinesAreReadWholeHoweverLong)

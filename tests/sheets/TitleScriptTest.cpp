@@ -1,6 +1,6 @@
 // The delivered sheet formats and the title-block example end to end: the name and the material are MText
-// attributes in every format of the library the build writes, and the values the example fills in are
-// read back from the drawing it saves.
+// attributes in every format of the library the build writes, no ruling line of its title block crosses
+// a label, and the values the example fills in are read back from the drawing it saves.
 
 #include "core/Database.h"
 #include "core/VeldorCommon.h"
@@ -8,7 +8,10 @@
 #include "support/HostSession.h"
 
 #include <QFile>
+#include <QLineF>
+#include <QRectF>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -25,6 +28,29 @@ protected:
             out.emplace(a.Get(u"TagString").ToString(), a);
         return out;
     }
+    // Opens each format of the library the build writes and hands its drawing to Check; the names in
+    // the library's order.
+    QStringList ForEachDeliveredFormat(const std::function<void(const Variant&)>& Check)
+    {
+        db::Connection library;
+        library.Open(testsupport::BinDir() + QStringLiteral("/Formats.s3db"));
+        db::Statement rows(library, QStringLiteral("SELECT BlockName, DwgFile FROM Formats ORDER BY ID"));
+        QStringList names;
+        while (rows.Step()) {
+            const QString name = rows.Column(0).toString();
+            SCOPED_TRACE(name.toStdString());
+            names << name;
+            const QString file = dir.filePath(name + QStringLiteral(".dwg"));
+            QFile out(file);
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(rows.Column(1).toByteArray());
+            out.close();
+            const Variant drawing = app.Get(u"Documents").Call(u"Open", file, true, QString());
+            Check(drawing);
+            drawing.Call(u"Close");
+        }
+        return names;
+    }
     std::vector<Variant> ModelSpace(const Variant& Document) const
     {
         std::vector<Variant> out;
@@ -37,20 +63,7 @@ protected:
 
 TEST_F(TitleScript, TheNameAndTheMaterialOfEveryDeliveredFormatAreMTextAttributes)
 {
-    db::Connection library;
-    library.Open(testsupport::BinDir() + QStringLiteral("/Formats.s3db"));
-    db::Statement rows(library, QStringLiteral("SELECT BlockName, DwgFile FROM Formats ORDER BY ID"));
-    QStringList names;
-    while (rows.Step()) {
-        const QString name = rows.Column(0).toString();
-        SCOPED_TRACE(name.toStdString());
-        names << name;
-        const QString file = dir.filePath(name + QStringLiteral(".dwg"));
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(rows.Column(1).toByteArray());
-        out.close();
-        const Variant drawing = app.Get(u"Documents").Call(u"Open", file, true, QString());
+    const QStringList names = ForEachDeliveredFormat([&](const Variant& drawing) {
         std::vector<Variant> definitions;
         for (const Variant& e : ModelSpace(drawing))
             if (e.Get(u"ObjectName").ToString() == u"AcDbAttributeDefinition")
@@ -70,9 +83,49 @@ TEST_F(TitleScript, TheNameAndTheMaterialOfEveryDeliveredFormatAreMTextAttribute
             EXPECT_DOUBLE_EQ(it->second.Get(u"Height").ToDouble(), f.height);
             EXPECT_DOUBLE_EQ(it->second.Get(u"ScaleFactor").ToDouble(), 0.8);
         }
-        drawing.Call(u"Close");
-    }
+    });
     EXPECT_EQ(names, (QStringList{QStringLiteral("A4"), QStringLiteral("A3")}));
+}
+
+TEST_F(TitleScript, NoRulingLineOfADeliveredFormatCrossesALabel)
+{
+    const auto point = [](const Variant& P) { return QPointF(P.Element(0).ToDouble(), P.Element(1).ToDouble()); };
+    ForEachDeliveredFormat([&](const Variant& drawing) {
+        std::vector<QLineF> lines;
+        std::vector<std::pair<QString, QRectF>> labels;
+        for (const Variant& e : ModelSpace(drawing)) {
+            const QString kind = e.Get(u"ObjectName").ToString();
+            if (kind == u"AcDbLine") {
+                lines.emplace_back(point(e.Get(u"StartPoint")), point(e.Get(u"EndPoint")));
+            } else if (kind == u"AcDbText") {
+                Variant lo, hi;
+                e.Call(u"GetBoundingBox", Variant::ByRef(&lo), Variant::ByRef(&hi));
+                labels.emplace_back(e.Get(u"TextString").ToString(), QRectF(point(lo), point(hi)).normalized());
+            }
+        }
+        ASSERT_GT(lines.size(), 30u);
+        ASSERT_GT(labels.size(), 20u);
+        for (const auto& [text, box] : labels) {
+            for (const QLineF& l : lines) {
+                const std::string where = QStringLiteral("\"%1\" and the line (%2, %3)-(%4, %5)")
+                                              .arg(text)
+                                              .arg(l.x1())
+                                              .arg(l.y1())
+                                              .arg(l.x2())
+                                              .arg(l.y2())
+                                              .toStdString();
+                // The ruling is straight: each line is vertical or horizontal.
+                ASSERT_TRUE(l.x1() == l.x2() || l.y1() == l.y2()) << where;
+                const bool vertical = l.x1() == l.x2();
+                const double at = vertical ? l.x1() : l.y1();
+                const double from = vertical ? std::min(l.y1(), l.y2()) : std::min(l.x1(), l.x2());
+                const double to = vertical ? std::max(l.y1(), l.y2()) : std::max(l.x1(), l.x2());
+                const double lo = vertical ? box.left() : box.top(), hi = vertical ? box.right() : box.bottom();
+                const double along0 = vertical ? box.top() : box.left(), along1 = vertical ? box.bottom() : box.right();
+                EXPECT_FALSE(at > lo && at < hi && from < along1 && to > along0) << where;
+            }
+        }
+    });
 }
 
 TEST_F(TitleScript, TheExampleWritesEveryValueItFillsIn)

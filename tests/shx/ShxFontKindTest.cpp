@@ -6,23 +6,26 @@
 
 #include <iomanip>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 namespace {
 
 struct KindCase {
-    const char* Header;
+    const char* Name; // the case's name in the test list
+    std::string_view Header;
     TShxFontKind Kind;
 };
 
-// The case as gtest names it when it lists or reports the test: the header text, escaped.
+// The case as gtest shows it when it lists or reports the test: the header bytes, escaped.
 void PrintTo(const KindCase& Case, std::ostream* Out)
 {
     *Out << '"';
-    for (const char* c = Case.Header; *c; ++c) {
-        if (*c >= ' ' && *c < 0x7F && *c != '"' && *c != '\\')
-            *Out << *c;
+    for (const char c : Case.Header) {
+        if (c >= ' ' && c < 0x7F && c != '"' && c != '\\')
+            *Out << c;
         else
-            *Out << "\\x" << std::hex << std::setw(2) << std::setfill('0') << (static_cast<unsigned>(*c) & 0xFF)
+            *Out << "\\x" << std::hex << std::setw(2) << std::setfill('0') << (static_cast<unsigned>(c) & 0xFF)
                  << std::dec;
     }
     *Out << "\" -> kind " << static_cast<int>(Case.Kind);
@@ -32,19 +35,21 @@ class ShxFontKind : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(ShxFontKind, FromHeaderText)
 {
-    EXPECT_EQ(GetShxFontKind(GetParam().Header), GetParam().Kind);
+    const std::string_view header = GetParam().Header;
+    EXPECT_EQ(GetShxFontKind(QByteArrayView(header.data(), static_cast<qsizetype>(header.size()))), GetParam().Kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signatures, ShxFontKind,
-                         ::testing::Values(KindCase{"AutoCAD-86 shapes 1.0\r\n\x1A", fkShpFont},
-                                           KindCase{"AutoCAD-86 shapes 1.1\r\n\x1A", fkShpFont},
-                                           KindCase{"AutoCAD-86 unifont 1.0\r\n\x1A", fkUniFont},
-                                           KindCase{"AutoCAD-86 bigfont 1.0\r\n\x1A", fkBigFont},
-                                           KindCase{"xx AutoCAD-86 unifont 1.0", fkUniFont},
-                                           KindCase{"AutoCAD-86 shapes 2.0", fkUnknown},
-                                           KindCase{"autocad-86 shapes 1.0", fkUnknown},
-                                           KindCase{"\0\1\0\0", fkUnknown}, KindCase{"", fkUnknown}),
-                         [](const ::testing::TestParamInfo<KindCase>& Info) { return "Case" + std::to_string(Info.index); });
+                         ::testing::Values(KindCase{"Shapes10", "AutoCAD-86 shapes 1.0\r\n\x1A", fkShpFont},
+                                           KindCase{"Shapes11", "AutoCAD-86 shapes 1.1\r\n\x1A", fkShpFont},
+                                           KindCase{"Unifont", "AutoCAD-86 unifont 1.0\r\n\x1A", fkUniFont},
+                                           KindCase{"Bigfont", "AutoCAD-86 bigfont 1.0\r\n\x1A", fkBigFont},
+                                           KindCase{"UnifontAfterOtherText", "xx AutoCAD-86 unifont 1.0", fkUniFont},
+                                           KindCase{"UnknownVersion", "AutoCAD-86 shapes 2.0", fkUnknown},
+                                           KindCase{"LowerCase", "autocad-86 shapes 1.0", fkUnknown},
+                                           KindCase{"BinaryBytes", std::string_view("\0\1\0\0", 4), fkUnknown},
+                                           KindCase{"Empty", "", fkUnknown}),
+                         [](const ::testing::TestParamInfo<KindCase>& Info) { return std::string(Info.param.Name); });
 
 TEST(IsShxFontFile, AcceptsShapeFontsAndUnifontsOnly)
 {

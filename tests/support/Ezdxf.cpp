@@ -31,4 +31,13 @@ print("types:" + " ".join(e.dxftype() for e in doc.modelspace()))
     return report;
 }
 
+QString EzdxfScript(const char* script, const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return QStringLiteral("python failed: ") + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
 } // namespace testsupport

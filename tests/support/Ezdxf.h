@@ -13,4 +13,8 @@ struct EzdxfReport {
 
 EzdxfReport EzdxfAudit(const QString& path);
 
+// Runs a Python script that uses ezdxf with the arguments; its output, or "python failed: " and its
+// errors.
+QString EzdxfScript(const char* script, const QStringList& args);
+
 } // namespace testsupport

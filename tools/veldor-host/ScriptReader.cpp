@@ -1,5 +1,7 @@
 #include "ScriptReader.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 QString VerbOf(const QString& line)
@@ -28,6 +30,15 @@ std::vector<ScriptStep> ReadScript(const QStringList& lines, std::vector<ScriptE
             steps.back().answers.push_back(std::move(*dialog));
         dialog.reset();
     };
+    // Values that no verb line follows would be confirmed by nobody: press, close ... says what to do.
+    auto refuseUnfinished = [&] {
+        if (!dialog)
+            return;
+        errors->push_back({dialog->line, QStringLiteral("dialog values without a verb line after them (press, "
+                                                        "click, dblclick, menu, close or file): %1")
+                                             .arg(dialog->text)});
+        dialog.reset();
+    };
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const int number = static_cast<int>(i + 1);
         const QString line = lines[i].trimmed();
@@ -36,7 +47,7 @@ std::vector<ScriptStep> ReadScript(const QStringList& lines, std::vector<ScriptE
         const QString verb = VerbOf(line), rest = RestOf(line);
         auto refuse = [&](const QString& why) { errors->push_back({number, QStringLiteral("%1: %2").arg(why, line)}); };
         if (IsCommand(verb)) {
-            flushDialog();
+            refuseUnfinished();
             if (rest.isEmpty() || (verb == u"var" && RestOf(rest).isEmpty()))
                 refuse(verb == u"var" ? QStringLiteral("var takes NAME VALUE")
                                       : QStringLiteral("%1 takes an argument").arg(verb));
@@ -48,7 +59,8 @@ std::vector<ScriptStep> ReadScript(const QStringList& lines, std::vector<ScriptE
             steps.push_back({number, QString(), QString(), {}});
         if (verb == u"dialog") {
             if (!dialog)
-                dialog = ScriptAnswer{number, line, forms::DialogAnswer()};
+                dialog = ScriptAnswer{number, line, forms::DialogAnswer(), {}};
+            dialog->parts.emplace_back(number, line);
             bool finished = false;
             QString error;
             if (!forms::ReadDialogLine(rest, std::get<forms::DialogAnswer>(dialog->answer), &finished, &error)) {
@@ -59,15 +71,32 @@ std::vector<ScriptStep> ReadScript(const QStringList& lines, std::vector<ScriptE
             }
             continue;
         }
-        flushDialog();
+        refuseUnfinished();
         QString error;
         if (auto answer = host::ParseAnswer(line, &error))
             steps.back().answers.push_back({number, line, std::move(*answer)});
         else
             refuse(error.startsWith(QStringLiteral("not an answer")) ? QStringLiteral("unknown step") : error);
     }
-    flushDialog();
+    refuseUnfinished();
     return steps;
+}
+
+bool DecodeScript(const QByteArray& bytes, QStringList* lines, ScriptError* error)
+{
+    const QList<QByteArray> raw = bytes.split('\n');
+    lines->clear();
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        QStringDecoder utf8(QStringDecoder::Utf8); // a byte-order mark at the start is dropped
+        QString line = utf8.decode(raw[i]);
+        if (utf8.hasError()) {
+            *error = {static_cast<int>(i + 1),
+                      QStringLiteral("the line is not UTF-8 text (save the script as UTF-8); nothing ran")};
+            return false;
+        }
+        lines->append(std::move(line));
+    }
+    return true;
 }
 
 void CheckAnswersFollowCalls(const std::vector<ScriptStep>& steps, std::vector<ScriptError>* errors)

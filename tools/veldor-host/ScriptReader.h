@@ -16,6 +16,9 @@ struct ScriptAnswer {
     int line = 0; // from 1
     QString text; // that line as written
     std::variant<host::Answer, forms::DialogAnswer> answer;
+    // A dialog answer's lines, one for each value and the last for its verb: a refused part is named
+    // by its own line.
+    std::vector<std::pair<int, QString>> parts;
 };
 
 // One step: a command line (open, var, call, save) with the answers that follow it, or answers alone
@@ -32,6 +35,8 @@ struct ScriptError {
     QString text;
 };
 
+// A script file's lines; false with the first line that is not UTF-8 text in *error.
+bool DecodeScript(const QByteArray& bytes, QStringList* lines, ScriptError* error);
 // The steps of the lines; every line that is no step goes to errors (the steps are then not to run).
 std::vector<ScriptStep> ReadScript(const QStringList& lines, std::vector<ScriptError>* errors);
 // A whole script's answers belong to the call before them (answers at the very start: to a call that

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -90,12 +91,23 @@ void ScriptRunner::Release()
     app_ = Variant();
 }
 
+// The command line's carriage returns (its prompts begin with one) as a terminal shows them: a return
+// at the start of a line moves nothing, one inside a line starts a new one.
 void ScriptRunner::Write(const QString& text)
 {
-    if (text.isEmpty())
-        return;
-    lineOpen_ = !text.endsWith(u'\n') && !text.endsWith(u'\r');
-    out_(text);
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r') {
+            shown += text[i];
+            lineOpen_ = text[i] != u'\n';
+        } else if (lineOpen_ && (i + 1 == text.size() || text[i + 1] != u'\n')) {
+            shown += u'\n';
+            lineOpen_ = false;
+        }
+    }
+    if (!shown.isEmpty())
+        out_(shown);
 }
 
 // A scripted answer's echo follows its prompt on a line of its own: a prompt that ends without a blank
@@ -122,6 +134,18 @@ bool ScriptRunner::Check(const QStringList& lines)
     if (!errors.empty())
         steps_.clear();
     return errors.empty();
+}
+
+bool ScriptRunner::Check(const QByteArray& bytes)
+{
+    QStringList lines;
+    ScriptError error;
+    if (!DecodeScript(bytes, &lines, &error)) {
+        Write(QStringLiteral("script: line %1: %2\n").arg(error.line).arg(error.text));
+        steps_.clear();
+        return false;
+    }
+    return Check(lines);
 }
 
 bool ScriptRunner::Create()
@@ -167,6 +191,18 @@ bool ScriptRunner::Connect()
 
 bool ScriptRunner::Run()
 {
+    // Every request the script leaves unanswered is told here instead of taking a default.
+    host::SetAnswerSource([this](const QString& prompt, const QString& wanted) -> std::optional<host::Answer> {
+        const QString text = prompt.trimmed();
+        Unanswered(text.isEmpty() ? QStringLiteral("the %1 request").arg(wanted)
+                                  : QStringLiteral("the prompt \"%1\"").arg(text));
+        return std::nullopt;
+    });
+    forms::SetUnansweredListener([this](const QString& what) { Unanswered(what); });
+    const auto listening = qScopeGuard([] {
+        host::SetAnswerSource({});
+        forms::SetUnansweredListener({});
+    });
     for (const ScriptStep& step : std::exchange(steps_, {}))
         if (const std::optional<ScriptError> failure = Execute(step)) {
             Write(QStringLiteral("script: line %1: %2; the script stops here, nothing after it runs\n")
@@ -175,6 +211,29 @@ bool ScriptRunner::Run()
             return false;
         }
     return true;
+}
+
+void ScriptRunner::Unanswered(const QString& what)
+{
+    if (unanswered_ || !running_)
+        return;
+    if (const ScriptAnswer* last = LastTaken())
+        unanswered_ = ScriptError{last->line, QStringLiteral("no answer for %1, asked after this line (%2)")
+                                                  .arg(what, last->text)};
+    else
+        unanswered_ = ScriptError{running_->line, QStringLiteral("no answer for %1, asked by this call (call %2)")
+                                                      .arg(what, running_->rest)};
+}
+
+const ScriptAnswer* ScriptRunner::LastTaken() const
+{
+    const std::size_t hostTaken = hostQueued_.size() - std::min(host::PendingAnswers(), hostQueued_.size());
+    const std::size_t dialogsTaken =
+        std::min(forms::TakenDialogAnswers() - dialogsTakenBefore_, dialogQueued_.size());
+    const ScriptAnswer* last = hostTaken > 0 ? &hostQueued_[hostTaken - 1] : nullptr;
+    if (dialogsTaken > 0 && (!last || dialogQueued_[dialogsTaken - 1].line > last->line))
+        last = &dialogQueued_[dialogsTaken - 1];
+    return last;
 }
 
 bool ScriptRunner::Step(const QString& line)
@@ -202,6 +261,8 @@ std::optional<ScriptError> ScriptRunner::Execute(const ScriptStep& step)
             host::QueueAnswer(*a);
             hostQueued_.push_back(answer);
         } else {
+            if (dialogQueued_.empty()) // the forms' queue is empty too: the next taken is this one
+                dialogsTakenBefore_ = forms::TakenDialogAnswers();
             forms::QueueDialogAnswer(std::get<forms::DialogAnswer>(answer.answer));
             dialogQueued_.push_back(answer);
         }
@@ -214,6 +275,9 @@ std::optional<ScriptError> ScriptRunner::Execute(const ScriptStep& step)
     const QString& rest = step.rest;
     std::optional<ScriptError> failure;
     auto fail = [&](const QString& why) { failure = ScriptError{step.line, why}; };
+    running_ = &step;
+    unanswered_.reset();
+    forms::ClearRefusedAnswer();
     try {
         if (verb == u"call") {
             if (main_.IsEmpty()) {
@@ -241,8 +305,23 @@ std::optional<ScriptError> ScriptRunner::Execute(const ScriptStep& step)
         Write(QStringLiteral("%1 %2: %3\n").arg(verb, rest, ErrorText(e)));
         fail(verb == u"open" ? QStringLiteral("the drawing did not open") : QStringLiteral("%1 failed").arg(verb));
     }
-    // Answers the step left do not leak into the next one; they fail it unless it failed already. A
-    // command that failed names the last answer it took: often the one it could not use.
+    running_ = nullptr;
+    // A request the script had no answer for stops it first: what came after it followed from that.
+    if (unanswered_) {
+        TakeLeftovers();
+        return unanswered_;
+    }
+    // A form's refusal names the line of the part it refused; another failed command names the last
+    // answer it took, often the one it could not use.
+    if (failure && verb == u"call")
+        if (const std::optional<forms::RefusedAnswer> refused = forms::LastRefusedAnswer();
+            refused && refused->answer > dialogsTakenBefore_ && refused->answer - dialogsTakenBefore_ <= dialogQueued_.size()) {
+            const ScriptAnswer& answer = dialogQueued_[refused->answer - dialogsTakenBefore_ - 1];
+            const auto [line, text] = answer.parts[std::min(refused->part, answer.parts.size() - 1)];
+            TakeLeftovers();
+            return ScriptError{line, QStringLiteral("call %1 failed at this answer (%2)").arg(rest, text)};
+        }
+    // Answers the step left do not leak into the next one; they fail it unless it failed already.
     const Leftovers left = TakeLeftovers();
     if (failure && verb == u"call" && left.lastTaken)
         failure->text +=
@@ -253,20 +332,18 @@ std::optional<ScriptError> ScriptRunner::Execute(const ScriptStep& step)
 ScriptRunner::Leftovers ScriptRunner::TakeLeftovers()
 {
     // The queues are taken from the front: what is left is the tail of what was queued.
-    std::size_t dialogs = 0;
-    for (; forms::HasDialogAnswer(); ++dialogs)
-        forms::TakeDialogAnswer();
-    const std::size_t prompts = host::PendingAnswers();
+    const std::size_t prompts = std::min(host::PendingAnswers(), hostQueued_.size());
+    const std::size_t dialogs =
+        dialogQueued_.size() - std::min(forms::TakenDialogAnswers() - dialogsTakenBefore_, dialogQueued_.size());
+    const ScriptAnswer* last = LastTaken();
+    forms::ClearDialogAnswers();
     host::ClearAnswers();
     pending_ = 0;
-    const ScriptAnswer *first = nullptr, *last = nullptr;
+    const ScriptAnswer* first = nullptr;
     for (auto [queued, left] : {std::pair{&hostQueued_, prompts}, std::pair{&dialogQueued_, dialogs}}) {
-        left = std::min(left, queued->size());
         const std::size_t taken = queued->size() - left;
         if (left > 0 && (!first || (*queued)[taken].line < first->line))
             first = &(*queued)[taken];
-        if (taken > 0 && (!last || (*queued)[taken - 1].line > last->line))
-            last = &(*queued)[taken - 1];
     }
     Leftovers result;
     if (first) {

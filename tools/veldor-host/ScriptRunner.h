@@ -23,6 +23,9 @@
 //   dialog file PATH[;PATH...] | dialog file cancel   the next file dialog
 //   save FILE                 write the drawing as DXF, and an SVG picture beside it
 // Lines starting with # are comments. Message boxes are written to the transcript with the button taken.
+// A script answers every request itself: a prompt, form, message box or file dialog it has no answer for
+// stops it (the request and the line after which it came are given); esc, enter and dialog press are the
+// ways to cancel or confirm.
 
 #include "ScriptReader.h"
 
@@ -42,6 +45,8 @@ public:
 
     // Reads the script's lines; false with every refused line written (line number and why).
     bool Check(const QStringList& lines);
+    // The same for a script file's bytes, which must be UTF-8 text.
+    bool Check(const QByteArray& bytes);
     // Creates "Veldor.Main" and refuses the checked script when it calls a method the object does not
     // have; false with the reason written. Nothing has run yet.
     bool Create();
@@ -67,6 +72,10 @@ private:
         std::optional<ScriptAnswer> lastTaken;
     };
     Leftovers TakeLeftovers();
+    // The answer taken last of those queued for the running step (null when none was taken).
+    const ScriptAnswer* LastTaken() const;
+    // A request the script has no answer for: the first one of a step stops the script.
+    void Unanswered(const QString& what);
     void Write(const QString& text);
     void WriteCommandLine(const QString& text);
 
@@ -76,6 +85,9 @@ private:
     std::vector<ScriptStep> steps_;
     // The answers queued for the command that runs, in the order of the host's and the forms' queues.
     std::vector<ScriptAnswer> hostQueued_, dialogQueued_;
+    std::size_t dialogsTakenBefore_ = 0; // the forms' count of taken answers when the step's were queued
+    const ScriptStep* running_ = nullptr;
+    std::optional<ScriptError> unanswered_;
     std::size_t pending_ = 0; // the host's queue when the command line was last written
     bool lineOpen_ = false;   // the last text written did not end its line
 };

@@ -20,8 +20,10 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -94,11 +96,29 @@ int Pack(const char* in, const char* out)
     }
 }
 
+// Qt keeps its runtime files in XDG_RUNTIME_DIR and warns on every start without one: a folder of the
+// user's own stands in (Qt wants it private).
+void EnsureRuntimeDir()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QByteArray dir = QFile::encodeName(QDir::tempPath()) + "/veldor-runtime-" + QByteArray::number(getuid());
+    struct stat st {};
+    if ((mkdir(dir.constData(), 0700) == 0 || errno == EEXIST) && lstat(dir.constData(), &st) == 0 &&
+        S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0077) == 0)
+        qputenv("XDG_RUNTIME_DIR", dir);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::string_view(argv[1]) == "pack") {
+    EnsureRuntimeDir();
+    if (argc >= 2 && std::string_view(argv[1]) == "pack") {
+        if (argc != 4) {
+            std::fputs("usage: veldor-host pack IN.dxf OUT.dwg\n", stderr);
+            return 2;
+        }
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication qapp(argc, argv);
         return Pack(argv[2], argv[3]);
@@ -117,7 +137,10 @@ int main(int argc, char** argv)
         platformHandler = qInstallMessageHandler(QuietOffscreen);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The stand-in CAD host's command line for Veldor.Main."));
+    parser.setApplicationDescription(
+        QStringLiteral("The stand-in CAD host's command line for Veldor.Main: runs a script of command calls and "
+                       "answers headless, or takes them from the terminal.\n"
+                       "  veldor-host pack IN.dxf OUT.dwg   packs a drawing as a drawing file with a preview"));
     parser.addHelpOption();
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Write BASE.dxf and BASE.svg at the end."),
                                  QStringLiteral("BASE"));
@@ -153,7 +176,7 @@ int main(int argc, char** argv)
                 Print(QStringLiteral("veldor-host: cannot read %1\n").arg(args.front()));
                 return 2;
             }
-            if (!runner.Check(QString::fromUtf8(file.readAll()).split(u'\n')))
+            if (!runner.Check(file.readAll()))
                 return 2;
         }
         if (!runner.Create())

@@ -69,13 +69,17 @@ def sheet(name, width, height, comments):
     L, B, R, T = 20, 5, width - 5, height - 5
     msp.add_lwpolyline([(L, B), (R, B), (R, T), (L, T)], close=True, dxfattribs={"layer": "Рамка"})
 
-    # Title block of form 1: 185 x 55 in the lower right corner.
+    # Title block of form 1: 185 x 55 in the lower right corner. On the left, columns of 7, 10, 23, 15 and
+    # 10 in rows of 5: the first two columns are one in the signature rows, so their line stops at the
+    # header row. Beside it the name and material column of 70 and the right column of 50: the header
+    # row of "Лит.", "Масса" and "Масштаб" (15, 17, 18), their row of 15 with the three letter cells of 5,
+    # whose lines stop under the header, then "Лист" (20) and "Листов" (30) in one row of 5.
     x0 = R - 185
     line(x0, B, x0, B + 55)
     line(x0, B + 55, R, B + 55)
-    for dx in (7, 17, 40, 55, 65):
-        line(x0 + dx, B + (30 if dx in (7,) else 0), x0 + dx, B + 55)
-    line(x0 + 7, B, x0 + 7, B + 55)
+    line(x0 + 7, B + 30, x0 + 7, B + 55)
+    for dx in (17, 40, 55, 65):
+        line(x0 + dx, B, x0 + dx, B + 55)
     for row in range(1, 11):
         line(x0, B + row * 5, x0 + 65, B + row * 5)
     line(x0 + 65, B + 40, R, B + 40)
@@ -83,10 +87,11 @@ def sheet(name, width, height, comments):
     line(x0 + 135, B, x0 + 135, B + 40)
     line(x0 + 135, B + 35, R, B + 35)
     line(x0 + 135, B + 20, R, B + 20)
-    for dx in (140, 145, 150, 167):
+    for dx in (140, 145):
+        line(x0 + dx, B + 20, x0 + dx, B + 35)
+    for dx in (150, 167):
         line(x0 + dx, B + 20, x0 + dx, B + 40)
     line(x0 + 155, B + 15, x0 + 155, B + 20)
-    line(x0 + 165, B + 15, x0 + 165, B + 20)
 
     # The change rows (the top row is change 4) and their captions.
     for i, row in enumerate((4, 3, 2, 1)):

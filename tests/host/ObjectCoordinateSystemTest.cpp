@@ -1,0 +1,393 @@
+// Mirrored and tilted entities of another program's drawing (extrusion other than (0, 0, 1)): the host's
+// members give and take world points, commands, selections and the picture find them where ezdxf's
+// world coordinates put them, and saving writes them back in their own object coordinate system.
+
+#include "commands/ArcToCircle.h"
+#include "commands/UfrmBreakLine.h"
+#include "core/VeldorOptions.h"
+#include "support/CommandSession.h"
+#include "support/Ezdxf.h"
+
+#include "HostFixture.h"
+
+#include "host/Host.h"
+#include "host/HostObject.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+
+namespace {
+
+using automation::Variant;
+
+// Writes the drawing to argv[1] and prints, per entity, its handle, type and world points as ezdxf
+// has them: "H TYPE key x y z key x y z ...". Keys: at (centre or insertion point), start, end, probe (a
+// point on its ink), lo and hi (the world box of a curve, from a fine polygon on it).
+const char* const Mirrored = R"py(import sys, math, ezdxf
+from ezdxf.math import Vec3
+doc = ezdxf.new('R2010')
+msp = doc.modelspace()
+N = (0, 0, -1)
+flag = doc.blocks.new('FLAG')
+flag.add_line((0, 0), (10, 0))
+flag.add_line((10, 0), (10, 5))
+flag.add_attdef('TAG', (0, 6), dxfattribs={'height': 2})
+arc = msp.add_arc((-50, 0), 10, 30, 120, dxfattribs={'extrusion': N})
+circle = msp.add_circle((-20, 30), 5, dxfattribs={'extrusion': N})
+text = msp.add_text('MIRROR', dxfattribs={'insert': (-80, -30), 'height': 5, 'rotation': 20, 'extrusion': N})
+ref = msp.add_blockref('FLAG', (-30, -60), dxfattribs={'rotation': 30, 'extrusion': N})
+att = ref.add_attrib('TAG', 'X', (-31, -54), dxfattribs={'height': 2, 'rotation': 30, 'extrusion': N,
+                                                         'align_point': (-31, -54)})
+att.rgb = (51, 102, 204)
+att.transparency = 0.5
+tilted = msp.add_circle((5, 5, 2), 4, dxfattribs={'extrusion': (1, 0, 1)})
+line = msp.add_line((-10, 70), (60, 70), dxfattribs={'extrusion': N})
+doc.saveas(sys.argv[1])
+def p(key, v): return '%s %r %r %r' % (key, v.x, v.y, v.z)
+def box(points):
+    xs = [q.x for q in points]; ys = [q.y for q in points]; zs = [q.z for q in points]
+    return [p('lo', Vec3(min(xs), min(ys), min(zs))), p('hi', Vec3(max(xs), max(ys), max(zs)))]
+def text_probe(e, width):
+    ocs = e.ocs()
+    a = math.radians(e.dxf.rotation)
+    ins = Vec3(e.dxf.insert)
+    d, up = Vec3(math.cos(a), math.sin(a)), Vec3(-math.sin(a), math.cos(a))
+    return ocs.to_wcs(ins + d * (width / 2) + up * (e.dxf.height * 0.35))
+for e in (arc, circle, text, ref, att, tilted):
+    ocs = e.ocs()
+    t = e.dxftype()
+    out = [e.dxf.handle, t]
+    if t in ('ARC', 'CIRCLE'):
+        out.append(p('at', ocs.to_wcs(e.dxf.center)))
+        if t == 'ARC':
+            span = (e.dxf.end_angle - e.dxf.start_angle) % 360
+            angles = [e.dxf.start_angle + span * i / 3600 for i in range(3601)]
+            out += [p('start', e.start_point), p('end', e.end_point), p('probe', list(e.vertices([75]))[0])]
+        else:
+            angles = [i / 10 for i in range(3600)]
+            out.append(p('probe', list(e.vertices([0]))[0]))
+        out += box(list(e.vertices(angles)))
+    else:
+        out.append(p('at', ocs.to_wcs(e.dxf.insert)))
+        if t == 'TEXT':
+            out.append(p('probe', text_probe(e, 0.6 * 5 * 6)))
+        elif t == 'ATTRIB':
+            out.append(p('probe', text_probe(e, 0.6 * 2)))
+        else:
+            out.append(p('probe', [v for v in e.virtual_entities() if v.dxftype() == 'LINE'][0].dxf.end))
+    print(' '.join(out))
+)py";
+
+// Reads back what the host saved: per entity, as above, with the groups an attribute must keep.
+const char* const Saved = R"py(import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+def p(key, v): return '%s %r %r %r' % (key, v.x, v.y, v.z)
+for e in doc.modelspace():
+    t = e.dxftype()
+    if t not in ('ARC', 'CIRCLE', 'TEXT', 'INSERT'):
+        continue
+    ocs = e.ocs()
+    rows = [(e, t)] + ([(a, 'ATTRIB') for a in e.attribs] if t == 'INSERT' else [])
+    for x, kind in rows:
+        out = [x.dxf.handle, kind, p('at', ocs.to_wcs(x.dxf.center) if kind in ('ARC', 'CIRCLE') else x.ocs().to_wcs(x.dxf.insert)),
+               p('normal', x.dxf.extrusion)]
+        if kind == 'ATTRIB':
+            out += ['rgb %s' % (x.rgb,), 'transparency %r' % x.transparency,
+                    p('align', x.ocs().to_wcs(x.dxf.align_point)) if x.dxf.hasattr('align_point') else 'no-align']
+        print(' '.join(out))
+)py";
+
+struct Row {
+    QString type;
+    std::map<QString, host::Point3> points;
+    QStringList rest; // what follows that is not a point
+};
+
+// "H TYPE key x y z ..." lines by handle.
+std::map<QString, Row> Rows(const QString& printed)
+{
+    std::map<QString, Row> rows;
+    for (const QString& line : printed.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList w = line.split(u' ', Qt::SkipEmptyParts);
+        if (w.size() < 2)
+            continue;
+        Row& r = rows[w[0]];
+        r.type = w[1];
+        for (qsizetype i = 2; i < w.size();) {
+            bool number = i + 3 < w.size();
+            for (qsizetype k = 1; number && k <= 3; ++k)
+                w[i + k].toDouble(&number);
+            if (number) {
+                r.points[w[i]] = {w[i + 1].toDouble(), w[i + 2].toDouble(), w[i + 3].toDouble()};
+                i += 4;
+            } else {
+                r.rest << w[i];
+                ++i;
+            }
+        }
+    }
+    return rows;
+}
+
+host::Point3 PointOf(const Variant& v)
+{
+    const std::vector<double> d = v.ToDoubles();
+    return {d.at(0), d.at(1), d.size() > 2 ? d[2] : 0};
+}
+
+std::string Text(const host::Point3& p)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(p.x).arg(p.y).arg(p.z).toStdString();
+}
+
+// The points agree within the tolerance in each coordinate.
+::testing::AssertionResult Near(const host::Point3& a, const host::Point3& e, double tolerance)
+{
+    if (std::abs(a.x - e.x) <= tolerance && std::abs(a.y - e.y) <= tolerance && std::abs(a.z - e.z) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << Text(a) << " is not " << Text(e);
+}
+
+class ObjectCoordinateSystem : public testsupport::CommandSession {
+protected:
+    void SetUp() override
+    {
+        CommandSession::SetUp();
+        source = dir.filePath(QStringLiteral("mirrored.dxf"));
+        const QString printed = testsupport::EzdxfScript(Mirrored, {source});
+        ASSERT_FALSE(printed.startsWith(u"python failed")) << printed.toStdString();
+        world = Rows(printed);
+        ASSERT_EQ(world.size(), 6u) << printed.toStdString();
+        Open(source);
+    }
+    void Open(const QString& path)
+    {
+        app.Get(u"Documents").Call(u"Open", path);
+        doc = app.Get(u"ActiveDocument");
+        space = doc.Get(u"ModelSpace");
+        utility = doc.Get(u"Utility");
+    }
+    Variant ByHandle(const QString& handle) const { return doc.Call(u"HandleToObject", handle); }
+    // The entity of ezdxf's row of that type (the first one).
+    QString HandleOf(const char* type) const
+    {
+        for (const auto& [h, r] : world)
+            if (r.type == QLatin1StringView(type))
+                return h;
+        return {};
+    }
+    // The handles a window selection finds.
+    QStringList Window(const host::Point3& lo, const host::Point3& hi) const
+    {
+        const Variant set = doc.Get(u"SelectionSets").Call(u"Add", QStringLiteral("W%1").arg(++windows));
+        set.Call(u"Select", 0, Pt(lo.x, lo.y), Pt(hi.x, hi.y));
+        QStringList found;
+        for (int i = 0; i < set.Get(u"Count").ToInt(); ++i)
+            found << set.Call(u"Item", i).Get(u"Handle").ToString();
+        set.Call(u"Delete");
+        return found;
+    }
+
+    QString source;
+    std::map<QString, Row> world;
+    mutable int windows = 0;
+};
+
+TEST_F(ObjectCoordinateSystem, MembersGiveWorldPointsAndTheEntitysOwnAngles)
+{
+    for (const auto& [handle, row] : world) {
+        SCOPED_TRACE((row.type + u' ' + handle).toStdString());
+        const Variant e =
+            row.type == u"ATTRIB" ? ByHandle(HandleOf("INSERT")).Call(u"GetAttributes").Element(0) : ByHandle(handle);
+        const bool curve = row.type == u"ARC" || row.type == u"CIRCLE";
+        EXPECT_TRUE(
+            Near(PointOf(e.Get(curve ? u"Center" : u"InsertionPoint")), row.points.at(QStringLiteral("at")), 1e-9));
+        if (row.type == u"ARC") {
+            EXPECT_TRUE(Near(PointOf(e.Get(u"StartPoint")), row.points.at(QStringLiteral("start")), 1e-9));
+            EXPECT_TRUE(Near(PointOf(e.Get(u"EndPoint")), row.points.at(QStringLiteral("end")), 1e-9));
+            // Angles stay in the arc's own plane, as the file gives them.
+            EXPECT_NEAR(e.Get(u"StartAngle").ToDouble(), 30 * std::numbers::pi / 180, 1e-12);
+            EXPECT_NEAR(e.Get(u"EndAngle").ToDouble(), 120 * std::numbers::pi / 180, 1e-12);
+        }
+        if (curve) {
+            Variant lo, hi;
+            e.Call(u"GetBoundingBox", Variant::ByRef(&lo), Variant::ByRef(&hi));
+            EXPECT_TRUE(Near(PointOf(lo), row.points.at(QStringLiteral("lo")), 1e-4));
+            EXPECT_TRUE(Near(PointOf(hi), row.points.at(QStringLiteral("hi")), 1e-4));
+        }
+        if (row.type == u"TEXT" || row.type == u"INSERT") {
+            EXPECT_NEAR(e.Get(u"Rotation").ToDouble(), (row.type == u"TEXT" ? 20 : 30) * std::numbers::pi / 180, 1e-12);
+        }
+        if (row.points.at(QStringLiteral("at")).z == 0) { // the mirrored ones
+            EXPECT_TRUE(Near(PointOf(e.Get(u"Normal")), (host::Point3{0, 0, -1}), 0));
+        }
+    }
+}
+
+TEST_F(ObjectCoordinateSystem, APointWrittenIsAWorldPointAndANewNormalKeepsTheEntityInPlace)
+{
+    const Variant arc = ByHandle(HandleOf("ARC"));
+    arc.Put(u"Center", Pt(10, 20, 0));
+    EXPECT_TRUE(Near(PointOf(arc.Get(u"Center")), (host::Point3{10, 20, 0}), 0));
+    arc.Put(u"Normal", Pt(0, 0, 1));
+    EXPECT_TRUE(Near(PointOf(arc.Get(u"Normal")), (host::Point3{0, 0, 1}), 0));
+    EXPECT_TRUE(Near(PointOf(arc.Get(u"Center")), (host::Point3{10, 20, 0}), 1e-12));
+    EXPECT_EQ(hosttest::ErrorOf([&] { arc.Put(u"Normal", Pt(0, 0, 0)); }), host::ErrInvalidInput);
+    // A new entity lies in the world's system.
+    EXPECT_TRUE(Near(PointOf(space.Call(u"AddCircle", Pt(1, 2), 3.0).Get(u"Normal")), (host::Point3{0, 0, 1}), 0));
+}
+
+TEST_F(ObjectCoordinateSystem, ArcToCircleMakesTheCircleWhereTheMirroredArcIs)
+{
+    const QString arc = HandleOf("ARC");
+    Answer({"select all"});
+    ASSERT_EQ(RunArc2Circle(), 0);
+    const Variant circle = space.Call(u"Item", space.Get(u"Count").ToInt() - 1);
+    ASSERT_EQ(circle.Get(u"ObjectName").ToString(), QStringLiteral("AcDbCircle"));
+    EXPECT_TRUE(Near(PointOf(circle.Get(u"Center")), world.at(arc).points.at(QStringLiteral("at")), 1e-9));
+    EXPECT_TRUE(Near(PointOf(circle.Get(u"Normal")), (host::Point3{0, 0, 1}), 0));
+}
+
+TEST_F(ObjectCoordinateSystem, AWindowFindsAnEntityWhereTheWorldHasItAndNotWhereItsOwnSystemDoes)
+{
+    for (const char* type : {"ARC", "CIRCLE", "TEXT", "INSERT"}) {
+        SCOPED_TRACE(type);
+        const QString h = HandleOf(type);
+        const Row& row = world.at(h);
+        host::Point3 lo, hi;
+        if (row.points.contains(QStringLiteral("lo"))) {
+            lo = row.points.at(QStringLiteral("lo"));
+            hi = row.points.at(QStringLiteral("hi"));
+            lo = {lo.x - 0.5, lo.y - 0.5, 0};
+            hi = {hi.x + 0.5, hi.y + 0.5, 0};
+        } else {
+            const host::Point3 at = row.points.at(QStringLiteral("at"));
+            lo = {at.x - 25, at.y - 25, 0};
+            hi = {at.x + 25, at.y + 25, 0};
+        }
+        EXPECT_TRUE(Window(lo, hi).contains(h));
+        // The same window mirrored across the y axis: where the file's own coordinates lie.
+        EXPECT_FALSE(Window({-hi.x, lo.y, 0}, {-lo.x, hi.y, 0}).contains(h));
+    }
+}
+
+TEST_F(ObjectCoordinateSystem, TheDoubleBreakMovesMirroredEntitiesBackInTheWorldAndCutsAMirroredLine)
+{
+    {
+        TVeldorOpt options(iniFile);
+        options.BreakLine.TrimGap = 5;
+    }
+    // Break lines at x = 0 and x = 30, the far part moved back by 25; everything selected.
+    const testsupport::DialogValues kind{{QStringLiteral("btnDouble"), QStringLiteral("1")},
+                                         {QStringLiteral("chbTrimming"), QStringLiteral("1")}};
+    const std::map<QString, host::Point3> before{
+        {HandleOf("ARC"), PointOf(ByHandle(HandleOf("ARC")).Get(u"Center"))},
+        {HandleOf("CIRCLE"), PointOf(ByHandle(HandleOf("CIRCLE")).Get(u"Center"))},
+        {HandleOf("TEXT"), PointOf(ByHandle(HandleOf("TEXT")).Get(u"InsertionPoint"))},
+        {HandleOf("INSERT"), PointOf(ByHandle(HandleOf("INSERT")).Get(u"InsertionPoint"))},
+    };
+    ASSERT_EQ(RunCommand(RunDrawBreakLine, kind, {"point 0,-100", "point 0,100", "point 30,100", "select all"},
+                         QStringLiteral("btnOk")),
+              0);
+    for (const auto& [h, at] : before) {
+        SCOPED_TRACE(world.at(h).type.toStdString());
+        EXPECT_TRUE(Near(at, world.at(h).points.at(QStringLiteral("at")), 1e-9));
+        const Variant e = ByHandle(h);
+        const bool curve = world.at(h).type == u"ARC" || world.at(h).type == u"CIRCLE";
+        EXPECT_TRUE(
+            Near(PointOf(e.Get(curve ? u"Center" : u"InsertionPoint")), (host::Point3{at.x - 25, at.y, at.z}), 1e-9));
+    }
+    // The attribute moved with its reference.
+    const Variant attribute = ByHandle(HandleOf("INSERT")).Call(u"GetAttributes").Element(0);
+    const host::Point3 a = world.at(HandleOf("ATTRIB")).points.at(QStringLiteral("at"));
+    EXPECT_TRUE(Near(PointOf(attribute.Get(u"InsertionPoint")), (host::Point3{a.x - 25, a.y, a.z}), 1e-9));
+    // The mirrored line (its points are the world's) is cut into its near part and its far part.
+    std::vector<std::pair<double, double>> pieces; // from x to x
+    for (const Variant& e : Entities())
+        if (e.Get(u"ObjectName").ToString() == u"AcDbLine") {
+            const host::Point3 s = PointOf(e.Get(u"StartPoint")), t = PointOf(e.Get(u"EndPoint"));
+            EXPECT_NEAR(s.y, 70, 1e-9);
+            EXPECT_NEAR(t.y, 70, 1e-9);
+            pieces.emplace_back(std::min(s.x, t.x), std::max(s.x, t.x));
+        }
+    std::ranges::sort(pieces);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].first, -10);
+    EXPECT_NEAR(pieces[1].second, 35, 1e-9);
+}
+
+TEST_F(ObjectCoordinateSystem, ThePictureDrawsMirroredEntitiesWhereTheWorldHasThem)
+{
+    const QString file = dir.filePath(QStringLiteral("mirrored.svg"));
+    QString error;
+    ASSERT_TRUE(host::SaveSvg(doc.ToDispatch(), file, &error)) << error.toStdString();
+    QSvgRenderer svg(file);
+    ASSERT_TRUE(svg.isValid());
+    constexpr double PerUnit = 4;
+    const QRectF box = svg.viewBoxF();
+    QImage image(QSize(int(box.width() * PerUnit), int(box.height() * PerUnit)), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        svg.render(&painter);
+    }
+    // Whether anything is drawn within the radius (in drawing units) of the world point.
+    auto inked = [&](const host::Point3& p, double radius) {
+        const double cx = (p.x - box.left()) * PerUnit, cy = (-p.y - box.top()) * PerUnit, r = radius * PerUnit;
+        for (int y = int(cy - r); y <= int(cy + r); ++y)
+            for (int x = int(cx - r); x <= int(cx + r); ++x)
+                if (image.rect().contains(x, y) && std::hypot(x - cx, y - cy) <= r && qAlpha(image.pixel(x, y)) > 0)
+                    return true;
+        return false;
+    };
+    for (const char* type : {"ARC", "CIRCLE", "TEXT", "INSERT", "ATTRIB"}) {
+        SCOPED_TRACE(type);
+        const host::Point3 probe = world.at(HandleOf(type)).points.at(QStringLiteral("probe"));
+        const double radius = QLatin1StringView(type) == u"ATTRIB" ? 1 : 1.5;
+        EXPECT_TRUE(inked(probe, radius)) << Text(probe);
+        EXPECT_FALSE(inked({-probe.x, probe.y, 0}, radius)) << "mirrored " << Text(probe);
+    }
+}
+
+TEST_F(ObjectCoordinateSystem, SavingWritesTheEntitysOwnSystemBackAndAMovedOneStaysInIt)
+{
+    const QString read = testsupport::EzdxfScript(Saved, {source});
+    const std::map<QString, Row> original = Rows(read);
+    ASSERT_EQ(original.size(), 6u) << read.toStdString();
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved" : "as read");
+        if (moved)
+            for (const Variant& e : Entities())
+                e.Call(u"Move", Pt(0, 0), Pt(5, 7));
+        const QString saved = dir.filePath(moved ? QStringLiteral("moved.dxf") : QStringLiteral("saved.dxf"));
+        doc.Call(u"SaveAs", saved);
+        const QString printed = testsupport::EzdxfScript(Saved, {saved});
+        ASSERT_FALSE(printed.startsWith(u"python failed")) << printed.toStdString();
+        const std::map<QString, Row> back = Rows(printed);
+        for (const auto& [handle, row] : original) {
+            SCOPED_TRACE((row.type + u' ' + handle).toStdString());
+            ASSERT_TRUE(back.contains(handle));
+            const Row& b = back.at(handle);
+            const host::Point3 at = row.points.at(QStringLiteral("at"));
+            const double dx = moved ? 5 : 0, dy = moved ? 7 : 0;
+            EXPECT_TRUE(Near(b.points.at(QStringLiteral("at")), (host::Point3{at.x + dx, at.y + dy, at.z}), 1e-9));
+            // Moving in the world's plane keeps each entity in its own system (the tilted one too).
+            EXPECT_TRUE(Near(b.points.at(QStringLiteral("normal")), row.points.at(QStringLiteral("normal")), 0));
+            // An attribute keeps its colour, transparency and alignment point.
+            EXPECT_EQ(b.rest, row.rest);
+            if (row.points.contains(QStringLiteral("align"))) {
+                const host::Point3 align = row.points.at(QStringLiteral("align"));
+                EXPECT_TRUE(Near(b.points.at(QStringLiteral("align")),
+                                 (host::Point3{align.x + dx, align.y + dy, align.z}), 1e-9));
+            }
+        }
+    }
+}
+
+} // namespace
