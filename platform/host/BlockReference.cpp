@@ -92,7 +92,15 @@ Placement PlacementOf(const BlockReference& r, const Point3& origin)
             r.Frame()};
 }
 
-std::map<QString, QString> CopyRecords(Document& from, Document& to, const QString& skip = {});
+// A drawing's records and entities copied into another: the blocks whose entities are copied, the
+// names of anonymous blocks that came under new names, and where references of the copies point.
+struct DrawingCopy {
+    std::vector<std::pair<const Block*, Block*>> blocks; // (from, to)
+    std::map<QString, QString> renamed;
+    CopyHandles handles;
+};
+DrawingCopy CopyRecords(Document& from, Document& to, const QString& skip);
+void CopyEntities(DrawingCopy& copy, Document& to);
 
 // References to blocks that came under new names follow them.
 void Rename(Entity& e, const std::map<QString, QString>& renamed)
@@ -415,7 +423,7 @@ Block& DefinitionFromFile(Document& doc, const QString& path)
     Block* existing = doc.Blocks().FindAs<Block>(name);
     if (existing && existing->IsLayout())
         RaiseInvalid("Invalid input: a layout cannot be redefined from a drawing file");
-    const auto renamed = CopyRecords(*source, doc, name);
+    DrawingCopy copy = CopyRecords(*source, doc, name);
     auto& block = existing ? *existing : static_cast<Block&>(*doc.Blocks().Ensure(name));
     std::vector<Entity*> old;
     for (const Ptr<Entity>& e : block.Entities())
@@ -423,8 +431,9 @@ Block& DefinitionFromFile(Document& doc, const QString& path)
     for (Entity* e : old)
         block.Remove(e);
     block.origin = source->insBase;
-    for (const Ptr<Entity>& e : source->ModelSpace().Entities())
-        Rename(*AppendCopy(block, *e), renamed);
+    copy.blocks.emplace_back(&source->ModelSpace(), &block);
+    copy.handles.copies[source->ModelSpace().Handle()] = block.Handle();
+    CopyEntities(copy, doc);
     return block;
 }
 
@@ -436,12 +445,14 @@ bool IsFileName(const QString& name)
 }
 
 // The layers, line types, styles and blocks of one drawing that another lacks, brought over (but the
-// block named skip). An anonymous block whose name the other drawing uses already comes under a new
-// name: the names given.
-std::map<QString, QString> CopyRecords(Document& from, Document& to, const QString& skip)
+// block named skip), the blocks still without their entities (CopyEntities). An anonymous block whose
+// name the other drawing uses already comes under a new name. The records of the other drawing that
+// serve for the drawing's by name (brought over or its own) are where references to them point.
+DrawingCopy CopyRecords(Document& from, Document& to, const QString& skip)
 {
-    std::map<QString, QString> renamed;
-    std::vector<std::pair<const Block*, Block*>> blocks;
+    DrawingCopy copy;
+    std::map<QString, QString>& renamed = copy.renamed;
+    std::vector<std::pair<const Block*, Block*>>& blocks = copy.blocks;
     for (const Ptr<Record>& r : from.Blocks().Items()) {
         const auto& b = static_cast<const Block&>(*r);
         if (b.IsLayout() || (!skip.isEmpty() && SameName(b.Name(), skip)))
@@ -458,8 +469,7 @@ std::map<QString, QString> CopyRecords(Document& from, Document& to, const QStri
     }
     for (auto [source, target] : blocks) {
         target->origin = source->origin;
-        for (const Ptr<Entity>& e : source->Entities())
-            Rename(*AppendCopy(*target, *e), renamed);
+        copy.handles.copies[source->Handle()] = target->Handle();
     }
     for (TableKind kind :
          {TableKind::Linetypes, TableKind::Layers, TableKind::TextStyles, TableKind::DimStyles, TableKind::RegApps}) {
@@ -502,7 +512,32 @@ std::map<QString, QString> CopyRecords(Document& from, Document& to, const QStri
             }
         }
     }
-    return renamed;
+    for (TableKind kind :
+         {TableKind::Linetypes, TableKind::Layers, TableKind::TextStyles, TableKind::DimStyles, TableKind::RegApps})
+        for (const Ptr<Record>& r : from.TableOf(kind).Items())
+            if (const Record* serving = to.TableOf(kind).Find(r->Name()))
+                copy.handles.copies.emplace(r->Handle(), serving->Handle());
+    // A named block the other drawing has already serves for the drawing's.
+    for (const Ptr<Record>& r : from.Blocks().Items()) {
+        const auto& b = static_cast<const Block&>(*r);
+        if (b.IsLayout() || (!skip.isEmpty() && SameName(b.Name(), skip)) || b.Name().startsWith(QLatin1Char('*')))
+            continue;
+        if (const Record* serving = to.Blocks().Find(b.Name()))
+            copy.handles.copies.emplace(b.Handle(), serving->Handle());
+    }
+    return copy;
+}
+
+// The entities of the copied blocks, each given its handle before any is copied, so that references
+// between them, either way, point at the copies.
+void CopyEntities(DrawingCopy& copy, Document& to)
+{
+    for (auto [source, target] : copy.blocks)
+        for (const Ptr<Entity>& e : source->Entities())
+            copy.handles.copies[e->Handle()] = to.NewHandle();
+    for (auto [source, target] : copy.blocks)
+        for (const Ptr<Entity>& e : source->Entities())
+            Rename(*AppendCopy(*target, *e, &copy.handles), copy.renamed);
 }
 
 } // namespace
@@ -571,8 +606,9 @@ void BlockReference::ConvertToAnonymous()
         Raise(ErrKeyNotFound, QStringLiteral("Key not found: no block named %1").arg(name));
     Block& copy = NewAnonymousBlock(doc, QLatin1Char('U'));
     copy.origin = def->origin;
-    for (const Ptr<Entity>& e : def->Entities())
-        AppendCopy(copy, *e);
+    // References between the definition's entities point at their copies; the rest stay.
+    DrawingCopy copies{{{def, &copy}}, {}, CopyHandles{{{def->Handle(), copy.Handle()}}, true}};
+    CopyEntities(copies, doc);
     SetName(copy.Name());
 }
 
@@ -771,9 +807,16 @@ Block& NewAnonymousBlock(Document& doc, QChar letter)
     }
 }
 
-Entity* AppendCopy(Block& block, const Entity& e)
+Entity* AppendCopy(Block& block, const Entity& e, const CopyHandles* handles)
 {
-    Entity* copy = block.Append(CopyEntityDxf(e, block.Doc() == e.Doc()));
+    CopyHandles own;
+    if (!handles) {
+        own.sameDrawing = block.Doc() == e.Doc();
+        own.copies[e.Handle()] = block.Doc()->NewHandle(); // what points at the entity points at the copy
+        handles = &own;
+    }
+    const auto it = handles->copies.find(e.Handle());
+    Entity* copy = block.Append(CopyEntityDxf(e, *handles), it != handles->copies.end() ? it->second : 0);
     try {
         copy->AttachFollowers();
     } catch (...) {
@@ -781,20 +824,6 @@ Entity* AppendCopy(Block& block, const Entity& e)
         block.Remove(copy);
         throw;
     }
-    // XData that points at the entity itself points at the copy.
-    std::vector<XDataRecord> records = copy->XData();
-    bool changed = false;
-    for (XDataRecord& r : records)
-        for (XDataItem& item : r.items) {
-            bool ok = false;
-            if (item.code == 1005 && item.value.ToString().toULongLong(&ok, 16) == e.Handle() && ok) {
-                item.value = Variant(QString::number(copy->Handle(), 16).toUpper());
-                changed = true;
-            }
-        }
-    if (changed)
-        for (XDataRecord& r : records)
-            copy->SetXDataRecord(std::move(r));
     return copy;
 }
 

@@ -7,6 +7,8 @@
 
 namespace host {
 
+struct CopyHandles;
+
 // The modes of AddAttribute, as bits.
 enum AttributeMode : std::int32_t {
     acAttributeModeNormal = 0,
@@ -142,8 +144,9 @@ QStringList BlockCycle(Document& doc);
 bool Refers(const Block& definition, const Block& block);
 
 // A copy of the entity appended to the block (of its drawing or another's): it holds what the entity
-// holds (CopyEntityDxf), with handles of its own.
-Entity* AppendCopy(Block& block, const Entity& e);
+// holds (CopyEntityDxf), with handles of its own (the one `handles` gives it, when it does); its
+// references follow `handles`, or, without them, point at the copy where they pointed at the entity.
+Entity* AppendCopy(Block& block, const Entity& e, const CopyHandles* handles = nullptr);
 // A new anonymous block definition, "*" with the letter and the first free number ("*U1", "*D2").
 Block& NewAnonymousBlock(Document& doc, QChar letter);
 

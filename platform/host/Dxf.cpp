@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <map>
@@ -969,6 +970,10 @@ public:
         if (const QStringList ring = BlockCycle(doc_); !ring.isEmpty())
             Raise(ErrFile, QStringLiteral("DXF: damaged drawing: the block %1 contains itself (%2)")
                                .arg(ring.front(), ring.join(QStringLiteral(" -> "))));
+        if (unterminated_)
+            WriteCommandLine(QStringLiteral("\nPolylines without their end (SEQEND) are closed after their last "
+                                            "vertex: %1.\n")
+                                 .arg(unterminated_));
     }
 
 private:
@@ -1446,10 +1451,19 @@ private:
     std::size_t Entities(std::size_t i, Block* into, std::string_view end = "ENDSEC")
     {
         Entity* last = nullptr;
+        // A polyline the file leaves without its SEQEND ends where the next entity or the block starts.
+        const auto closeLast = [&] {
+            if (auto* kept = dynamic_cast<KeptEntity*>(last); kept && kept->AdoptDxfEnd(0))
+                ++unterminated_;
+        };
         while (i < groups_.size() && !(groups_[i].code == 0 && groups_[i].value == end)) {
             if (SectionEnd(i))
                 break; // a block definition's end is missing: its caller says so
             const std::string_view type = groups_[i].value;
+            // A kind is written by its name up to a NUL: kept whole, it would come back as another kind.
+            if (type.find('\0') != std::string_view::npos)
+                Raise(ErrFile, QStringLiteral("DXF: an entity kind holds a NUL character at byte %1")
+                                   .arg(type.data() - text_.data()));
             const auto g = Object(i);
             std::uint64_t handle = 0;
             if (type == "SEQEND") { // the end of the entities that belong to the one before
@@ -1473,10 +1487,12 @@ private:
             e->SetHandle(handle);
             if (last && last->AdoptDxfFollower(e))
                 continue;
+            closeLast();
             Block& target = into ? *into : paper ? doc_.PaperSpace() : doc_.ModelSpace();
             Entity* added = last = target.Append(std::move(e), handle);
             added->EndReadDxf();
         }
+        closeLast();
         return i + 1;
     }
 
@@ -1506,15 +1522,56 @@ private:
     QHash<QString, QString> names_;
     QString layer_, textStyle_, dimStyle_;
     int leftVariables_ = 0, leftRecords_ = 0; // of an older drawing, not kept
+    int unterminated_ = 0;                    // polylines without their SEQEND
 };
 
 } // namespace
 
-Ptr<Entity> CopyEntityDxf(const Entity& e, bool sameDrawing)
+namespace {
+
+// The groups of a copy with its handle references put through the copies' map: each points at the
+// copy of what it pointed at, stays (in the same drawing) or goes. Its own handle, its owner and its
+// application data (which the copy does not keep) are left alone.
+std::vector<DxfGroup> FollowCopies(std::vector<DxfGroup> groups, const CopyHandles& handles,
+                                   std::deque<std::string>& texts)
+{
+    std::vector<DxfGroup> out;
+    out.reserve(groups.size());
+    bool marked = false, inData = false;
+    for (const DxfGroup& g : groups) {
+        if (g.code == 0)
+            marked = inData = false;
+        else if (g.code == 100)
+            marked = true;
+        else if (g.code == 102)
+            inData = g.value.starts_with('{');
+        const bool owner = g.code == 330 && !marked;
+        if (inData || owner || !IsHandleCode(g.code) || g.value == "0") {
+            out.push_back(g);
+            continue;
+        }
+        std::uint64_t h = 0;
+        const auto [end, error] = std::from_chars(g.value.data(), g.value.data() + g.value.size(), h, 16);
+        const auto it = error == std::errc() && end == g.value.data() + g.value.size() ? handles.copies.find(h)
+                                                                                          : handles.copies.end();
+        if (it != handles.copies.end() && it->second != 0) {
+            texts.push_back(QString::number(it->second, 16).toUpper().toStdString());
+            out.push_back({g.code, texts.back()});
+        } else if (handles.sameDrawing) {
+            out.push_back(g);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Ptr<Entity> CopyEntityDxf(const Entity& e, const CopyHandles& handles)
 {
     DxfWriter out(1024, true);
     WriteEntityDxf(out, e, 0, false);
-    const std::vector<DxfGroup> groups = GroupsOf(out.Text());
+    std::deque<std::string> texts;
+    const std::vector<DxfGroup> groups = FollowCopies(GroupsOf(out.Text()), handles, texts);
     struct Encoding {
         bool was = readUtf8;
         Encoding() { readUtf8 = true; }
@@ -1534,10 +1591,7 @@ Ptr<Entity> CopyEntityDxf(const Entity& e, bool sameDrawing)
         // The copy is not the original: its reactors and extension dictionary stay with the original.
         if (KeptGroups* kept = const_cast<KeptGroups*>(one->Kept())) {
             kept->appData.clear();
-            // Handles to other objects mean nothing in another drawing.
-            if (!sameDrawing)
-                std::erase_if(kept->groups, [](const auto& k) { return IsHandleCode(k.second.code); });
-            if (kept->appData.empty() && kept->groups.empty())
+            if (kept->groups.empty())
                 one->DropKept();
         }
         if (!copy)
@@ -1548,16 +1602,6 @@ Ptr<Entity> CopyEntityDxf(const Entity& e, bool sameDrawing)
     if (!copy)
         Raise(automation::E_NOTIMPL, QStringLiteral("%1 cannot be copied").arg(QLatin1String(e.EntityName())));
     copy->EndReadDxf();
-    // XData pointers: to the entity itself they follow the copy (AppendCopy sets them); to other
-    // objects they stay in the same drawing and are dropped in another.
-    std::vector<XDataRecord> records = copy->XData();
-    for (XDataRecord& r : records) {
-        std::erase_if(r.items, [&](const XDataItem& item) {
-            return item.code == 1005 && !sameDrawing &&
-                   item.value.ToString().compare(QString::number(e.Handle(), 16), Qt::CaseInsensitive) != 0;
-        });
-        copy->SetXDataRecord(std::move(r));
-    }
     return copy;
 }
 

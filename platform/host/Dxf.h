@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace host {
 
@@ -87,10 +88,17 @@ std::string WriteDxf(Document& doc);
 // One entity as the writer puts it in a file: its groups, the groups kept from its file, its XData and
 // the entities that follow it.
 void WriteEntityDxf(DxfWriter& out, const Entity& e, std::uint64_t ownerHandle, bool paperSpace);
+// Where the handle references of copies point: at the copy of what they pointed at when it was
+// copied with them (`copies`: the handles of the originals, records and entities, and of their copies),
+// otherwise at the same object when the copies stay in the drawing and nowhere (the group dropped)
+// when they go to another.
+struct CopyHandles {
+    std::unordered_map<std::uint64_t, std::uint64_t> copies;
+    bool sameDrawing = false;
+};
 // A copy of an entity made by the reader from what the writer puts in a file: it holds what the
-// entity holds, without handles; references to the entity's own handles follow the copy's, other
-// handles stay when the copy stays in the entity's drawing and are dropped when it goes to another.
-Ptr<Entity> CopyEntityDxf(const Entity& e, bool sameDrawing);
+// entity holds, without handles, reactors or extension dictionary; its references follow `handles`.
+Ptr<Entity> CopyEntityDxf(const Entity& e, const CopyHandles& handles);
 // Reads a DXF file's bytes into an empty document; raises ErrFile with the reason when malformed.
 void ReadDxf(Document& doc, const QByteArray& bytes);
 QString SvgOf(Document& doc);

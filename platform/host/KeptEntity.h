@@ -37,6 +37,18 @@ public:
     double Value(int code, double otherwise = 0) const; // the first group of that code
     QString TextOf(int code) const;                     // likewise, as text; empty when absent
     Point3 Direction() const;
+    // A polyline's vertices with the bulge of the segment each starts (the tangent of a quarter of
+    // its included angle): a light polyline's own, a polyline's from its vertices; empty for others.
+    struct Vertex {
+        Point3 point;
+        double bulge = 0;
+    };
+    std::vector<Vertex> Vertices() const;
+    // The plane a polyline's vertices are given in (its object coordinate system, from its extrusion,
+    // group 210) and its elevation in it; the world's for a 3D polyline and for other kinds.
+    Ocs PlaneOf(double& elevation) const;
+    // A multiline text's angle in radians: its direction's when it has one, else group 50's (degrees).
+    double MTextAngle() const;
 
     std::int32_t EntityType() const override;
     const char* EntityName() const override;
@@ -59,9 +71,20 @@ protected:
 private:
     // The points the kind's groups hold, as (index of the x group, is a direction) pairs.
     template <class F> void ForEachPoint(F&& f) const;
+    // A polyline is always written with the end of its vertices, read or not.
+    bool Ends() const { return hasEnd_ || dxfName_ == "POLYLINE"; }
     int kind_;                                    // -1: a kind the host does not know
     std::string dxfName_, entityName_;            // of a kind the host does not know
-    std::vector<std::pair<int, QString>> groups_; // after the common ones, subclass markers among them
+    // A group after the common ones (subclass markers among them): its text as read, written back as
+    // it came, and its number parsed once (0 when it holds none).
+    struct Group {
+        int code;
+        QString text;
+        double number = 0;
+    };
+    std::vector<Group> groups_;
+    static Group NumberGroup(int code, double v);
+    static void Set(Group& g, double v);
     std::vector<Ptr<Entity>> followers_;          // a polyline's vertices
     std::uint64_t end_ = 0;                       // the handle of their end marker
     bool hasEnd_ = false;

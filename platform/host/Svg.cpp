@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -67,6 +68,7 @@ struct Pen {
     std::int32_t aci = 7;
     std::int32_t weight = -3;           // hundredths of a millimetre, or -3 the drawing's default
     const Linetype* linetype = nullptr; // none: continuous
+    const QString* layer = nullptr;     // the layer it is on, layer 0 taking its block reference's
 };
 
 // The drawing-wide things every entity's picture needs, and the budget of block entities.
@@ -80,6 +82,8 @@ struct Painter {
     const Layer* layer = nullptr;
     const Linetype* linetype = nullptr;
     bool layerFound = false, linetypeFound = false;
+    // The extents of what is drawn, in world coordinates.
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
 };
 
 // How many entities of block definitions one picture draws at most: however their references nest
@@ -90,12 +94,88 @@ constexpr std::size_t BlockEntityBudget = 200000;
 constexpr std::size_t HatchSegmentBudget = 50000;
 
 // Where the picture stands inside the blocks drawn around an entity: the reference's pen for ByBlock
-// and the scale the block references put on it (line weights are plotted the same at every scale).
+// (and its layer for layer 0), the scale the block references put on it (line weights are plotted the
+// same at every scale) and the map of the block's coordinates to the world's.
 struct Frame {
     Pen byBlock;
     double scale = 1;
     int depth = 0;
+    Affine world;
 };
+
+// ---- Extents ------------------------------------------------------------------------------------
+
+void Cover(Painter& p, const Frame& f, double x, double y)
+{
+    const Affine& m = f.world;
+    const double wx = m.a * x + m.b * y + m.c, wy = m.d * x + m.e * y + m.f;
+    p.x0 = std::min(p.x0, wx);
+    p.y0 = std::min(p.y0, wy);
+    p.x1 = std::max(p.x1, wx);
+    p.y1 = std::max(p.y1, wy);
+}
+void Cover(Painter& p, const Frame& f, const Point3& q)
+{
+    Cover(p, f, q.x, q.y);
+}
+
+// The points c + u cos t + v sin t for t from t0 through the sweep (either way): its ends and the
+// extremes of each world coordinate it passes. Circles, arcs, bulges and ellipses under any block map.
+void CoverEllipse(Painter& p, const Frame& f, const Point3& c, const Point3& u, const Point3& v, double t0,
+                  double sweep)
+{
+    if (!std::isfinite(t0) || !std::isfinite(sweep))
+        return;
+    if (sweep < 0) {
+        t0 += sweep;
+        sweep = -sweep;
+    }
+    auto at = [&](double t) {
+        Cover(p, f, c.x + u.x * std::cos(t) + v.x * std::sin(t), c.y + u.y * std::cos(t) + v.y * std::sin(t));
+    };
+    at(t0);
+    at(t0 + sweep);
+    const Affine& m = f.world;
+    // Where the world x (then y) of the curve turns: its derivative -U sin t + V cos t is zero.
+    const double ux = m.a * u.x + m.b * u.y, vx = m.a * v.x + m.b * v.y;
+    const double uy = m.d * u.x + m.e * u.y, vy = m.d * v.x + m.e * v.y;
+    for (const double turn : {std::atan2(vx, ux), std::atan2(vy, uy)})
+        for (const double t : {turn, turn + Pi})
+            if (sweep >= 2 * Pi || NormalizeAngle(t - t0) <= sweep)
+                at(t);
+}
+
+void CoverArc(Painter& p, const Frame& f, const Point3& c, double r, double t0, double sweep)
+{
+    CoverEllipse(p, f, c, {r, 0, 0}, {0, r, 0}, t0, sweep);
+}
+
+// The map of a block reference: its block's coordinates to its owner's.
+Affine BlockMap(const BlockReference& r, const Point3& origin)
+{
+    const double cs = std::cos(r.rotation), sn = std::sin(r.rotation);
+    Affine m;
+    m.a = cs * r.xScale;
+    m.b = -sn * r.yScale;
+    m.d = sn * r.xScale;
+    m.e = cs * r.yScale;
+    m.c = r.insertionPoint.x - (m.a * origin.x + m.b * origin.y);
+    m.f = r.insertionPoint.y - (m.d * origin.x + m.e * origin.y);
+    return m;
+}
+
+// outer after inner.
+Affine Then(const Affine& outer, const Affine& inner)
+{
+    Affine m;
+    m.a = outer.a * inner.a + outer.b * inner.d;
+    m.b = outer.a * inner.b + outer.b * inner.e;
+    m.c = outer.a * inner.c + outer.b * inner.f + outer.c;
+    m.d = outer.d * inner.a + outer.e * inner.d;
+    m.e = outer.d * inner.b + outer.e * inner.e;
+    m.f = outer.d * inner.c + outer.e * inner.f + outer.f;
+    return m;
+}
 
 // The layer and the line type of a name; the last one found is kept, as entities mostly share them.
 const Layer* LayerOf(Painter& p, const QString& name)
@@ -125,8 +205,11 @@ bool Named(const QString& name, const char* what)
 
 Pen Resolve(Painter& p, const Entity& e, const Frame& f)
 {
-    const Layer* layer = LayerOf(p, e.Layer());
+    // Inside a block, what is on layer 0 is on the reference's layer, as plotted.
+    const QString& layerName = f.depth > 0 && f.byBlock.layer && e.Layer() == u"0" ? *f.byBlock.layer : e.Layer();
+    const Layer* layer = LayerOf(p, layerName);
     Pen pen;
+    pen.layer = &layerName;
     pen.aci = e.Color() == 0 ? f.byBlock.aci : e.Color() == 256 ? (layer ? layer->color : 7) : e.Color();
     pen.weight = e.Lineweight() == -2   ? f.byBlock.weight
                  : e.Lineweight() == -1 ? (layer ? layer->lineweight : -3)
@@ -178,7 +261,8 @@ void PutStroke(Painter& p, const Pen& pen, const Entity& e, const Frame& f)
         items.pop_back();
     }
     if (!items.front().first) {
-        offset = total - items.front().second;
+        // The line's start moves back by the gap that goes to the end.
+        offset = std::fmod(offset + total - items.front().second, total);
         std::rotate(items.begin(), items.begin() + 1, items.end());
     }
     bool dots = false;
@@ -226,8 +310,8 @@ double FontSize(double height)
 
 // A multiline text at its insertion point: runs at the extent rule's widths, the box placed by the
 // attachment (1 top left .. 9 bottom right), stacks with the upper part raised and the lower part lowered.
-void PutMText(Painter& p, const Point3& at, double height, double angle, int attachment, const QString& contents,
-              const QString& styleName, std::string_view color)
+void PutMText(Painter& p, const Frame& f, const Point3& at, double height, double angle, int attachment,
+              const QString& contents, const QString& styleName, std::string_view color)
 {
     const auto* style = p.doc.TextStyles().FindAs<TextStyle>(styleName);
     const double widthFactor = style && style->width > 0 ? style->width : 1;
@@ -248,6 +332,11 @@ void PutMText(Painter& p, const Point3& at, double height, double angle, int att
     // first baseline its ascent below the top.
     const MTextBox box = MeasureMText(lines, height, widthFactor);
     const double top = row == 0 ? 0 : row == 1 ? -box.height / 2 : -box.height;
+    const double left = column == 0 ? 0 : column == 1 ? -box.width / 2 : -box.width;
+    const double cs = std::cos(angle), sn = std::sin(angle);
+    for (const double x : {left, left + box.width})
+        for (const double y : {-top, -top - box.height})
+            Cover(p, f, at.x + x * cs - y * sn, at.y + x * sn + y * cs);
     p.out += "<g transform=\"";
     PutTextFrame(p.out, at, angle, 1, oblique);
     Put(p.out, "\" font-family=\"", FaceOf(p, styleName), "\" fill=\"", color, "\" stroke=\"none\">\n");
@@ -279,7 +368,7 @@ void PutMText(Painter& p, const Point3& at, double height, double angle, int att
 
 // A leader's arrowhead by its arrow block, the tip at the leader's first point and the body along the
 // leader, the shape's unit the arrow size.
-void PutArrowhead(Painter& p, std::int32_t type, const Point3& tip, const Point3& back, double size,
+void PutArrowhead(Painter& p, const Frame& f, std::int32_t type, const Point3& tip, const Point3& back, double size,
                   std::string_view color, double strokeWidth)
 {
     const std::vector<ArrowPart>* shape = ArrowShape(ArrowBlockName(type));
@@ -288,9 +377,11 @@ void PutArrowhead(Painter& p, std::int32_t type, const Point3& tip, const Point3
     const double ang = std::atan2(tip.y - back.y, tip.x - back.x);
     const double ux = std::cos(ang) * size, uy = std::sin(ang) * size;
     auto points = [&](const std::vector<std::pair<double, double>>& uv) {
-        for (std::size_t i = 0; i < uv.size(); ++i)
-            Put(p.out, i ? " " : "", tip.x + uv[i].first * ux - uv[i].second * uy, ",",
-                tip.y + uv[i].first * uy + uv[i].second * ux);
+        for (std::size_t i = 0; i < uv.size(); ++i) {
+            const double x = tip.x + uv[i].first * ux - uv[i].second * uy, y = tip.y + uv[i].first * uy + uv[i].second * ux;
+            Put(p.out, i ? " " : "", x, ",", y);
+            Cover(p, f, x, y);
+        }
         p.out += '"';
     };
     for (const ArrowPart& part : *shape) {
@@ -308,6 +399,7 @@ void PutArrowhead(Painter& p, std::int32_t type, const Point3& tip, const Point3
             break;
         case ArrowPart::Circle:
         case ArrowPart::Disc:
+            CoverArc(p, f, {tip.x + part.cx * ux, tip.y + part.cx * uy, 0}, part.radius * size, 0, 2 * Pi);
             Put(p.out, "<circle cx=\"", tip.x + part.cx * ux, "\" cy=\"", tip.y + part.cx * uy, "\" r=\"",
                 part.radius * size, "\"");
             if (part.kind == ArrowPart::Disc)
@@ -359,30 +451,83 @@ const std::vector<PatternLine>& PatternLines(const QString& name)
     return patterns.front().lines;
 }
 
-// The hatch's boundary as closed polygons, arcs in steps of at most five degrees.
-std::vector<std::vector<Point3>> BoundaryPolygons(const Hatch& h)
+// One edge of a hatch boundary as its loop walks it: from s to t, straight or round the centre from
+// the angle a0 through the sweep (negative: clockwise).
+struct BoundaryPiece {
+    bool arc = false;
+    Point3 s, t, center;
+    double radius = 0, a0 = 0, sweep = 0;
+};
+
+double Apart(const Point3& a, const Point3& b)
 {
-    std::vector<std::vector<Point3>> polygons;
-    for (const HatchLoop& loop : h.loops) {
-        std::vector<Point3> poly;
-        for (const HatchEdge& edge : loop.edges) {
-            if (edge.kind != HatchEdge::ArcEdge) {
-                poly.push_back(edge.start);
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// A loop's edges in the order and the direction the loop walks them. An edge may be stored either way
+// round (a clockwise bulge is kept as the counter-clockwise arc from its end to its start): each is
+// walked from the end nearer where the one before stopped, the first one towards the second.
+std::vector<BoundaryPiece> LoopPieces(const HatchLoop& loop)
+{
+    std::vector<BoundaryPiece> pieces;
+    pieces.reserve(loop.edges.size());
+    for (const HatchEdge& edge : loop.edges) {
+        BoundaryPiece q;
+        if (edge.kind != HatchEdge::ArcEdge) {
+            q.s = edge.start;
+            q.t = edge.end;
+        } else {
+            if (!std::isfinite(edge.radius) || !std::isfinite(edge.startAngle) || !std::isfinite(edge.endAngle))
                 continue;
-            }
+            const bool whole = std::abs(edge.endAngle - edge.startAngle) >= 2 * Pi - 1e-9;
+            // A clockwise edge keeps its angles mirrored, as the file stores them.
             const double a0 = edge.counterClockwise ? edge.startAngle : -edge.startAngle;
             const double a1 = edge.counterClockwise ? edge.endAngle : -edge.endAngle;
-            double sweep =
-                std::abs(edge.endAngle - edge.startAngle) >= 2 * Pi - 1e-9 ? 2 * Pi : NormalizeAngle(a1 - a0);
-            if (!edge.counterClockwise)
-                sweep = sweep == 2 * Pi ? -sweep : -NormalizeAngle(a0 - a1);
-            if (!std::isfinite(sweep) || !std::isfinite(edge.radius))
+            q.arc = true;
+            q.center = edge.center;
+            q.radius = edge.radius;
+            q.a0 = a0;
+            q.sweep = edge.counterClockwise ? (whole ? 2 * Pi : NormalizeAngle(a1 - a0))
+                                            : (whole ? -2 * Pi : -NormalizeAngle(a0 - a1));
+            q.s = {edge.center.x + edge.radius * std::cos(a0), edge.center.y + edge.radius * std::sin(a0), 0};
+            q.t = {edge.center.x + edge.radius * std::cos(a0 + q.sweep),
+                   edge.center.y + edge.radius * std::sin(a0 + q.sweep), 0};
+        }
+        pieces.push_back(q);
+    }
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        BoundaryPiece& q = pieces[k];
+        bool reverse = false;
+        if (k > 0) {
+            reverse = Apart(pieces[k - 1].t, q.t) < Apart(pieces[k - 1].t, q.s);
+        } else if (pieces.size() > 1) {
+            const BoundaryPiece& next = pieces[1];
+            reverse = std::min(Apart(q.s, next.s), Apart(q.s, next.t)) < std::min(Apart(q.t, next.s), Apart(q.t, next.t));
+        }
+        if (reverse) {
+            std::swap(q.s, q.t);
+            q.a0 += q.sweep;
+            q.sweep = -q.sweep;
+        }
+    }
+    return pieces;
+}
+
+// The hatch's boundary as closed polygons, arcs in steps of at most five degrees.
+std::vector<std::vector<Point3>> BoundaryPolygons(const std::vector<std::vector<BoundaryPiece>>& loops)
+{
+    std::vector<std::vector<Point3>> polygons;
+    for (const auto& loop : loops) {
+        std::vector<Point3> poly;
+        for (const BoundaryPiece& q : loop) {
+            if (!q.arc) {
+                poly.push_back(q.s);
                 continue;
-            const int steps = std::clamp(int(std::ceil(std::abs(sweep) / (5 / DegPerRad))), 1, 720);
+            }
+            const int steps = std::clamp(int(std::ceil(std::abs(q.sweep) / (5 / DegPerRad))), 1, 720);
             for (int i = 0; i < steps; ++i) {
-                const double a = a0 + sweep * i / steps;
-                poly.push_back(
-                    {edge.center.x + edge.radius * std::cos(a), edge.center.y + edge.radius * std::sin(a), 0});
+                const double a = q.a0 + q.sweep * i / steps;
+                poly.push_back({q.center.x + q.radius * std::cos(a), q.center.y + q.radius * std::sin(a), 0});
             }
         }
         if (poly.size() >= 3)
@@ -393,9 +538,9 @@ std::vector<std::vector<Point3>> BoundaryPolygons(const Hatch& h)
 
 // The pattern's lines inside the boundary (even-odd: islands stay empty) as one path's "M x y L x y"
 // pieces; false when the pattern is too fine to draw as lines.
-bool PatternPath(const Hatch& h, std::string& d)
+bool PatternPath(const Hatch& h, const std::vector<std::vector<BoundaryPiece>>& loops, std::string& d)
 {
-    const auto polygons = BoundaryPolygons(h);
+    const auto polygons = BoundaryPolygons(loops);
     if (polygons.empty())
         return true;
     std::size_t segments = 0;
@@ -498,44 +643,51 @@ bool PatternPath(const Hatch& h, std::string& d)
 
 // The boundary as a path: lines and arcs, each loop closed; a whole circle as two halves, since a
 // path's arc cannot end where it starts.
-void BoundaryPath(const Hatch& hatch, std::string& d)
+void BoundaryPath(const std::vector<std::vector<BoundaryPiece>>& loops, std::string& d)
 {
-    for (const HatchLoop& loop : hatch.loops) {
-        for (std::size_t k = 0; k < loop.edges.size(); ++k) {
-            const HatchEdge& edge = loop.edges[k];
-            Point3 s = edge.start, t = edge.end;
-            if (edge.kind == HatchEdge::ArcEdge) {
-                const double a0 = edge.counterClockwise ? edge.startAngle : -edge.startAngle;
-                const double a1 = edge.counterClockwise ? edge.endAngle : -edge.endAngle;
-                s = {edge.center.x + edge.radius * std::cos(a0), edge.center.y + edge.radius * std::sin(a0), 0};
-                t = {edge.center.x + edge.radius * std::cos(a1), edge.center.y + edge.radius * std::sin(a1), 0};
-            }
+    for (const auto& loop : loops) {
+        for (std::size_t k = 0; k < loop.size(); ++k) {
+            const BoundaryPiece& q = loop[k];
             if (k == 0)
-                Put(d, "M ", s.x, " ", s.y, " ");
-            if (edge.kind != HatchEdge::ArcEdge) {
-                Put(d, "L ", t.x, " ", t.y, " ");
+                Put(d, "M ", q.s.x, " ", q.s.y, " ");
+            else if (Apart(loop[k - 1].t, q.s) > 1e-9 * std::max({1.0, std::abs(q.s.x), std::abs(q.s.y)}))
+                Put(d, "L ", q.s.x, " ", q.s.y, " "); // a gap in the loop closed by a line
+            if (!q.arc) {
+                Put(d, "L ", q.t.x, " ", q.t.y, " ");
                 continue;
             }
-            const std::string_view sweep = edge.counterClockwise ? "1" : "0";
-            if (std::abs(edge.endAngle - edge.startAngle) >= 2 * Pi - 1e-9)
-                Put(d, "A ", edge.radius, " ", edge.radius, " 0 0 ", sweep, " ", 2 * edge.center.x - s.x, " ",
-                    2 * edge.center.y - s.y, " ");
-            Put(d, "A ", edge.radius, " ", edge.radius, " 0 ",
-                NormalizeAngle(edge.endAngle - edge.startAngle) > Pi ? "1" : "0", " ", sweep, " ", t.x, " ", t.y, " ");
+            const std::string_view sweep = q.sweep > 0 ? "1" : "0";
+            if (std::abs(q.sweep) >= 2 * Pi)
+                Put(d, "A ", q.radius, " ", q.radius, " 0 0 ", sweep, " ", 2 * q.center.x - q.s.x, " ",
+                    2 * q.center.y - q.s.y, " ");
+            Put(d, "A ", q.radius, " ", q.radius, " 0 ", std::abs(q.sweep) > Pi && std::abs(q.sweep) < 2 * Pi ? "1" : "0",
+                " ", sweep, " ", q.t.x, " ", q.t.y, " ");
         }
-        if (!loop.edges.empty())
+        if (!loop.empty())
             d += "Z ";
     }
 }
 
 void PutHatch(Painter& p, const Hatch& hatch, const Pen& pen, const Frame& f)
 {
+    std::vector<std::vector<BoundaryPiece>> loops;
+    loops.reserve(hatch.loops.size());
+    for (const HatchLoop& loop : hatch.loops)
+        loops.push_back(LoopPieces(loop));
+    // The pattern's lines lie within the boundary: the boundary's extents hold the picture.
+    for (const auto& loop : loops)
+        for (const BoundaryPiece& q : loop) {
+            Cover(p, f, q.s);
+            Cover(p, f, q.t);
+            if (q.arc)
+                CoverArc(p, f, q.center, q.radius, q.a0, q.sweep);
+        }
     // The picture is a plan view: an elevation is kept as an attribute of the hatch.
     std::string elevation;
     if (hatch.elevation != 0)
         Put(elevation, " data-elevation=\"", hatch.elevation, "\"");
     std::string d;
-    if (!hatch.IsSolid() && PatternPath(hatch, d)) {
+    if (!hatch.IsSolid() && PatternPath(hatch, loops, d)) {
         if (d.empty())
             return;
         d.pop_back();
@@ -544,7 +696,7 @@ void PutHatch(Painter& p, const Hatch& hatch, const Pen& pen, const Frame& f)
         return;
     }
     d.clear();
-    BoundaryPath(hatch, d);
+    BoundaryPath(loops, d);
     if (d.empty())
         return;
     d.pop_back();
@@ -560,24 +712,119 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f);
 void PutBlock(Painter& p, const Block& def, const Pen& pen, const Frame& f, bool attributes)
 {
     p.budget -= def.Entities().size();
-    const Frame inner{pen, f.scale, f.depth + 1};
+    const Frame inner{pen, f.scale, f.depth + 1, f.world};
     for (const Ptr<Entity>& x : def.Entities())
         if (attributes || !dynamic_cast<const Attribute*>(x.get()))
             PutEntity(p, *x, inner);
 }
 
+// The arc from a to b of a polyline's bulge (the tangent of a quarter of its included angle, positive
+// counter-clockwise) as a path's arc to b; its centre and angles for the extents.
+void PutBulge(Painter& p, const Frame& f, const Point3& a, const Point3& b, double bulge)
+{
+    const double chord = Apart(a, b);
+    if (bulge == 0 || !std::isfinite(bulge) || !(chord > 0)) {
+        Put(p.out, " L ", b.x, " ", b.y);
+        return;
+    }
+    const double included = 4 * std::atan(bulge); // signed
+    const double radius = chord / (2 * std::sin(std::abs(included) / 2));
+    // The centre from the chord's middle along its left normal: negative for the right side.
+    const double along = chord / 2 * (1 - bulge * bulge) / (2 * bulge);
+    const Point3 c{(a.x + b.x) / 2 - along * (b.y - a.y) / chord, (a.y + b.y) / 2 + along * (b.x - a.x) / chord, 0};
+    Put(p.out, " A ", radius, " ", radius, " 0 ", std::abs(bulge) > 1 ? "1" : "0", " ", bulge > 0 ? "1" : "0", " ",
+        b.x, " ", b.y);
+    CoverArc(p, f, c, radius, std::atan2(a.y - c.y, a.x - c.x), included);
+}
+
+// A light polyline or a polyline through its vertices: points when no segment bulges, else a path of
+// lines and arcs.
+void PutPolyline(Painter& p, const Frame& f, const std::vector<KeptEntity::Vertex>& vertices, bool closed,
+                 const std::function<void()>& stroke)
+{
+    std::string& s = p.out;
+    const std::size_t n = vertices.size();
+    const std::size_t segments = closed ? n : n - 1;
+    bool bulges = false;
+    for (std::size_t i = 0; i < segments; ++i)
+        bulges = bulges || vertices[i].bulge != 0;
+    for (const KeptEntity::Vertex& v : vertices)
+        Cover(p, f, v.point);
+    if (!bulges) {
+        s += closed ? "<polygon points=\"" : "<polyline points=\"";
+        for (std::size_t i = 0; i < n; ++i)
+            Put(s, i ? " " : "", vertices[i].point.x, ",", vertices[i].point.y);
+    } else {
+        Put(s, "<path d=\"M ", vertices[0].point.x, " ", vertices[0].point.y);
+        for (std::size_t i = 0; i < segments; ++i)
+            PutBulge(p, f, vertices[i].point, vertices[(i + 1) % n].point, vertices[i].bulge);
+        if (closed)
+            s += " Z";
+    }
+    s += "\"";
+    stroke();
+    s += "/>\n";
+}
+
+// An ellipse or its arc from the start to the end parameter (groups 41 and 42) as the plan view shows
+// it: its points c + u cos t + v sin t, u the major axis and v the minor one, square to the axis and
+// the extrusion (group 210), so that the parameter runs clockwise on a mirrored one.
+void PutEllipse(Painter& p, const Frame& f, const KeptEntity& k, const Point3& c, const std::function<void()>& stroke)
+{
+    const Point3 u = k.Direction();
+    Point3 n{k.Value(210, 0), k.Value(220, 0), k.Value(230, 1)};
+    const double nl = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    n = nl > 0 ? Point3{n.x / nl, n.y / nl, n.z / nl} : Point3{0, 0, 1};
+    const double ratio = k.Value(40, 1);
+    const Point3 v{ratio * (n.y * u.z - n.z * u.y), ratio * (n.z * u.x - n.x * u.z), 0};
+    // The axes of the drawn ellipse: where the derivative stands square to the radius.
+    const double t = std::atan2(2 * (u.x * v.x + u.y * v.y), u.x * u.x + u.y * u.y - v.x * v.x - v.y * v.y) / 2;
+    const Point3 a{u.x * std::cos(t) + v.x * std::sin(t), u.y * std::cos(t) + v.y * std::sin(t), 0};
+    const Point3 b{v.x * std::cos(t) - u.x * std::sin(t), v.y * std::cos(t) - u.y * std::sin(t), 0};
+    const double rx = std::hypot(a.x, a.y), ry = std::hypot(b.x, b.y), turn = std::atan2(a.y, a.x) * DegPerRad;
+    const double t0 = k.Value(41, 0), t1 = k.Value(42, 2 * Pi);
+    const double sweep = std::abs(t1 - t0) >= 2 * Pi - 1e-9 ? 2 * Pi : NormalizeAngle(t1 - t0);
+    std::string& s = p.out;
+    if (sweep >= 2 * Pi || sweep == 0) {
+        Put(s, "<ellipse cx=\"0\" cy=\"0\" rx=\"", rx, "\" ry=\"", ry, "\" transform=\"translate(", c.x, ",", c.y,
+            ") rotate(", turn, ")\"");
+        CoverEllipse(p, f, c, u, v, 0, 2 * Pi);
+    } else {
+        auto at = [&](double w) {
+            return Point3{c.x + u.x * std::cos(w) + v.x * std::sin(w), c.y + u.y * std::cos(w) + v.y * std::sin(w), 0};
+        };
+        const Point3 from = at(t0), to = at(t0 + sweep);
+        Put(s, "<path d=\"M ", from.x, " ", from.y, " A ", rx, " ", ry, " ", turn, " ", sweep > Pi ? "1" : "0", " ",
+            u.x * v.y - u.y * v.x >= 0 ? "1" : "0", " ", to.x, " ", to.y, "\"");
+        CoverEllipse(p, f, c, u, v, t0, sweep);
+    }
+    stroke();
+    s += "/>\n";
+}
+
 // An entity that keeps its coordinates in an object coordinate system other than the world's is
-// drawn in it, inside a group that lays that system's plane into the world, as seen from above.
+// drawn in it, inside a group that lays that system's plane into the world, as seen from above; its
+// extents are taken through the same map.
 class OcsGroup {
 public:
-    OcsGroup(std::string& s, const Entity& e) : s_(s), open_(e.HasOcs() && !e.Frame().IsWorld())
+    OcsGroup(std::string& s, const Entity& e, const Frame& f)
+        : OcsGroup(s, e.HasOcs() ? e.Frame() : Ocs(), e.HasOcs() ? e.Elevation() : 0, f)
+    {
+    }
+    OcsGroup(std::string& s, const Ocs& o, double el, const Frame& f) : s_(s), open_(!o.IsWorld()), inside_(f)
     {
         if (!open_)
             return;
-        const Ocs o = e.Frame();
-        const double el = e.Elevation();
         Put(s, "<g transform=\"matrix(", o.X().x, " ", o.X().y, " ", o.Y().x, " ", o.Y().y, " ", el * o.Z().x, " ",
             el * o.Z().y, ")\">\n");
+        Affine m;
+        m.a = o.X().x;
+        m.b = o.Y().x;
+        m.c = el * o.Z().x;
+        m.d = o.X().y;
+        m.e = o.Y().y;
+        m.f = el * o.Z().y;
+        inside_.world = Then(f.world, m);
     }
     ~OcsGroup()
     {
@@ -586,10 +833,13 @@ public:
     }
     OcsGroup(const OcsGroup&) = delete;
     OcsGroup& operator=(const OcsGroup&) = delete;
+    // The frame of what is drawn inside the group.
+    const Frame& Inside() const { return inside_; }
 
 private:
     std::string& s_;
     bool open_;
+    Frame inside_;
 };
 
 void PutEntity(Painter& p, const Entity& e, const Frame& f)
@@ -602,18 +852,22 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
         Put(s, "<line x1=\"", l->start.x, "\" y1=\"", l->start.y, "\" x2=\"", l->end.x, "\" y2=\"", l->end.y, "\"");
         stroke();
         s += "/>\n";
+        Cover(p, f, l->start);
+        Cover(p, f, l->end);
     } else if (auto* c = dynamic_cast<const Circle*>(&e)) {
-        const OcsGroup ocs(s, e);
+        const OcsGroup ocs(s, e, f);
         Put(s, "<circle cx=\"", c->center.x, "\" cy=\"", c->center.y, "\" r=\"", c->radius, "\"");
         stroke();
         s += "/>\n";
+        CoverArc(p, ocs.Inside(), c->center, c->radius, 0, 2 * Pi);
     } else if (auto* a = dynamic_cast<const Arc*>(&e)) {
-        const OcsGroup ocs(s, e);
+        const OcsGroup ocs(s, e, f);
         const Point3 from = a->PointAt(a->startAngle), to = a->PointAt(a->endAngle);
         Put(s, "<path d=\"M ", from.x, " ", from.y, " A ", a->radius, " ", a->radius, " 0 ",
             a->TotalAngle() > Pi ? "1" : "0", " 1 ", to.x, " ", to.y, "\"");
         stroke();
         s += "/>\n";
+        CoverArc(p, ocs.Inside(), a->center, a->radius, a->startAngle, a->TotalAngle());
     } else if (auto* t = dynamic_cast<const Text*>(&e)) {
         const QString shown = ShownText(t->textString);
         // The glyphs fill the width of the extent rule: every viewer that honours textLength draws the
@@ -622,7 +876,7 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
         const double natural = TextAdvance(shown, fontSize, 1);
         const double width = t->Width();
         const double across = width > 0 && natural > 0 ? width / natural : 1;
-        const OcsGroup ocs(s, e);
+        const OcsGroup ocs(s, e, f);
         s += "<text transform=\"";
         PutTextFrame(s, t->insertionPoint, t->rotation, across, t->obliqueAngle);
         Put(s, "\" font-size=\"", fontSize, "\"");
@@ -630,42 +884,55 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
             Put(s, " textLength=\"", natural, "\" lengthAdjust=\"spacingAndGlyphs\"");
         Put(s, " font-family=\"", FaceOf(p, t->styleName), "\" fill=\"", color, "\" stroke=\"none\">", Esc{shown},
             "</text>\n");
+        for (const Point3& q : t->Corners())
+            Cover(p, ocs.Inside(), q);
     } else if (auto* ld = dynamic_cast<const Leader*>(&e)) {
         s += "<polyline points=\"";
-        for (std::size_t i = 0; i < ld->vertices.size(); ++i)
+        for (std::size_t i = 0; i < ld->vertices.size(); ++i) {
             Put(s, i ? " " : "", ld->vertices[i].x, ",", ld->vertices[i].y);
+            Cover(p, f, ld->vertices[i]);
+        }
         s += "\"";
         stroke();
         s += "/>\n";
         if (ld->type >= 2 && ld->vertices.size() >= 2)
-            PutArrowhead(p, ld->arrowheadType, ld->vertices[0], ld->vertices[1], ld->arrowheadSize, color,
+            PutArrowhead(p, f, ld->arrowheadType, ld->vertices[0], ld->vertices[1], ld->arrowheadSize, color,
                          WeightMm(p, pen.weight) / f.scale);
     } else if (auto* k = dynamic_cast<const KeptEntity*>(&e)) {
+        const std::int32_t type = k->EntityType();
+        if (type == acPolylineLight || std::string_view(k->DxfName()) == "POLYLINE") {
+            const std::vector<KeptEntity::Vertex> vertices = k->Vertices();
+            double elevation = 0;
+            const Ocs o = k->PlaneOf(elevation);
+            const OcsGroup ocs(s, o, elevation, f);
+            const Frame& inside = ocs.Inside();
+            if (vertices.size() == 1) {
+                Put(s, "<circle cx=\"", vertices[0].point.x, "\" cy=\"", vertices[0].point.y, "\" r=\"",
+                    WeightMm(p, pen.weight) / f.scale, "\" fill=\"", color, "\" stroke=\"none\"/>\n");
+                Cover(p, inside, vertices[0].point);
+            } else if (vertices.size() > 1) {
+                PutPolyline(p, inside, vertices, k->Closed(), stroke);
+            }
+            return;
+        }
         const std::vector<Point3> points = k->Positions();
-        if (k->EntityType() == acMtext && !points.empty()) {
-            // The direction, when the text has one, holds its angle; else group 50 does (in radians).
-            const double nan = std::numeric_limits<double>::quiet_NaN();
-            const Point3 d = k->Direction();
-            const double angle = !std::isnan(k->Value(11, nan)) ? std::atan2(d.y, d.x) : k->Value(50, 0);
+        if (type == acMtext && !points.empty()) {
             const double attachment = k->Value(71, 1);
-            PutMText(p, points[0], k->Value(40, 2.5), angle, attachment >= 1 && attachment <= 9 ? int(attachment) : 1,
-                     k->Contents(), k->TextOf(7), color);
-        } else if (k->EntityType() == 16 && !points.empty()) { // an ellipse, drawn whole
-            const Point3 d = k->Direction();
-            const double rx = std::hypot(d.x, d.y);
-            Put(s, "<ellipse cx=\"0\" cy=\"0\" rx=\"", rx, "\" ry=\"", rx * k->Value(40, 1),
-                "\" transform=\"translate(", points[0].x, ",", points[0].y, ") rotate(",
-                std::atan2(d.y, d.x) * DegPerRad, ")\"");
-            stroke();
-            s += "/>\n";
+            PutMText(p, f, points[0], k->Value(40, 2.5), k->MTextAngle(),
+                     attachment >= 1 && attachment <= 9 ? int(attachment) : 1, k->Contents(), k->TextOf(7), color);
+        } else if (type == 16 && !points.empty()) {
+            PutEllipse(p, f, *k, points[0], stroke);
         } else if (points.size() == 1) {
             Put(s, "<circle cx=\"", points[0].x, "\" cy=\"", points[0].y, "\" r=\"", WeightMm(p, pen.weight) / f.scale,
                 "\" fill=\"", color, "\" stroke=\"none\"/>\n");
-        } else if (points.size() > 1 && k->EntityType() != 36 && k->EntityType() != 26) {
-            const bool filled = k->EntityType() == 29;
+            Cover(p, f, points[0]);
+        } else if (points.size() > 1 && type != 36 && type != 26) {
+            const bool filled = type == 29;
             s += k->Closed() ? "<polygon points=\"" : "<polyline points=\"";
-            for (std::size_t i = 0; i < points.size(); ++i)
+            for (std::size_t i = 0; i < points.size(); ++i) {
                 Put(s, i ? " " : "", points[i].x, ",", points[i].y);
+                Cover(p, f, points[i]);
+            }
             s += "\"";
             if (filled)
                 Put(s, " fill=\"", color, "\" stroke=\"none\"");
@@ -677,15 +944,24 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
         PutHatch(p, *hatch, pen, f);
     } else if (auto* sp = dynamic_cast<const Spline*>(&e)) {
         Put(s, "<path d=\"M ", sp->curve.StartPoint().x, " ", sp->curve.StartPoint().y);
-        for (const geom::Bezier& b : sp->curve.Pieces())
+        for (const geom::Bezier& b : sp->curve.Pieces()) {
             Put(s, " C ", b.p[1].x, " ", b.p[1].y, " ", b.p[2].x, " ", b.p[2].y, " ", b.p[3].x, " ", b.p[3].y);
+            // The tight box of the piece as the world sees it (a block's map keeps it a cubic piece).
+            geom::Bezier world = b;
+            for (geom::Vec3& q : world.p)
+                q = {f.world.a * q.x + f.world.b * q.y + f.world.c, f.world.d * q.x + f.world.e * q.y + f.world.f, 0};
+            const geom::Box box = world.Bounds();
+            const Frame plain{};
+            Cover(p, plain, box.min.x, box.min.y);
+            Cover(p, plain, box.max.x, box.max.y);
+        }
         s += "\"";
         stroke();
         s += "/>\n";
     } else if (auto* r = dynamic_cast<const BlockReference*>(&e)) {
         const Block* def = r->Definition();
         if (def && f.depth < 8 && def->Entities().size() <= p.budget) {
-            const OcsGroup ocs(s, e);
+            const OcsGroup ocs(s, e, f);
             Put(s, "<g transform=\"translate(", r->insertionPoint.x, ",", r->insertionPoint.y, ") rotate(",
                 r->rotation * DegPerRad, ") scale(", r->xScale, ",", r->yScale, ") translate(", -def->origin.x, ",",
                 -def->origin.y, ")\">\n");
@@ -693,6 +969,7 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
             scaled.scale *= std::sqrt(std::abs(r->xScale * r->yScale));
             if (!(scaled.scale > 0))
                 scaled.scale = f.scale;
+            scaled.world = Then(ocs.Inside().world, BlockMap(*r, def->origin));
             PutBlock(p, *def, pen, scaled, false);
             s += "</g>\n";
         } else if (def && f.depth < 8) {
@@ -701,8 +978,12 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
             Put(s, "<rect x=\"", lo.x, "\" y=\"", lo.y, "\" width=\"", hi.x - lo.x, "\" height=\"", hi.y - lo.y,
                 "\" stroke=\"", color, "\" stroke-width=\"", WeightMm(p, pen.weight) / f.scale,
                 "\" stroke-dasharray=\"", std::max(hi.x - lo.x, hi.y - lo.y) / 20, "\"/>\n");
+            Cover(p, f, lo);
+            Cover(p, f, hi);
+            Cover(p, f, lo.x, hi.y);
+            Cover(p, f, hi.x, lo.y);
         }
-        const Frame inner{pen, f.scale, f.depth + 1};
+        const Frame inner{pen, f.scale, f.depth + 1, f.world};
         for (const Ptr<AttributeReference>& at : r->attributes)
             if (!at->Has(acAttributeModeInvisible))
                 PutEntity(p, *at, inner);
@@ -720,36 +1001,32 @@ namespace {
 std::string SvgText(Document& doc)
 {
     const ExtentsScope scope;
-    Point3 lo{0, 0, 0}, hi{1, 1, 0};
-    bool first = true;
-    for (const Ptr<Entity>& e : doc.ModelSpace().Entities()) {
-        Point3 a, b;
-        e->Extents(a, b);
-        if (first) {
-            lo = a;
-            hi = b;
-            first = false;
-        }
-        lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), 0};
-        hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), 0};
-    }
-    const double margin = std::max({hi.x - lo.x, hi.y - lo.y, 1.0}) * 0.05;
-    const double w = hi.x - lo.x + 2 * margin, h = hi.y - lo.y + 2 * margin;
     Painter p{doc, {}, 1, 25, BlockEntityBudget};
     if (const Variant* v = doc.Variable(u"LTSCALE"); v && v->ToDouble() > 0)
         p.ltscale = v->ToDouble();
     if (const Variant* v = doc.Variable(u"LWDEFAULT"); v && v->ToInt() >= 0)
         p.defaultWeight = v->ToInt();
-    p.out.reserve(std::size_t(64) * doc.ModelSpace().Entities().size() + 512);
-    Put(p.out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"",
-        lo.x - margin, " ", -hi.y - margin, " ", w, " ", h, "\" width=\"", w, "mm\" height=\"", h, "mm\">\n");
+    // The entities first: the picture's box is what they drew.
+    std::string head;
+    p.out.reserve(std::size_t(96) * doc.ModelSpace().Entities().size() + 512);
     // Ends and joins round, as plotted lines have them.
     p.out += "<g transform=\"scale(1,-1)\" fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
     const Frame top;
     for (const Ptr<Entity>& e : doc.ModelSpace().Entities())
         PutEntity(p, *e, top);
     p.out += "</g>\n</svg>\n";
-    return std::move(p.out);
+    Point3 lo{0, 0, 0}, hi{1, 1, 0};
+    if (p.x0 <= p.x1 && std::isfinite(p.x0) && std::isfinite(p.x1) && std::isfinite(p.y0) && std::isfinite(p.y1)) {
+        lo = {p.x0, p.y0, 0};
+        hi = {p.x1, p.y1, 0};
+    }
+    const double margin = std::max({hi.x - lo.x, hi.y - lo.y, 1.0}) * 0.05;
+    const double w = hi.x - lo.x + 2 * margin, h = hi.y - lo.y + 2 * margin;
+    Put(head, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"",
+        lo.x - margin, " ", -hi.y - margin, " ", w, " ", h, "\" width=\"", w, "mm\" height=\"", h, "mm\">\n");
+    head.reserve(head.size() + p.out.size());
+    head += p.out;
+    return head;
 }
 
 } // namespace

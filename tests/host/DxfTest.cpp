@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstring>
@@ -18,7 +19,12 @@
 namespace hosttest {
 namespace {
 
-QString TempFile(const char* name) { return QString::fromUtf8(::testing::TempDir().c_str()) + u'/' + QString::fromUtf8(name); }
+// A file of this test process's own folder: other runs of the suite write the same names at the same time.
+QString TempFile(const char* name)
+{
+    static const QTemporaryDir dir;
+    return dir.filePath(QString::fromUtf8(name));
+}
 
 class DxfTest : public HostTest {
 protected:

@@ -2,6 +2,7 @@
 // cut short. Each is refused with a reason or handled in bounded work; none crashes the host.
 
 #include "HostFixture.h"
+#include "support/Ezdxf.h"
 
 #include "host/Document.h"
 #include "host/DrawingFile.h"
@@ -81,6 +82,10 @@ TEST_F(HostileDrawingTest, DamagedDrawingsAreRefusedWithTheReason)
         EXPECT_GE(at, 0) << mark;
         return whole.left(at + after);
     };
+    // Groups with a NUL character between the two parts.
+    auto nul = [](const char* before, const char* after) {
+        return Dxf(QString::fromUtf8(before) + QChar(0) + QString::fromUtf8(after));
+    };
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -113,6 +118,15 @@ TEST_F(HostileDrawingTest, DamagedDrawingsAreRefusedWithTheReason)
                             "ENDSEC|0 EOF")
                  .arg(Leaf)),
          "no handle is left for the objects the drawing lacks"},
+        // A kind is written by its name up to the NUL: kept as read it would come back as another kind.
+        {"an entity kind ending in a NUL", nul("0 SECTION|2 ENTITIES|0 SPLINE", "|8 0|0 ENDSEC|0 EOF"),
+         "DXF: an entity kind holds a NUL character at byte 23"},
+        {"an entity kind with a NUL after a line",
+         nul(("0 SECTION|2 ENTITIES|" + Leaf + "|0 INSERT").toUtf8().constData(), "|2 *Model_Space|0 ENDSEC|0 EOF"),
+         "an entity kind holds a NUL character at byte 54"},
+        {"an entity kind starting with a NUL in a block",
+         nul("0 SECTION|2 BLOCKS|0 BLOCK|2 A|10 0|20 0|0 ", "LINE|8 0|0 ENDBLK|0 ENDSEC|0 EOF"),
+         "an entity kind holds a NUL character at byte 43"},
         {"a block without its end",
          Dxf(QStringLiteral("0 SECTION|2 BLOCKS|0 BLOCK|2 A|%1|0 ENDSEC|0 SECTION|2 ENTITIES|%2|0 ENDSEC|0 EOF")
                  .arg(Leaf, Insert("A"))),
@@ -137,6 +151,54 @@ TEST_F(HostileDrawingTest, DamagedDrawingsAreRefusedWithTheReason)
     }
     // The whole drawing opens.
     EXPECT_EQ(ErrorOf([&] { app.Get(u"Documents").Call(u"Open", Write(QStringLiteral("whole.dxf"), whole)); }), 0);
+}
+
+// A polyline whose vertices have no end (SEQEND) opens closed after its last vertex, with a note, and
+// is saved with its end: what follows it, and what a command adds, stays outside it, and ezdxf and
+// the host read the save as it was meant.
+TEST_F(HostileDrawingTest, APolylineWithoutItsEndIsClosedAfterItsLastVertex)
+{
+    const QString polyline = QStringLiteral("0 POLYLINE|8 0|66 1|70 0|0 VERTEX|8 0|10 0|20 0|0 VERTEX|8 0|10 5|20 5");
+    const struct {
+        const char* name;
+        QString text;
+        QStringList types; // of model space, the line added last
+    } cases[] = {
+        {"at the end of the entities",
+         QStringLiteral("0 SECTION|2 ENTITIES|%1|0 ENDSEC|0 EOF").arg(polyline),
+         {"POLYLINE", "LINE"}},
+        {"before a line",
+         QStringLiteral("0 SECTION|2 ENTITIES|%1|%2|0 ENDSEC|0 EOF").arg(polyline, Leaf),
+         {"POLYLINE", "LINE", "LINE"}},
+        {"in a block definition", Drawing(Block(QStringLiteral("A"), polyline), Insert(QStringLiteral("A"))),
+         {"INSERT", "LINE"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::ClearTranscript();
+        Variant opened = app.Get(u"Documents").Call(u"Open", Write(QStringLiteral("open.dxf"), Dxf(c.text)));
+        EXPECT_TRUE(host::Transcript().contains(
+            QStringLiteral("Polylines without their end (SEQEND) are closed after their last vertex: 1.")))
+            << host::Transcript().toStdString();
+        opened.Get(u"ModelSpace").Call(u"AddLine", Pt(0, 0), Pt(9, 9));
+        const QString saved = dir.filePath(QStringLiteral("saved.dxf"));
+        opened.Call(u"SaveAs", saved);
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        // The vertices, then their end, wherever the polyline lies.
+        const qsizetype vertices = text.lastIndexOf("VERTEX\n");
+        EXPECT_EQ(text.indexOf("\n  0\n", vertices), text.indexOf("\n  0\nSEQEND\n", vertices));
+        const auto report = testsupport::EzdxfAudit(saved);
+        EXPECT_TRUE(report.findings.isEmpty()) << report.findings.join(u'\n').toStdString();
+        EXPECT_EQ(report.types, c.types);
+        host::ClearTranscript();
+        Variant again = app.Get(u"Documents").Call(u"Open", saved);
+        EXPECT_FALSE(host::Transcript().contains(u"SEQEND")) << host::Transcript().toStdString();
+        EXPECT_EQ(again.Get(u"ModelSpace").Get(u"Count").ToInt(), c.types.size());
+        opened.Call(u"Close");
+        again.Call(u"Close");
+    }
 }
 
 TEST_F(HostileDrawingTest, DrawingFilesCutShortAreDamagedNotForeign)

@@ -198,9 +198,9 @@ TEST_F(SvgPicture, AMultilineTextTurnsByItsDirectionOrItsAngleAndTakesItsStyle)
         f.write("0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n0\nSTYLE\n2\nNARROW\n70\n0\n40\n0\n41\n0.5\n50\n10\n"
                 "3\nsimplex.shx\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
                 "0\nMTEXT\n8\n0\n100\nAcDbEntity\n100\nAcDbMText\n10\n5\n20\n5\n30\n0\n40\n2\n71\n1\n1\nvertical\n"
-                "7\nNARROW\n50\n1.5707963267948966\n"
+                "7\nNARROW\n50\n90\n"
                 "0\nMTEXT\n8\n0\n100\nAcDbEntity\n100\nAcDbMText\n10\n7\n20\n5\n30\n0\n40\n2\n71\n1\n1\nturned\n"
-                "50\n1.5707963267948966\n11\n-1\n21\n0\n31\n0\n0\nENDSEC\n0\nEOF\n");
+                "50\n90\n11\n-1\n21\n0\n31\n0\n0\nENDSEC\n0\nEOF\n");
     }
     const QString svg = Picture(app.Get(u"Documents").Call(u"Open", file));
     const QString vertical = Element(svg, QStringLiteral("<g transform=\"translate(5,5)"));
@@ -306,6 +306,95 @@ TEST_F(SvgPicture, AHatchFarFromTheOriginIsStillDrawnAsItsLines)
     const qsizetype pieces = Attribute(path, "d").count(u'M');
     EXPECT_GT(pieces, 30);
     EXPECT_LT(pieces, 70);
+}
+
+} // namespace
+
+namespace {
+
+// The dashes of a line of the given length, as (from, to) along it, touching ones joined.
+using Dashes = std::vector<std::pair<double, double>>;
+void AddDash(Dashes& d, double from, double to)
+{
+    if (!d.empty() && std::abs(d.back().second - from) < 1e-9)
+        d.back().second = to;
+    else
+        d.emplace_back(from, to);
+}
+
+// As the definition says: its elements from the line's start (a positive dash, a negative gap).
+Dashes DefinedDashes(const std::vector<double>& pattern, double length)
+{
+    Dashes d;
+    for (double pos = 0; pos < length;)
+        for (double v : pattern) {
+            if (v > 0 && pos < length)
+                AddDash(d, pos, std::min(pos + v, length));
+            pos += std::abs(v);
+        }
+    return d;
+}
+
+// As a viewer draws the picture's line: the dash array from the offset into it.
+Dashes DrawnDashes(const QString& array, const QString& offset, double length)
+{
+    std::vector<double> v;
+    for (const QString& item : array.split(u','))
+        v.push_back(item.toDouble());
+    double period = 0;
+    for (double x : v)
+        period += x;
+    Dashes d;
+    double pos = -std::fmod(offset == u"-" ? 0 : offset.toDouble(), period);
+    for (std::size_t i = 0; pos < length; i = (i + 1) % v.size()) {
+        if (i % 2 == 0 && pos + v[i] > 0)
+            AddDash(d, std::max(pos, 0.0), std::min(pos + v[i], length));
+        pos += v[i];
+    }
+    return d;
+}
+
+TEST_F(SvgPicture, DashesStartWhereTheLineTypeStartsItsPatternEvenWithAGap)
+{
+    const std::vector<std::vector<double>> patterns = {
+        {-1.5, 3, -2},          // a gap first and last: the two gaps one in the array
+        {-1, 2, -1, 3},         // a gap first, a dash last
+        {2, -1, 3},             // a dash first and last: the two dashes one in the array
+        {4, -1, -0.5, 2, -1.5}, // two gaps in a row
+    };
+    for (const double scale : {1.0, 0.75}) {
+        for (std::size_t i = 0; i < patterns.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "pattern " << i << " at " << scale);
+            QByteArray elements;
+            double total = 0;
+            for (double v : patterns[i]) {
+                elements += "49\n" + QByteArray::number(v) + "\n74\n0\n";
+                total += std::abs(v);
+            }
+            QTemporaryDir dir;
+            const QString file = dir.filePath(QStringLiteral("lt.dxf"));
+            {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLTYPE\n0\nLTYPE\n2\nPATTERN\n70\n0\n3\n\n72\n65\n73\n" +
+                        QByteArray::number(patterns[i].size()) + "\n40\n" + QByteArray::number(total) + "\n" + elements +
+                        "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n6\nPATTERN\n48\n" +
+                        QByteArray::number(scale) + "\n10\n0\n20\n0\n30\n0\n11\n40\n21\n0\n31\n0\n0\nENDSEC\n0\nEOF\n");
+            }
+            const QString line = Element(Picture(app.Get(u"Documents").Call(u"Open", file)), QStringLiteral("<line "));
+            ASSERT_FALSE(line.isEmpty());
+            std::vector<double> scaled = patterns[i];
+            for (double& v : scaled)
+                v *= scale;
+            const Dashes expected = DefinedDashes(scaled, 40);
+            const Dashes drawn = DrawnDashes(Attribute(line, "stroke-dasharray"), Attribute(line, "stroke-dashoffset"), 40);
+            ASSERT_EQ(drawn.size(), expected.size()) << line.toStdString();
+            for (std::size_t k = 0; k < drawn.size(); ++k) {
+                EXPECT_NEAR(drawn[k].first, expected[k].first, 1e-9) << k;
+                EXPECT_NEAR(drawn[k].second, expected[k].second, 1e-9) << k;
+            }
+        }
+    }
 }
 
 } // namespace

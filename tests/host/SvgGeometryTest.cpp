@@ -1,0 +1,438 @@
+// The picture of each entity against ezdxf's geometry of the same DXF (made by ezdxf): every point ezdxf
+// puts on an entity lies on what the picture draws and the other way round, so a lost bulge, a wrong
+// arc flag or a whole ellipse for its arc shows; the view box is the drawn geometry's, with its margin;
+// a multiline text turns by its angle in degrees and stands where its attachment puts it; hatch
+// pattern lines and their dashes fall where ezdxf's do.
+
+#include "HostFixture.h"
+
+#include "host/Document.h"
+#include "host/Dxf.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using automation::Variant;
+using hosttest::HostTest;
+
+using SvgGeometry = HostTest;
+
+constexpr double Pi = std::numbers::pi;
+
+struct P {
+    double x, y;
+};
+using Polyline = std::vector<P>;
+
+// A 2D affine map (x' = a x + c y + e, y' = b x + d y + f), as SVG writes one.
+struct Map {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+    P operator()(P p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+    Map operator*(const Map& m) const
+    {
+        return {a * m.a + c * m.b, b * m.a + d * m.b, a * m.c + c * m.d, b * m.c + d * m.d, a * m.e + c * m.f + e,
+                b * m.e + d * m.f + f};
+    }
+};
+
+std::vector<double> Numbers(const QString& text)
+{
+    std::vector<double> v;
+    static const QRegularExpression number(QStringLiteral("[-+]?[0-9.]+(?:e[-+]?[0-9]+)?"));
+    for (auto it = number.globalMatch(text); it.hasNext();)
+        v.push_back(it.next().captured().toDouble());
+    return v;
+}
+
+Map TransformOf(const QString& text)
+{
+    Map m;
+    static const QRegularExpression step(QStringLiteral("(\\w+)\\(([^)]*)\\)"));
+    for (auto it = step.globalMatch(text); it.hasNext();) {
+        const auto s = it.next();
+        const std::vector<double> v = Numbers(s.captured(2));
+        Map t;
+        if (s.captured(1) == u"translate") {
+            t.e = v.at(0);
+            t.f = v.size() > 1 ? v[1] : 0;
+        } else if (s.captured(1) == u"rotate") {
+            const double r = v.at(0) * Pi / 180;
+            t = {std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};
+        } else if (s.captured(1) == u"scale") {
+            t.a = v.at(0);
+            t.d = v.size() > 1 ? v[1] : v[0];
+        } else if (s.captured(1) == u"matrix") {
+            t = {v.at(0), v.at(1), v.at(2), v.at(3), v.at(4), v.at(5)};
+        } else if (s.captured(1) == u"skewX") {
+            t.c = std::tan(v.at(0) * Pi / 180);
+        }
+        m = m * t;
+    }
+    return m;
+}
+
+QString Attr(const QString& element, const char* name)
+{
+    const auto m = QRegularExpression(QStringLiteral(" %1=\"([^\"]*)\"").arg(QLatin1StringView(name))).match(element);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The arc of a path from p to q by SVG's rule (radii grown when too small), in steps of a degree.
+void AppendArc(Polyline& line, P p, double rx, double ry, double turn, bool large, bool sweep, P q)
+{
+    const double cs = std::cos(turn * Pi / 180), sn = std::sin(turn * Pi / 180);
+    const double dx = (p.x - q.x) / 2, dy = (p.y - q.y) / 2;
+    const double x1 = cs * dx + sn * dy, y1 = -sn * dx + cs * dy;
+    rx = std::abs(rx);
+    ry = std::abs(ry);
+    const double grow = x1 * x1 / (rx * rx) + y1 * y1 / (ry * ry);
+    if (grow > 1) {
+        rx *= std::sqrt(grow);
+        ry *= std::sqrt(grow);
+    }
+    const double num = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
+    const double k = (large == sweep ? -1 : 1) *
+                     std::sqrt(std::max(0.0, num / (rx * rx * y1 * y1 + ry * ry * x1 * x1)));
+    const double cx1 = k * rx * y1 / ry, cy1 = -k * ry * x1 / rx;
+    const double cx = cs * cx1 - sn * cy1 + (p.x + q.x) / 2, cy = sn * cx1 + cs * cy1 + (p.y + q.y) / 2;
+    const double t0 = std::atan2((y1 - cy1) / ry, (x1 - cx1) / rx);
+    double dt = std::atan2((-y1 - cy1) / ry, (-x1 - cx1) / rx) - t0;
+    if (sweep && dt < 0)
+        dt += 2 * Pi;
+    if (!sweep && dt > 0)
+        dt -= 2 * Pi;
+    const int steps = std::max(2, int(std::abs(dt) * 180 / Pi));
+    for (int i = 1; i <= steps; ++i) {
+        const double t = t0 + dt * i / steps;
+        line.push_back({cx + cs * rx * std::cos(t) - sn * ry * std::sin(t), cy + sn * rx * std::cos(t) + cs * ry * std::sin(t)});
+    }
+}
+
+// What a picture draws, in its user space: its lines (paths, polylines, circles, ellipses; hatch
+// pieces each a line of its own), the groups' transforms applied; its texts' groups' transforms.
+struct Drawn {
+    std::vector<Polyline> lines;
+    std::vector<Map> textFrames;
+    double viewBox[4] = {};
+};
+
+Drawn Parse(const QString& svg)
+{
+    Drawn d;
+    const std::vector<double> box = Numbers(Attr(svg.mid(svg.indexOf(u"<svg")), "viewBox"));
+    for (int i = 0; i < 4; ++i)
+        d.viewBox[i] = box.at(i);
+    std::vector<Map> stack{Map{}};
+    static const QRegularExpression tag(QStringLiteral("<(/?)(\\w+)([^>]*)>"));
+    for (auto it = tag.globalMatch(svg); it.hasNext();) {
+        const auto t = it.next();
+        const QString name = t.captured(2), element = t.captured(3);
+        if (t.captured(1) == u"/") {
+            if (name == u"g")
+                stack.pop_back();
+            continue;
+        }
+        const Map m = stack.back() * TransformOf(Attr(element, "transform"));
+        if (name == u"g") {
+            stack.push_back(m);
+            if (element.contains(u"font-family"))
+                d.textFrames.push_back(m);
+            continue;
+        }
+        std::vector<Polyline> lines;
+        if (name == u"line") {
+            lines.push_back({{Attr(element, "x1").toDouble(), Attr(element, "y1").toDouble()},
+                             {Attr(element, "x2").toDouble(), Attr(element, "y2").toDouble()}});
+        } else if (name == u"polyline" || name == u"polygon") {
+            const std::vector<double> v = Numbers(Attr(element, "points"));
+            Polyline line;
+            for (std::size_t i = 0; i + 1 < v.size(); i += 2)
+                line.push_back({v[i], v[i + 1]});
+            if (name == u"polygon")
+                line.push_back(line.front());
+            lines.push_back(line);
+        } else if (name == u"circle" || name == u"ellipse") {
+            const double cx = Attr(element, "cx").toDouble(), cy = Attr(element, "cy").toDouble();
+            const double rx = Attr(element, name == u"circle" ? "r" : "rx").toDouble();
+            const double ry = Attr(element, name == u"circle" ? "r" : "ry").toDouble();
+            Polyline line;
+            for (int i = 0; i <= 360; ++i)
+                line.push_back({cx + rx * std::cos(i * Pi / 180), cy + ry * std::sin(i * Pi / 180)});
+            lines.push_back(line);
+        } else if (name == u"path") {
+            const QStringList items = Attr(element, "d").split(u' ', Qt::SkipEmptyParts);
+            P at{0, 0}, start{0, 0};
+            for (qsizetype i = 0; i < items.size();) {
+                const QString c = items[i++];
+                auto num = [&] { return items.at(i++).toDouble(); };
+                if (c == u"M") {
+                    at = start = {num(), num()};
+                    lines.push_back({at});
+                } else if (c == u"L") {
+                    at = {num(), num()};
+                    lines.back().push_back(at);
+                } else if (c == u"A") {
+                    const double rx = num(), ry = num(), turn = num();
+                    const bool large = num() != 0, sweep = num() != 0;
+                    const P q{num(), num()};
+                    AppendArc(lines.back(), at, rx, ry, turn, large, sweep, q);
+                    at = q;
+                } else if (c == u"C") {
+                    const P p1{num(), num()}, p2{num(), num()}, p3{num(), num()};
+                    for (int k = 1; k <= 32; ++k) {
+                        const double s = k / 32.0, r = 1 - s;
+                        lines.back().push_back({r * r * r * at.x + 3 * r * r * s * p1.x + 3 * r * s * s * p2.x + s * s * s * p3.x,
+                                                r * r * r * at.y + 3 * r * r * s * p1.y + 3 * r * s * s * p2.y + s * s * s * p3.y});
+                    }
+                    at = p3;
+                } else if (c == u"Z") {
+                    lines.back().push_back(start);
+                    at = start;
+                }
+            }
+        }
+        for (Polyline& line : lines) {
+            for (P& p : line)
+                p = m(p);
+            d.lines.push_back(std::move(line));
+        }
+    }
+    return d;
+}
+
+double SegmentDistance(P p, P a, P b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, len = dx * dx + dy * dy;
+    const double t = len > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len, 0.0, 1.0) : 0;
+    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+double Distance(P p, const std::vector<Polyline>& lines)
+{
+    double best = INFINITY;
+    for (const Polyline& line : lines) {
+        if (line.size() == 1)
+            best = std::min(best, std::hypot(p.x - line[0].x, p.y - line[0].y));
+        for (std::size_t i = 1; i < line.size(); ++i)
+            best = std::min(best, SegmentDistance(p, line[i - 1], line[i]));
+    }
+    return best;
+}
+
+// The farthest either set of lines strays from the other.
+double Apart(const std::vector<Polyline>& a, const std::vector<Polyline>& b)
+{
+    double worst = 0;
+    for (const auto* from : {&a, &b})
+        for (const Polyline& line : *from)
+            for (const P& p : line)
+                worst = std::max(worst, Distance(p, from == &a ? b : a));
+    return worst;
+}
+
+QJsonObject EzdxfCases(const QString& folder)
+{
+    static const char* script = R"(import sys, os, json, math, ezdxf
+from ezdxf import path, bbox
+from ezdxf.render import hatching
+
+out = sys.argv[1]
+cases = {}
+
+def case(name, make, kind="curve"):
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    e = make(doc, msp)
+    doc.saveas(os.path.join(out, name + ".dxf"))
+    c = {"kind": kind, "paths": [], "pieces": []}
+    if kind == "mtext":
+        lo, hi = bbox.extents([e])
+        c["rotation"] = e.get_rotation()
+        c["insert"] = list(e.dxf.insert)[:2]
+        c["center"] = [(lo.x + hi.x) / 2, (lo.y + hi.y) / 2]
+        c["height"] = e.dxf.char_height
+    elif e.dxftype() == "HATCH":
+        c["paths"] = [[list(v)[:2] for v in p.flattening(0.001)] for p in hatching.hatch_boundary_paths(e)]
+        c["pieces"] = [list(s)[:2] + list(t)[:2] for s, t in hatching.hatch_entity(e)]
+        c["solid"] = bool(e.dxf.solid_fill)
+    elif e.dxftype() == "INSERT":
+        c["paths"] = [[list(v)[:2] for v in path.make_path(x).flattening(0.001)] for x in e.virtual_entities()]
+    else:
+        c["paths"] = [[list(v)[:2] for v in path.make_path(e).flattening(0.001)]]
+    cases[name] = c
+
+# Rotated multiline texts in every attachment (group 50 in degrees).
+for a in range(1, 10):
+    case("mtext%d" % a, lambda doc, msp, a=a: msp.add_mtext("Abc def ghi", dxfattribs={
+        "insert": (10, 20), "char_height": 2.5, "rotation": 30 + 40 * a, "attachment_point": a}), "mtext")
+# Light polylines: a slot of two bulges of 1, dents both ways, arcs over a half turn both ways.
+case("slot", lambda doc, msp: msp.add_lwpolyline([(0, 0, 0), (20, 0, 1), (20, 10, 0), (0, 10, 1)], format="xyb", close=True))
+case("dents", lambda doc, msp: msp.add_lwpolyline([(0, 0, -0.5), (20, 0, 0.5), (20, 10, 2), (10, 14, -3), (0, 10, 0)], format="xyb", close=True))
+case("open", lambda doc, msp: msp.add_lwpolyline([(0, 0, 0.3), (10, 5, -0.8), (25, 5, 0)], format="xyb"))
+def polyline2d(doc, msp):
+    p = msp.add_polyline2d([(0, 0), (20, 0), (20, 10)], close=True)
+    for v, b in zip(p.vertices, (0.7, -1.4, 0)):
+        v.dxf.bulge = b
+    return p
+case("polyline", polyline2d)
+# Elliptical arcs: under a half turn, over it, across the zero parameter, whole, and a mirrored one.
+case("ellipse1", lambda doc, msp: msp.add_ellipse((5, 5), major_axis=(10, 5), ratio=0.5, start_param=0.3, end_param=2.5))
+case("ellipse2", lambda doc, msp: msp.add_ellipse((5, 5), major_axis=(-4, 8), ratio=0.3, start_param=1, end_param=5.5))
+case("ellipse3", lambda doc, msp: msp.add_ellipse((0, 0), major_axis=(6, 0), ratio=0.6, start_param=5, end_param=1))
+case("ellipse4", lambda doc, msp: msp.add_ellipse((0, 0), major_axis=(0, 6), ratio=0.6))
+case("ellipse5", lambda doc, msp: msp.add_ellipse((0, 0), major_axis=(10, 5), ratio=0.5, start_param=0.3, end_param=2.5,
+                                                  dxfattribs={"extrusion": (0, 0, -1)}))
+# Hatches bounded by bulged polylines and by arc edges, each way round.
+def hatch(pattern, bulge=None, ccw=None):
+    def make(doc, msp):
+        h = msp.add_hatch()
+        if pattern == "SOLID":
+            h.set_solid_fill()
+        else:
+            h.set_pattern_fill(pattern, scale=0.5)
+        if bulge is not None:
+            h.paths.add_polyline_path([(0, 0, 0), (20, 0, bulge), (20, 10, 0), (0, 10, 0)], is_closed=True)
+        else:
+            e = h.paths.add_edge_path()
+            e.add_line((0, 0), (20, 0))
+            if ccw:
+                e.add_arc((20, 5), 5, -90, 90, ccw=True)
+            else:
+                e.add_arc((20, 5), 5, 90, 270, ccw=False) # a dent, clockwise from (20, 0) to (20, 10)
+            e.add_line((20, 10), (0, 10))
+            e.add_line((0, 10), (0, 0))
+        return h
+    return make
+for name, b in (("cw", -0.5), ("ccw", 0.5)):
+    case("solid_" + name, hatch("SOLID", b))
+    case("ansi31_" + name, hatch("ANSI31", b))
+    case("edge_" + name, hatch("SOLID", None, name == "ccw"))
+    case("edgepattern_" + name, hatch("ANSI31", None, name == "ccw"))
+# Mirrored entities: extrusion (0, 0, -1), their coordinates and angles in their own system.
+down = {"extrusion": (0, 0, -1)}
+case("mirrored_arc", lambda doc, msp: msp.add_arc((5, 3), 4, 30, 200, dxfattribs=down))
+case("mirrored_circle", lambda doc, msp: msp.add_circle((5, 3), 4, dxfattribs=down))
+case("mirrored_polyline", lambda doc, msp: msp.add_lwpolyline([(0, 0, 0.6), (10, 0, 0), (10, 5, -1.5)], format="xyb",
+                                                               dxfattribs={"extrusion": (0, 0, -1), "elevation": 2}))
+case("tilted_arc", lambda doc, msp: msp.add_arc((5, 3, 1), 4, 30, 200, dxfattribs={"extrusion": (0.3, -0.2, 0.9)}))
+# A dashed pattern: its dashes and the phase of its rows.
+case("dashed", hatch("ANSI33", -0.5))
+# Mirrored block references: arcs, bulges and ellipses turn the other way.
+def mirrored(doc, msp):
+    b = doc.blocks.new("M")
+    b.add_arc((5, 0), 4, 30, 200)
+    b.add_lwpolyline([(0, 0, 0.6), (10, 0, 0), (10, 5, -1.5)], format="xyb")
+    b.add_ellipse((0, 8), major_axis=(6, 2), ratio=0.4, start_param=0.5, end_param=4)
+    return msp.add_blockref("M", (30, 10), dxfattribs={"xscale": -1, "yscale": 1.5, "rotation": 20})
+case("mirrored", mirrored)
+print(json.dumps(cases))
+)";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), folder});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "ezdxf: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// ezdxf's points in the picture's user space (y down).
+std::vector<Polyline> Flipped(const QJsonArray& lines)
+{
+    std::vector<Polyline> out;
+    for (const QJsonValue& line : lines) {
+        Polyline l;
+        for (const QJsonValue& v : line.toArray())
+            l.push_back({v.toArray()[0].toDouble(), -v.toArray()[1].toDouble()});
+        out.push_back(l);
+    }
+    return out;
+}
+
+std::vector<Polyline> Pieces(const QJsonArray& pieces)
+{
+    std::vector<Polyline> out;
+    for (const QJsonValue& v : pieces) {
+        const QJsonArray a = v.toArray();
+        if (std::hypot(a[2].toDouble() - a[0].toDouble(), a[3].toDouble() - a[1].toDouble()) > 1e-9)
+            out.push_back({{a[0].toDouble(), -a[1].toDouble()}, {a[2].toDouble(), -a[3].toDouble()}});
+    }
+    return out;
+}
+
+TEST_F(SvgGeometry, EveryEntityLiesWhereEzdxfPutsItAndTheViewBoxHoldsItWithItsMargin)
+{
+    QTemporaryDir dir;
+    const QJsonObject cases = EzdxfCases(dir.path());
+    ASSERT_EQ(cases.size(), 32);
+    for (auto it = cases.begin(); it != cases.end(); ++it) {
+        const QString name = it.key();
+        SCOPED_TRACE(name.toStdString());
+        const QJsonObject c = it.value().toObject();
+        const Variant opened = app.Get(u"Documents").Call(u"Open", dir.filePath(name + QStringLiteral(".dxf")));
+        const Drawn drawn = Parse(host::SvgOf(*host::HostCast<host::Document>(opened)));
+        opened.Call(u"Close");
+        const double* box = drawn.viewBox;
+        if (c[u"kind"].toString() == u"mtext") {
+            // Turned by group 50 in degrees; the box on the side of the insertion point its attachment says.
+            ASSERT_EQ(drawn.textFrames.size(), 1u);
+            const Map& m = drawn.textFrames[0];
+            const double rotation = c[u"rotation"].toDouble() * Pi / 180;
+            EXPECT_NEAR(std::remainder(std::atan2(-m.b, m.a) - rotation, 2 * Pi), 0, 1e-9);
+            const QJsonArray at = c[u"insert"].toArray(), centre = c[u"center"].toArray();
+            EXPECT_NEAR(m.e, at[0].toDouble(), 1e-9);
+            EXPECT_NEAR(m.f, -at[1].toDouble(), 1e-9);
+            const double h = c[u"height"].toDouble();
+            auto side = [&](double x, double y, bool across) {
+                const double along = across ? -x * std::sin(rotation) + y * std::cos(rotation)
+                                            : x * std::cos(rotation) + y * std::sin(rotation);
+                return along > h / 4 ? 1 : along < -h / 4 ? -1 : 0;
+            };
+            const double ex = centre[0].toDouble() - at[0].toDouble(), ey = centre[1].toDouble() - at[1].toDouble();
+            const double ox = box[0] + box[2] / 2 - at[0].toDouble(), oy = -(box[1] + box[3] / 2) - at[1].toDouble();
+            EXPECT_EQ(side(ox, oy, false), side(ex, ey, false));
+            EXPECT_EQ(side(ox, oy, true), side(ex, ey, true));
+            continue;
+        }
+        std::vector<Polyline> theirs = Flipped(c[u"paths"].toArray());
+        const std::vector<Polyline> pieces = Pieces(c[u"pieces"].toArray());
+        std::vector<Polyline> outline, lines;
+        for (const Polyline& line : drawn.lines)
+            (line.size() == 2 && !pieces.empty() ? lines : outline).push_back(line);
+        if (!pieces.empty()) {
+            // Pattern lines and dashes, clipped by a boundary drawn in steps, against ezdxf's.
+            ASSERT_FALSE(lines.empty());
+            EXPECT_LT(Apart(lines, pieces), 0.02);
+        }
+        if (!c[u"solid"].toBool(true) && !pieces.empty())
+            outline.clear(); // a pattern hatch draws no boundary
+        else
+            EXPECT_LT(Apart(outline, theirs), 0.01);
+        // The view box: ezdxf's extents of the entity and five per cent of its larger side around them.
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (const Polyline& line : theirs)
+            for (const P& p : line) {
+                x0 = std::min(x0, p.x);
+                y0 = std::min(y0, p.y);
+                x1 = std::max(x1, p.x);
+                y1 = std::max(y1, p.y);
+            }
+        const double margin = std::max({x1 - x0, y1 - y0, 1.0}) * 0.05;
+        const double tight = 0.002 * (x1 - x0 + y1 - y0);
+        EXPECT_NEAR(box[0], x0 - margin, tight);
+        EXPECT_NEAR(box[1], y0 - margin, tight);
+        EXPECT_NEAR(box[0] + box[2], x1 + margin, tight);
+        EXPECT_NEAR(box[1] + box[3], y1 + margin, tight);
+    }
+}
+
+} // namespace
