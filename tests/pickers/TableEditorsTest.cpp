@@ -301,9 +301,21 @@ TEST_F(TableEditors, KeysMoveOntoPickerCellsAndEnterOrF2OpensThem)
     QTest::keyClick(grid, Qt::Key_Left);
     EXPECT_EQ(at(), std::pair(0, 0));
     EXPECT_EQ(QApplication::focusWidget(), grid);
+    // Tab out of an open name editor takes the typed name once and leaves the grid.
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Axes 2"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(form.Layers().GetLayer(1).Name, QStringLiteral("Axes 2"));
+    EXPECT_FALSE(grid->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == grid);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), grid);
     QTest::keyClick(grid, Qt::Key_Return);
     EXPECT_EQ(form.ModalResult(), forms::mrOk);
-    EXPECT_EQ(form.CurrentLayer(), 0);
+    EXPECT_EQ(form.CurrentLayer(), 1);
 }
 
 // Shown and focused, the grid takes the focus; that must not make a row current (OK would hand that
