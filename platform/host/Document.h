@@ -5,6 +5,7 @@
 #include "host/Entity.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -243,6 +244,8 @@ public:
     const Variant* Variable(QStringView name) const;
     Variant& VariableRef(const char* name);
     void SetVariable(QStringView name, const Variant& value); // with the host's checks
+    // Whether SetVariable set it: a saved drawing holds such a variable even when its file lacked it.
+    bool VariableSet(const char* name) const;
     std::vector<SysVar>& Variables() { return vars_; }
 
     // The record is used by some entity (layers, line types, text styles, blocks).
@@ -281,6 +284,8 @@ private:
     Ptr<Utility> utility_;
     Ptr<HostObject> summary_;
     std::vector<SysVar> vars_;
+    QSet<QString> setVariables_; // upper case
+    void MarkSet(const char* name);
     std::uint64_t nextHandle_ = FirstHandle;
     bool deferHandles_ = false;
     bool closed_ = false;

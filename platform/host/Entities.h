@@ -156,6 +156,15 @@ public:
     QString dimStyle; // as a file names it; empty: the drawing's current one
     std::int32_t hookDirection = 1, hookline = 0;
     double textHeight = 0, textWidth = 0;
+    // A file's leader: its ACAD override record (DIMCLRD, DIMSCALE, DIMGAP ...) as read, written back
+    // with what a command changed of the arrowhead; which of groups 75, 40 and 41 the file had.
+    struct FileForm {
+        std::optional<XDataRecord> style;
+        double arrowheadSize = 2.5;
+        std::int32_t arrowheadType = 0;
+        bool hookline = false, textHeight = false, textWidth = false;
+    };
+    std::unique_ptr<FileForm> file;
     // Takes the annotation argument of AddLeader: nothing, or an entity of the three kinds.
     void SetAnnotation(const Variant& annotation);
     Entity* AnnotationEntity() const; // null when none or erased
@@ -175,6 +184,7 @@ protected:
 
 private:
     std::int32_t ArrowTypeOf(const QString& blockHandle) const;
+    void WriteFileStyle(DxfWriter& out) const;
 };
 
 // One edge of a hatch boundary: a line (start, end) or an arc (centre, radius, angles in radians,
