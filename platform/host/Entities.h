@@ -116,6 +116,11 @@ public:
     // The four corners of the text's box in its object coordinate system: lower left, lower right,
     // upper right, upper left.
     std::array<Point3, 4> Corners() const;
+    // A multiline text standing for it (a multiple-line attribute) stands where its justification
+    // says: at this attachment (1 top left .. 9 bottom right, the baseline ones at the bottom) of the
+    // insertion point (left, aligned and fitted texts) or the alignment point, in its own system.
+    std::int32_t Attachment() const;
+    const Point3& AttachmentPoint() const;
     bool HasOcs() const override { return true; }
     double Elevation() const override { return insertionPoint.z; }
     void ChangeOcs(const OcsChange& change) override;

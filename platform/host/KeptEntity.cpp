@@ -106,9 +106,9 @@ bool KeptEntity::Closed() const
     return (type != 24 && dxfName_ != "POLYLINE") || (flags >= 0 && flags < 65536 && (static_cast<int>(flags) & 1) != 0);
 }
 
-std::vector<KeptEntity::Vertex> KeptEntity::Vertices() const
+void KeptEntity::Vertices(std::vector<Vertex>& vertices) const
 {
-    std::vector<Vertex> vertices;
+    vertices.clear();
     if (kind_ == 0) {
         for (std::size_t i = 0; i < groups_.size(); ++i) {
             const Group& g = groups_[i];
@@ -121,7 +121,7 @@ std::vector<KeptEntity::Vertex> KeptEntity::Vertices() const
         // Meshes are not a line through their vertices; a spline-fit polyline shows its fit, not its frame.
         const int flags = static_cast<int>(std::clamp(Value(70), 0.0, 65535.0));
         if (flags & (16 | 64))
-            return vertices;
+            return;
         for (const Ptr<Entity>& f : followers_) {
             const auto* v = static_cast<const KeptEntity*>(f.get()); // only vertices are adopted
             if (static_cast<int>(std::clamp(v->Value(70), 0.0, 65535.0)) & 16)
@@ -129,7 +129,6 @@ std::vector<KeptEntity::Vertex> KeptEntity::Vertices() const
             vertices.push_back({{v->Value(10), v->Value(20), v->Value(30)}, v->Value(42)});
         }
     }
-    return vertices;
 }
 
 Ocs KeptEntity::PlaneOf(double& elevation) const
