@@ -1,5 +1,6 @@
-// The fit dialog's clicks over the full generated database: opening it, a deviation change (deviation
-// locate, grade re-read, grade list by number, limits re-read and size search) and a grade change.
+// The fit dialog's clicks over the full generated database: opening it (a first opening each time), a
+// deviation change (deviation locate, grade re-read, grade list by number, limits re-read and size search)
+// and a grade change.
 
 #include "dimtext/UdmFits.h"
 #include "fits/FitsFile.h"
@@ -16,11 +17,13 @@ bool ShowLimits(db::Query& limits, double size)
     });
 }
 
+// The user's first opening: a new data module each time, as the dimension editor makes one, freed after.
 void BM_OpenFitsDatabase(benchmark::State& state)
 {
-    TdmFits dm;
-    for (auto _ : state)
+    for (auto _ : state) {
+        TdmFits dm;
         benchmark::DoNotOptimize(dm.OpenFitsDatabase(FitsFile(), {fkHole, fkShaft}));
+    }
 }
 BENCHMARK(BM_OpenFitsDatabase)->Unit(benchmark::kMicrosecond);
 

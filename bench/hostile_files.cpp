@@ -1,7 +1,8 @@
 // Files a hostile hand wrote, at the sizes the library still takes: the deepest entry of a library
 // nested as deep as the tree view shows, found and shown in the dialog (a library twenty times deeper
 // took seconds and then crashed the view); an options file whose lists and tables claim a hundred
-// million items and hold one far away (it used to take minutes and gigabytes).
+// million items and hold one far away (it used to take minutes and gigabytes); an options file whose
+// list holds every item it claims, 5 000 and 50 000 of them (each item used to walk its whole section).
 #include "WidgetBenchmarkMain.h"
 #include "core/VeldorOptions.h"
 #include "forms/Messages.h"
@@ -58,6 +59,26 @@ void BM_LoadOptionsWithFarCounts(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadOptionsWithFarCounts)->Unit(benchmark::kMillisecond);
+
+void BM_LoadOptionsWithLongList(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Veldor.ini"));
+    const qsizetype items = state.range(0);
+    QByteArray file = "[Roughness.ValuesList]\r\nCount=" + QByteArray::number(items) + "\r\n";
+    for (qsizetype i = 0; i < items; ++i)
+        file += "Item" + QByteArray::number(i) + "=Ra " + QByteArray::number(i % 100) + ",5\r\n";
+    {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(file);
+    }
+    for (auto _ : state) {
+        const TVeldorOpt options(path);
+        benchmark::DoNotOptimize(options.Roughness.ValuesList.size());
+    }
+}
+BENCHMARK(BM_LoadOptionsWithLongList)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

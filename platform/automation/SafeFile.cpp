@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,10 +235,13 @@ QString SafeFileName(const QString& Stem, const QString& Ending)
         n = n.mid(b, e - b);
     };
     trim(name);
-    // The longest name the file systems take, in the bytes the name is stored in.
+    // The longest name the file systems take, in the bytes the name is stored in; a device name's "_"
+    // counts too, so it is made room for before the name is cut again.
     constexpr qsizetype MaxBytes = 255;
-    const qsizetype room = MaxBytes - QFile::encodeName(Ending).size();
-    if (QFile::encodeName(name).size() > room) {
+    const qsizetype ending = QFile::encodeName(Ending).size();
+    const auto cut = [&](qsizetype room) {
+        if (QFile::encodeName(name).size() <= room)
+            return;
         qsizetype bytes = 0, keep = 0;
         while (keep < name.size()) {
             const qsizetype step = name[keep].isHighSurrogate() && keep + 1 < name.size() ? 2 : 1;
@@ -249,9 +253,12 @@ QString SafeFileName(const QString& Stem, const QString& Ending)
         }
         name.truncate(keep);
         trim(name);
-    }
-    if (IsDeviceName(QString(name + Ending)))
+    };
+    cut(MaxBytes - ending);
+    if (IsDeviceName(QString(name + Ending))) {
+        cut(MaxBytes - ending - 1);
         name.prepend(u'_');
+    }
     return name + Ending;
 }
 
@@ -275,6 +282,90 @@ QString CreateNew(const QString& path, QByteArrayView bytes)
         ::unlink(target.constData());
         return Reason(code, step);
     }
+    return {};
+}
+
+namespace {
+
+// Removes the name when it still names the file open on fd: a name that went to another file meanwhile
+// stays.
+void UnlinkIfStill(const QByteArray& target, int fd)
+{
+    struct stat own {
+    }, named{};
+    if (::fstat(fd, &own) == 0 && ::lstat(target.constData(), &named) == 0 && own.st_dev == named.st_dev &&
+        own.st_ino == named.st_ino)
+        ::unlink(target.constData());
+}
+
+// Opens, locked, the file under the name when it is what a killed run of the same work leaves: a regular
+// file of our user's with one link (writing it changes no other name's file), unlocked (no running command
+// holds it) and holding a beginning of these very bytes (completing it loses nothing). -1 with errno set
+// otherwise (EEXIST for a file that is not such a leftover); Done is how many bytes it holds.
+int TakeOverLeftover(const QByteArray& target, QByteArrayView bytes, qsizetype& Done)
+{
+    struct stat named {};
+    if (::lstat(target.constData(), &named) != 0)
+        return -1;
+    // Looked at before it is opened: opening a device or a FIFO may do something or wait.
+    if (!S_ISREG(named.st_mode) || named.st_uid != ::geteuid() || named.st_nlink != 1) {
+        errno = EEXIST;
+        return -1;
+    }
+    const int fd = ::open(target.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    bool ours = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_dev == named.st_dev &&
+                st.st_ino == named.st_ino && st.st_nlink == 1 && st.st_size <= bytes.size();
+    if (ours) {
+        QByteArray held(qsizetype(st.st_size), Qt::Uninitialized);
+        ours = ::pread(fd, held.data(), std::size_t(held.size()), 0) == ssize_t(held.size()) &&
+               bytes.first(held.size()) == held;
+        Done = held.size();
+    }
+    if (!ours) {
+        ::close(fd);
+        errno = EEXIST;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+TemporaryFile::~TemporaryFile()
+{
+    if (FFd < 0)
+        return;
+    // The lock goes last: nobody takes over a file that is about to go.
+    UnlinkIfStill(QFile::encodeName(FPath), FFd);
+    ::close(FFd);
+}
+
+QString TemporaryFile::Create(const QString& path, QByteArrayView bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    qsizetype done = 0;
+    int fd = ::open(target.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Another run took the new file over before it was locked: it is that run's now.
+        const int code = errno;
+        ::close(fd);
+        return Reason(code, "lock");
+    }
+    if (fd < 0 && errno == EEXIST)
+        fd = TakeOverLeftover(target, bytes, done);
+    if (fd < 0)
+        return Reason(errno, "create");
+    if (::lseek(fd, off_t(done), SEEK_SET) < 0 || !WriteAll(fd, bytes.sliced(done))) {
+        const int code = errno;
+        UnlinkIfStill(target, fd);
+        ::close(fd);
+        return Reason(code, "write");
+    }
+    FPath = path;
+    FFd = fd;
     return {};
 }
 

@@ -49,13 +49,36 @@ void RemoveStaleCopies(const QString& path);
 // in the folder it is put in: whatever stands before the last "/" or "\\" goes, control characters
 // (NUL included), lone surrogates and invisible format characters go, the characters that the hosts'
 // file systems refuse (: * ? " < > |) become "_", leading and trailing blanks and dots go; Stem is
-// shortened (never inside a character) so that Stem + Ending takes at most 255 bytes, and a name
-// that a device holds on the hosts' systems (CON, NUL, COM1, ...) gets a leading "_". Ending is the
-// caller's own, safe text (".dwg").
+// shortened (never inside a character) so that the whole name takes at most 255 bytes, and a name
+// that a device holds on the hosts' systems (CON, NUL, COM1, ...) gets a leading "_" (within those
+// 255 bytes). Ending is the caller's own, safe text (".dwg").
 QString SafeFileName(const QString& Stem, const QString& Ending);
 
 // Creates the file exclusively (never an existing file or a link) and writes the bytes; on any failure
 // nothing of it stays. Empty on success, else the reason and the step, as WriteWhole.
 QString CreateNew(const QString& path, QByteArrayView bytes);
+
+// A file that stands under a fixed name while a piece of work needs it (a drawing handed to the host) and
+// goes with the object. It is created exclusively, never through a link, and locked while it lives, so
+// that one a killed run left behind can be told from one a running command uses: a regular file of our
+// user's under the name, with one link, unlocked, holding a beginning of these very bytes, is taken over
+// and completed; anything else under the name stays as it is and Create fails.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // Once per object. Empty on success, else the reason and the step, as WriteWhole; on failure nothing
+    // of the file stays.
+    QString Create(const QString& path, QByteArrayView bytes);
+    // Empty until created.
+    const QString& Path() const { return FPath; }
+
+private:
+    QString FPath;
+    int FFd = -1;
+};
 
 } // namespace safefile

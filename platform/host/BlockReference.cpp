@@ -215,11 +215,15 @@ void AttributeBase::WriteAttributeDxf(DxfWriter& out, const char* marker, const 
     if (Has(acAttributeModeLockPosition))
         out.Int(280, 1);
     if (Has(acAttributeModeMultipleLine)) {
-        // The multiple-line content as an embedded text object.
+        // The multiple-line content as an embedded text object, placed as the justification places the
+        // text (its points are the world's).
+        const Ocs ocs = Frame();
         out.Group(101, "Embedded Object");
-        out.Point(10, insertionPoint);
+        out.Point(10, ocs.ToWorld(AttachmentPoint()));
+        if (rotation != 0 || !ocs.IsWorld())
+            out.Point(11, ocs.ToWorld({std::cos(rotation), std::sin(rotation), 0}));
         out.Group(40, height);
-        out.Int(71, 1);
+        out.Int(71, Attachment());
         out.Group(1, mtextContent);
         out.Group(7, styleName);
     }
@@ -687,7 +691,10 @@ Variant BlockReference::InvokeKind(DISPID id, std::uint16_t flags, const Args& a
 
 void BlockReference::WriteDxf(DxfWriter& out) const
 {
-    out.Group(100, "AcDbBlockReference");
+    // A file's grid of references (MINSERT) keeps its marker; its rows and columns are kept groups.
+    const KeptGroups* k = Kept();
+    const bool grid = k && std::ranges::any_of(k->groups, [](const auto& g) { return g.first == "AcDbMInsertBlock"; });
+    out.Group(100, grid ? "AcDbMInsertBlock" : "AcDbBlockReference");
     if (!attributes.empty())
         out.Int(66, 1);
     out.Group(2, name);

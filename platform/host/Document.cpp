@@ -740,6 +740,16 @@ Variant& Document::VariableRef(const char* varName)
     return vars_.back().value;
 }
 
+bool Document::VariableSet(const char* varName) const
+{
+    return setVariables_.contains(QString::fromLatin1(varName).toUpper());
+}
+
+void Document::MarkSet(const char* varName)
+{
+    setVariables_.insert(QString::fromLatin1(varName).toUpper());
+}
+
 void Document::SetVariable(QStringView varName, const Variant& value)
 {
     const VarRule* rule = RuleOf(varName);
@@ -758,6 +768,7 @@ void Document::SetVariable(QStringView varName, const Variant& value)
             activeDimStyle_ = static_cast<DimStyle*>(&dimStyles_->Get(text));
         else
             VariableRef(rule->name) = Variant(linetypes_->Get(text).Name());
+        MarkSet(rule->name);
         return;
     }
     if (v.Type() == VT_BSTR)
@@ -766,6 +777,7 @@ void Document::SetVariable(QStringView varName, const Variant& value)
     if (!std::isfinite(d) || d < rule->min || d > rule->max)
         Raise(ErrInvalidInput, QStringLiteral("Error setting system variable %1: value out of range").arg(varName));
     Variant& slot = VariableRef(rule->name);
+    MarkSet(rule->name);
     if (slot.Type() == VT_I2) {
         if (d != std::floor(d))
             Raise(ErrInvalidInput, QStringLiteral("Error setting system variable %1: an integer is required").arg(varName));

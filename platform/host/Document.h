@@ -5,6 +5,7 @@
 #include "host/Entity.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -90,6 +91,7 @@ public:
     // gave, written back while the pattern is unchanged.
     RawGroups elements;
     std::vector<double> elementsPattern;
+    double fileLength = 0; // the total length the file gave (group 40), written while the pattern stays
 
 protected:
     const MemberTable& Members() const override;
@@ -137,6 +139,8 @@ public:
     void Remove(Entity* entity);
     std::uint64_t beginHandle = 0, endHandle = 0; // its BLOCK and ENDBLK in a DXF file
     RawGroups beginKept;                          // the BLOCK's groups the model does not hold (description, XData)
+    QString beginLayer = QStringLiteral("0");     // the layer of its BLOCK and ENDBLK
+    QString xrefPath;                             // an external reference's file (the BLOCK's group 1)
 
 protected:
     const MemberTable& Members() const override;
@@ -243,6 +247,8 @@ public:
     const Variant* Variable(QStringView name) const;
     Variant& VariableRef(const char* name);
     void SetVariable(QStringView name, const Variant& value); // with the host's checks
+    // Whether SetVariable set it: a saved drawing holds such a variable even when its file lacked it.
+    bool VariableSet(const char* name) const;
     std::vector<SysVar>& Variables() { return vars_; }
 
     // The record is used by some entity (layers, line types, text styles, blocks).
@@ -281,6 +287,8 @@ private:
     Ptr<Utility> utility_;
     Ptr<HostObject> summary_;
     std::vector<SysVar> vars_;
+    QSet<QString> setVariables_; // upper case
+    void MarkSet(const char* name);
     std::uint64_t nextHandle_ = FirstHandle;
     bool deferHandles_ = false;
     bool closed_ = false;

@@ -2,6 +2,7 @@
 
 #include "host/BlockReference.h"
 #include "host/DrawingFile.h"
+#include "host/DxfBinary.h"
 #include "host/Entities.h"
 #include "host/KeptEntity.h"
 #include "host/Utility.h"
@@ -28,36 +29,15 @@ using namespace automation;
 
 namespace {
 
-// The upper half of Windows-1251, the code page of the drawing's texts (0 where it has no character).
-constexpr char16_t Cp1251[128] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C,
-    0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0,      0x2122, 0x0459, 0x203A,
-    0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9,
-    0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
-};
-
-char Cp1251Byte(char16_t u)
+// The page of a new drawing's texts.
+const DxfCodePage& NewDrawingPage()
 {
-    if (u >= 0x0410 && u <= 0x044F)
-        return static_cast<char>(0xC0 + (u - 0x0410));
-    for (int i = 0; i < 64; ++i)
-        if (Cp1251[i] == u)
-            return static_cast<char>(0x80 + i);
-    return 0;
+    static const DxfCodePage page;
+    return page;
 }
 
-char16_t Cp1251Char(unsigned char b)
-{
-    if (b < 0x80)
-        return b;
-    if (b >= 0xC0)
-        return static_cast<char16_t>(0x0410 + (b - 0xC0));
-    return Cp1251[b - 0x80] ? Cp1251[b - 0x80] : u'?';
-}
-
-// How the file being read encodes its texts: by its code page, or UTF-8 (AutoCAD 2007 and later).
-thread_local bool readUtf8 = false;
+// How the file being read encodes its texts.
+thread_local const DxfCodePage* readPage = nullptr;
 
 void AppendCode(std::string& out, int code)
 {
@@ -79,30 +59,15 @@ void DxfWriter::Group(int code, std::string_view value)
     out_ += '\n';
 }
 
+DxfWriter::DxfWriter(std::size_t reserve, const DxfCodePage* page) : page_(page ? page : &NewDrawingPage())
+{
+    out_.reserve(reserve);
+}
+
 void DxfWriter::Group(int code, const QString& value)
 {
     AppendCode(out_, code);
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        const char16_t u = c.unicode();
-        if (u >= 0x20 && u < 0x7F) {
-            out_ += static_cast<char>(u);
-        } else if (utf8_ && u >= 0x80) {
-            // UTF-8; a surrogate pair's halves are written together.
-            const qsizetype n = c.isHighSurrogate() && i + 1 < value.size() ? 2 : 1;
-            out_ += QStringView(value).mid(i, n).toUtf8().toStdString();
-            i += n - 1;
-        } else if (const char b = u >= 0x80 ? Cp1251Byte(u) : 0) {
-            out_ += b;
-        } else if (u == '\r' || u == '\n' || u == '\t' || u >= 0x7F) {
-            // Characters outside the code page and line breaks travel as \U+XXXX, as AutoCAD 2000 files carry them.
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\U+%04X", static_cast<unsigned>(u));
-            out_ += buf;
-        } else {
-            out_ += '?';
-        }
-    }
+    page_->Append(out_, value);
     out_ += '\n';
 }
 
@@ -139,14 +104,39 @@ void DxfWriter::Int(int code, std::int64_t value)
     out_ += '\n';
 }
 
+std::string HexText(std::uint64_t handle)
+{
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, handle, 16);
+    std::string text(buf, r.ptr);
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
 void DxfWriter::Hex(int code, std::uint64_t handle)
 {
     AppendCode(out_, code);
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, handle, 16);
-    for (char* p = buf; p != r.ptr; ++p)
-        out_ += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    out_ += HexText(handle);
     out_ += '\n';
+}
+
+void DxfWriter::XData(const XDataRecord& record)
+{
+    Group(1001, record.app);
+    for (const XDataItem& item : record.items) {
+        const std::int16_t code = item.code;
+        if (code >= 1010 && code <= 1013) {
+            const auto c = item.value.ToDoubles();
+            Point(code, {c[0], c[1], c[2]});
+        } else if (code >= 1040 && code <= 1042) {
+            Group(code, item.value.ToDouble());
+        } else if (code == 1070 || code == 1071) {
+            Int(code, item.value.ToInt());
+        } else {
+            Group(code, item.value.ToString());
+        }
+    }
 }
 
 void DxfWriter::Point(int code, const Point3& p)
@@ -177,6 +167,9 @@ constexpr HeaderVar HeaderVars[] = {
     {"INSUNITS", 70},    {"OSMODE", 70},    {"ANGBASE", 50},  {"ANGDIR", 70},     {"DIMZIN", 70},
     {"CELWEIGHT", 370},  {"CELTYPE", 6},
 };
+
+// The header variables of releases before 2000 that AutoCAD 2000's files cannot hold.
+constexpr std::string_view OlderOnlyVariables[] = {"ATTDIA", "ATTREQ", "BLIPMODE", "COORDS", "DRAGMODE", "HANDLING"};
 
 // The handles of a new drawing's own objects, by their index in Document::ownHandles.
 enum OwnObject : std::size_t {
@@ -313,17 +306,31 @@ struct Writer {
         out.Int(70, flags);
     }
 
+    bool Unresolved(std::string_view name) const
+    {
+        if (!file)
+            return false;
+        const auto it = file->unresolved.find(std::string(name));
+        if (it == file->unresolved.end())
+            return false;
+        const QString& active = name == "$CLAYER"      ? doc.ActiveLayer().Name()
+                                : name == "$TEXTSTYLE" ? doc.ActiveTextStyle().Name()
+                                                       : doc.ActiveDimStyle().Name();
+        return active == it->second;
+    }
+
     void Header()
     {
-        const bool utf8 = out.Utf8();
         std::set<std::string_view> written;
-        auto modelled = [&](std::string_view name, const RawGroups* kept) {
+        auto modelled = [&](std::string_view name) {
             if (name == "$ACADVER")
                 out.Group(1, file ? std::string_view(file->version) : std::string_view("AC1015"));
             else if (name == "$DWGCODEPAGE")
-                out.Group(3, utf8 && kept ? std::string_view(kept->front().value) : std::string_view("ANSI_1251"));
+                out.Group(3, std::string_view(out.Page().Name()));
             else if (name == "$HANDSEED")
                 out.Hex(5, doc.HandleSeed());
+            else if (Unresolved(name))
+                return false;
             else if (name == "$CLAYER")
                 out.Group(8, doc.ActiveLayer().Name());
             else if (name == "$TEXTSTYLE")
@@ -356,20 +363,35 @@ struct Writer {
         if (file)
             for (const auto& [name, groups] : file->header) {
                 out.Group(9, name);
-                if (!modelled(name, groups.empty() ? nullptr : &groups))
+                if (!modelled(name))
                     out.Raw(groups);
                 written.insert(name);
             }
+        // A file's drawing gains only what its version needs and what a command set: another program
+        // reads a variable's absence as its own default (no $MEASUREMENT: imperial).
+        const auto changed = [&](const std::string& name) {
+            if (!file || name == "$ACADVER" || name == "$DWGCODEPAGE" || name == "$HANDSEED")
+                return true;
+            if (name == "$CLAYER")
+                return doc.ActiveLayer().Name() != u"0";
+            if (name == "$TEXTSTYLE")
+                return !SameName(doc.ActiveTextStyle().Name(), QStringLiteral("Standard"));
+            if (name == "$DIMSTYLE")
+                return !SameName(doc.ActiveDimStyle().Name(), QStringLiteral("Standard"));
+            if (name == "$INSBASE")
+                return doc.insBase != Point3{};
+            return doc.VariableSet(name.c_str() + 1);
+        };
         std::vector<std::string> names = {"$ACADVER",   "$DWGCODEPAGE", "$HANDSEED", "$CLAYER",
                                           "$TEXTSTYLE", "$DIMSTYLE",    "$INSBASE"};
         for (const HeaderVar& v : HeaderVars)
             names.push_back("$" + std::string(v.name));
         for (const std::string& name : names) {
-            if (written.contains(name))
+            if (written.contains(name) || !changed(name))
                 continue;
             const std::size_t mark = out.Buffer().size();
             out.Group(9, name);
-            if (!modelled(name, nullptr))
+            if (!modelled(name))
                 out.Buffer().resize(mark);
         }
         out.Group(0, "ENDSEC");
@@ -411,12 +433,12 @@ struct Writer {
                 kind = &k;
         const std::string nameText(name);
         const char* type = nameText.c_str();
-        std::size_t count = kind              ? doc.TableOf(*kind).Items().size()
+        std::size_t count = kind              ? doc.TableOf(*kind).Items().size() + (kept ? kept->records.size() : 0)
                             : kept            ? kept->records.size()
                             : name == "VPORT" ? 1
                                               : 0;
         std::uint64_t head = ownHead;
-        if (kept) {
+        if (kept && !kept->head.empty()) {
             head = KeptHead(kept->head, count);
         } else {
             TableHead(type, ownHead, count);
@@ -426,7 +448,7 @@ struct Writer {
         if (!kind) {
             if (kept) {
                 for (const RawGroups& r : kept->records)
-                    out.Raw(r);
+                    KeptRecord(r, head);
             } else if (name == "VPORT") {
                 out.Group(0, "VPORT");
                 out.Hex(5, Own(oVportRecord));
@@ -446,7 +468,37 @@ struct Writer {
         }
         for (const Ptr<Record>& r : doc.TableOf(*kind).Items())
             WriteRecord(*kind, *r, head);
+        if (kept) // records the model does not hold (a shape file's nameless style)
+            for (const RawGroups& r : kept->records)
+                KeptRecord(r, head);
         out.Group(0, "ENDTAB");
+    }
+
+    // A record of a table the model does not hold, as read; one of release 12 gains its owner and the
+    // subclass markers of the version written.
+    void KeptRecord(const RawGroups& r, std::uint64_t table)
+    {
+        if (Has(r, 100) || r.empty()) {
+            out.Raw(r);
+            return;
+        }
+        static constexpr std::pair<std::string_view, const char*> Markers[] = {
+            {"VPORT", "AcDbViewportTableRecord"},
+            {"VIEW", "AcDbViewTableRecord"},
+            {"UCS", "AcDbUCSTableRecord"},
+            {"STYLE", "AcDbTextStyleTableRecord"}};
+        out.Raw(r.front());
+        for (const RawGroup& g : r)
+            if (g.code == 5)
+                out.Raw(g);
+        out.Hex(330, table);
+        out.Group(100, "AcDbSymbolTableRecord");
+        for (const auto& [type, marker] : Markers)
+            if (r.front().value == type)
+                out.Group(100, marker);
+        for (std::size_t k = 1; k < r.size(); ++k)
+            if (r[k].code != 5)
+                out.Raw(r[k]);
     }
 
     void WriteRecord(TableKind kind, const Record& r, std::uint64_t table)
@@ -461,7 +513,8 @@ struct Writer {
             double total = 0;
             for (double d : lt.pattern)
                 total += std::abs(d);
-            out.Group(40, total);
+            // The file's own total (2.54 for dashes that add up to 2.541) while its pattern stays.
+            out.Group(40, lt.elementsPattern == lt.pattern && lt.fileLength > 0 ? lt.fileLength : total);
             if (!lt.elements.empty() && lt.elementsPattern == lt.pattern) {
                 out.Raw(lt.elements);
             } else {
@@ -528,7 +581,7 @@ struct Writer {
             out.Group(100, "AcDbEntity");
             if (b.IsPaperSpace())
                 out.Int(67, 1);
-            out.Group(8, "0");
+            out.Group(8, b.beginLayer);
             out.Group(100, marker);
         };
         for (const Ptr<Record>& r : doc.Blocks().Items()) {
@@ -539,7 +592,7 @@ struct Writer {
             out.Int(70, (b.fileFlags & ~1) | (b.Name().startsWith(u'*') && !b.IsLayout() ? 1 : 0));
             out.Point(10, b.origin);
             out.Group(3, b.Name());
-            out.Group(1, "");
+            out.Group(1, b.xrefPath);
             out.Raw(b.beginKept);
             // The spaces' entities go to ENTITIES; other layouts keep theirs here.
             if (!space)
@@ -669,7 +722,7 @@ std::string WriteDxf(Document& doc)
     std::size_t entities = 0;
     doc.ForEachEntity([&](const Entity&) { ++entities; });
     const DxfFileParts* file = doc.file.get();
-    Writer w{doc, DxfWriter(8192 + entities * 256, file && file->version >= "AC1021"), file};
+    Writer w{doc, DxfWriter(8192 + entities * 256, file ? &file->codePage : nullptr), file};
     DxfWriter& o = w.out;
     w.Header();
     o.Group(0, "SECTION");
@@ -741,24 +794,7 @@ std::uint64_t DxfGroup::Handle() const
 
 QString DxfGroup::Text() const
 {
-    const bool ascii = std::ranges::all_of(value, [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; });
-    if (ascii)
-        return QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size()));
-    QString s;
-    if (readUtf8) {
-        s = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-    } else {
-        s.reserve(static_cast<qsizetype>(value.size()));
-        for (const char c : value)
-            s += QChar(Cp1251Char(static_cast<unsigned char>(c)));
-    }
-    for (qsizetype i = s.indexOf(QLatin1StringView("\\U+")); i >= 0; i = s.indexOf(QLatin1StringView("\\U+"), i + 1)) {
-        bool ok = false;
-        const char16_t u = static_cast<char16_t>(s.mid(i + 3, 4).toUInt(&ok, 16));
-        if (ok && s.size() >= i + 7)
-            s.replace(i, 7, QChar(u));
-    }
-    return s;
+    return (readPage ? *readPage : NewDrawingPage()).Decode(value);
 }
 
 namespace {
@@ -818,14 +854,22 @@ RawGroup RawOf(const DxfGroup& g)
     return {g.code, std::string(g.value)};
 }
 
+// The groups every entity has in its AcDbEntity subclass: layer, line type, colour, weight, line-type
+// scale, space.
+bool IsCommonCode(int code)
+{
+    return code == 8 || code == 6 || code == 62 || code == 370 || code == 48 || code == 67 || code == 410;
+}
+
 // One entity's groups (from its 0 group to the next 0 group) into a new entity of its kind, or a kept
 // entity for a kind the model does not hold. The common groups are read from the AcDbEntity subclass
 // (from everywhere in a file without subclasses); what the kind does not read is kept with its
-// subclass. The handle and the paper space flag go to the pointers given.
-Ptr<Entity> ReadEntityGroups(std::span<const DxfGroup> g, std::uint64_t* handle, bool* paper)
+// subclass. The handle and the paper space flag go to the pointers given. asRead: kept as read, whatever
+// its kind.
+Ptr<Entity> ReadEntityGroups(std::span<const DxfGroup> g, std::uint64_t* handle, bool* paper, bool asRead = false)
 {
     const std::string_view type = g[0].value;
-    const EntityKind* kind = KindOf(type);
+    const EntityKind* kind = asRead ? nullptr : KindOf(type);
     Ptr<Entity> e = kind ? kind->make() : KeptEntity::MakeOther(type);
     const bool keepsAll = dynamic_cast<KeptEntity*>(e.get()) != nullptr;
     std::string_view marker;
@@ -865,7 +909,14 @@ Ptr<Entity> ReadEntityGroups(std::span<const DxfGroup> g, std::uint64_t* handle,
         const bool common = !marked || marker == "AcDbEntity" || (x.code == 39 && !keepsAll);
         if (common && e->ReadCommonDxf(x))
             continue;
+        // Other writers (LibreCAD) put the layer, colour, line type and weight after the kind's marker:
+        // a kind the host knows takes them there too, unless its own groups use the code.
+        const bool elsewhere = !common && kind && IsCommonCode(x.code);
+        if (elsewhere && keepsAll && e->ReadCommonDxf(x))
+            continue;
         if ((keepsAll || !marked || marker != "AcDbEntity") && e->ReadDxf(x))
+            continue;
+        if (elsewhere && e->ReadCommonDxf(x))
             continue;
         e->EnsureKept().groups.emplace_back(std::string(marker), RawOf(x));
     }
@@ -907,19 +958,26 @@ public:
     void Run()
     {
         Parse();
-        // The version decides the encoding before any text is read.
-        readUtf8 = false;
-        std::string_view version;
-        for (std::size_t k = 0; k + 1 < groups_.size() && k < 64; ++k)
+        // The version and the code page decide how texts read, before any is read.
+        std::string_view version = "AC1009", page = "ANSI_1251"; // a file without them is of release 12 or older
+        for (std::size_t k = 0; k + 1 < groups_.size() && !SectionEnd(k); ++k)
             if (groups_[k].code == 9 && groups_[k].value == "$ACADVER")
                 version = groups_[k + 1].value;
-        readUtf8 = version >= "AC1021";
-        // Drawings of AutoCAD 2000 and later keep what the model does not hold; older ones are written
-        // as the host's own version, which holds what they hold.
-        if (version >= "AC1015") {
-            doc_.file = std::make_unique<DxfFileParts>();
-            doc_.file->version = std::string(version);
-        }
+            else if (groups_[k].code == 9 && groups_[k].value == "$DWGCODEPAGE")
+                page = groups_[k + 1].value;
+        version_ = version;
+        doc_.file = std::make_unique<DxfFileParts>();
+        // Older drawings are written as the host's own version, which holds what they hold but for a
+        // few header variables.
+        doc_.file->version = version < "AC1015" ? std::string("AC1015") : std::string(version);
+        // Some writers (FreeCAD) put UTF-8 into an older file whatever page it names: texts that all
+        // read as UTF-8 are taken so, and written back so.
+        doc_.file->codePage = DxfCodePage(page, version >= "AC1021" || AllUtf8());
+        struct Page {
+            const DxfCodePage* was = readPage;
+            ~Page() { readPage = was; }
+        } restore;
+        readPage = &doc_.file->codePage;
         ReserveFileHandles();
         struct Undefer {
             Document& doc;
@@ -958,15 +1016,17 @@ public:
         if (!end)
             Incomplete(QStringLiteral("the file has no end-of-file mark"));
         Renumber();
-        // An older drawing is written as the host's own version: what it cannot keep is named.
-        if (!doc_.file && (leftVariables_ || leftRecords_))
-            WriteCommandLine(QStringLiteral("\nThe drawing of version %1 is written as AC1015; left out: %2 header "
-                                            "variables, %3 view, viewport and UCS records.\n")
-                                 .arg(version.empty()
-                                          ? QStringLiteral("AC1009")
-                                          : QString::fromLatin1(version.data(), static_cast<qsizetype>(version.size())))
-                                 .arg(leftVariables_)
-                                 .arg(leftRecords_));
+        // An older or binary drawing is written as the host's own text: so it says, with what the
+        // version written cannot hold.
+        if (version_ < "AC1015" || binary_) {
+            const QString read = QString::fromLatin1(version_.data(), static_cast<qsizetype>(version_.size()));
+            QString said = binary_ ? QStringLiteral("\nThe binary drawing of version %1 is written as text DXF of version %2")
+                                         .arg(read, QString::fromStdString(doc_.file->version))
+                                   : QStringLiteral("\nThe drawing of version %1 is written as AC1015").arg(read);
+            if (!left_.isEmpty())
+                said += QStringLiteral("; left out: ") + left_.join(QStringLiteral(", "));
+            WriteCommandLine(said + QStringLiteral(".\n"));
+        }
         if (const QStringList ring = BlockCycle(doc_); !ring.isEmpty())
             Raise(ErrFile, QStringLiteral("DXF: damaged drawing: the block %1 contains itself (%2)")
                                .arg(ring.front(), ring.join(QStringLiteral(" -> "))));
@@ -987,9 +1047,12 @@ private:
     void ReserveFileHandles()
     {
         std::uint64_t seed = 1;
+        bool dimStyle = false;
         for (std::size_t k = 0; k < groups_.size(); ++k) {
             const DxfGroup& g = groups_[k];
-            if (g.code != 5 && g.code != 105)
+            if (g.code == 0)
+                dimStyle = g.value == "DIMSTYLE";
+            if ((g.code != 5 || dimStyle) && g.code != 105)
                 continue;
             std::uint64_t h = 0;
             const auto r = std::from_chars(g.value.data(), g.value.data() + g.value.size(), h, 16);
@@ -1040,6 +1103,14 @@ private:
             }
             return h;
         };
+        // Release 12's records of the tables the model does not hold may have none.
+        for (DxfFileParts::Table& t : doc_.file->tables)
+            for (RawGroups& r : t.records)
+                if (!HandleIn(r) && !r.empty()) {
+                    const std::uint64_t h = fix(0);
+                    std::erase_if(r, [](const RawGroup& g) { return g.code == 5; });
+                    r.insert(r.begin() + 1, RawGroup{5, HexText(h)});
+                }
         for (TableKind kind : AllTables)
             for (const Ptr<Record>& r : doc_.TableOf(kind).Items()) {
                 r->SetHandle(fix(r->Handle()));
@@ -1066,6 +1137,17 @@ private:
 
     void Parse()
     {
+        if (IsBinaryDxf(QByteArrayView(text_.data(), static_cast<qsizetype>(text_.size())))) {
+            binary_ = true;
+            std::vector<BinaryDxfGroup> read;
+            ReadBinaryDxf(QByteArrayView(text_.data(), static_cast<qsizetype>(text_.size())), binaryValues_, read);
+            groups_.reserve(read.size());
+            for (const BinaryDxfGroup& g : read)
+                groups_.push_back({g.code, std::string_view(binaryValues_).substr(g.offset, g.size)});
+            if (groups_.empty())
+                Raise(ErrFile, QStringLiteral("DXF: the file is empty"));
+            return;
+        }
         std::size_t pos = 0;
         auto line = [&]() -> std::optional<std::string_view> {
             if (pos >= text_.size())
@@ -1101,6 +1183,27 @@ private:
             Raise(ErrFile, QStringLiteral("DXF: the file is empty"));
     }
 
+    // Whether the values beyond ASCII are all UTF-8, and there are some.
+    bool AllUtf8() const
+    {
+        bool some = false;
+        for (const DxfGroup& g : groups_) {
+            const std::string_view v = g.value;
+            for (std::size_t k = 0; k < v.size();) {
+                const auto b = static_cast<unsigned char>(v[k]);
+                const std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
+                if (n == 0 || k + n > v.size())
+                    return false;
+                for (std::size_t c = 1; c < n; ++c)
+                    if ((static_cast<unsigned char>(v[k + c]) & 0xC0) != 0x80)
+                        return false;
+                some = some || n > 1;
+                k += n;
+            }
+        }
+        return some;
+    }
+
     bool SectionEnd(std::size_t i) const { return groups_[i].code == 0 && groups_[i].value == "ENDSEC"; }
 
     // A section the model does not read, kept whole (CLASSES, THUMBNAILIMAGE ...).
@@ -1129,6 +1232,10 @@ private:
             const std::string_view full = groups_[i].value;
             const std::string_view name = full.empty() ? full : full.substr(1);
             ++i;
+            if (version_ < "AC1015" && std::ranges::find(OlderOnlyVariables, name) != std::end(OlderOnlyVariables)) {
+                left_ << QString::fromLatin1(full.data(), static_cast<qsizetype>(full.size()));
+                continue;
+            }
             if (f) {
                 RawGroups value;
                 for (std::size_t k = i; k < groups_.size() && groups_[k].code != 9 && groups_[k].code != 0; ++k)
@@ -1155,7 +1262,6 @@ private:
                 continue;
             } else if (name == "ACADVER" || name == "DWGCODEPAGE") {
             } else if (std::ranges::none_of(HeaderVars, [&](const HeaderVar& v) { return name == v.name; })) {
-                leftVariables_ += f ? 0 : 1;
             } else
                 for (const HeaderVar& v : HeaderVars)
                     if (name == v.name) {
@@ -1203,21 +1309,30 @@ private:
                     for (const DxfGroup& x : g)
                         if (x.code == 2)
                             name = std::string(x.value);
-                    table = &f->tables.emplace_back(DxfFileParts::Table{name, Raw(g), {}});
+                    // Release 12's heads have no handle: the host writes its own.
+                    const bool own = version_ < "AC1012" &&
+                                     std::ranges::any_of(TableNames, [&](const TableName& t) { return name == t.name; });
+                    table = &f->tables.emplace_back(DxfFileParts::Table{name, own ? RawGroups{} : Raw(g), {}});
                 }
             } else if (type == "ENDTAB") {
                 table = nullptr;
+            } else if (type == "STYLE" && table && NamelessRecord(g)) {
+                // A shape file's style: complex line types point at it by its handle.
+                table->records.push_back(Raw(g));
             } else if (type == "LAYER" || type == "STYLE" || type == "LTYPE" || type == "DIMSTYLE" || type == "APPID" ||
                        type == "BLOCK_RECORD") {
                 TableRecord(type, g);
             } else if (table) {
                 table->records.push_back(Raw(g));
-            } else if (!doc_.file) {
-                ++leftRecords_;
             }
         }
         Activate();
         return i + 1;
+    }
+
+    static bool NamelessRecord(std::span<const DxfGroup> g)
+    {
+        return std::ranges::none_of(g, [](const DxfGroup& x) { return x.code == 2 && !x.value.empty(); });
     }
 
     void TableRecord(std::string_view type, std::span<const DxfGroup> g)
@@ -1255,7 +1370,8 @@ private:
                 r->kept.push_back(RawOf(x));
                 continue;
             }
-            if (!marked && (x.code == 5 || x.code == 105)) {
+            // A dimension style's handle is its group 105; its 5 (release 14 and older) names an arrow block.
+            if (!marked && (x.code == 105 || (x.code == 5 && kind != TableKind::DimStyles))) {
                 handle = x.Handle();
                 continue;
             }
@@ -1353,6 +1469,8 @@ private:
             }
             if (x.code == 3)
                 lt.description = x.Text();
+            if (x.code == 40)
+                lt.fileLength = x.Double();
             return x.code == 3 || x.code == 72 || x.code == 73 || x.code == 40;
         }
         default:
@@ -1362,12 +1480,19 @@ private:
 
     void Activate()
     {
+        auto unresolved = [&](const char* var, const QString& read, const Record& active) {
+            if (!read.isEmpty() && !SameName(read, active.Name()))
+                doc_.file->unresolved[var] = active.Name();
+        };
         if (auto* l = doc_.Layers().FindAs<Layer>(layer_))
             doc_.SetActiveLayer(l);
         if (auto* s = doc_.TextStyles().FindAs<TextStyle>(textStyle_))
             doc_.SetActiveTextStyle(s);
         if (auto* d = doc_.DimStyles().FindAs<DimStyle>(dimStyle_))
             doc_.SetActiveDimStyle(d);
+        unresolved("$CLAYER", layer_, doc_.ActiveLayer());
+        unresolved("$TEXTSTYLE", textStyle_, doc_.ActiveTextStyle());
+        unresolved("$DIMSTYLE", dimStyle_, doc_.ActiveDimStyle());
     }
 
     std::size_t Blocks(std::size_t i)
@@ -1383,6 +1508,7 @@ private:
             std::uint64_t begin = 0;
             std::int32_t flags = 0;
             RawGroups kept;
+            QString layer = QStringLiteral("0"), xref;
             bool marked = false, owned = false;
             for (std::size_t k = 1; k < g.size(); ++k) {
                 const DxfGroup& x = g[k];
@@ -1409,9 +1535,13 @@ private:
                     owned = true;
                     break;
                 case 8:
+                    layer = x.Text();
+                    break;
+                case 1:
+                    xref = x.Text();
+                    break;
                 case 67:
                 case 3:
-                case 1:
                     break;
                 default:
                     kept.push_back(RawOf(x));
@@ -1420,6 +1550,11 @@ private:
             }
             if (name.isEmpty())
                 Raise(ErrFile, QStringLiteral("DXF: a block definition without a name"));
+            // Release 12 names the spaces' blocks $MODEL_SPACE and $PAPER_SPACE.
+            if (version_ < "AC1012" && name.startsWith(u'$'))
+                for (const Block* space : {&doc_.ModelSpace(), &doc_.PaperSpace()})
+                    if (SameName(name.mid(1), space->Name().mid(1)))
+                        name = space->Name();
             auto* block = static_cast<Block*>(doc_.Blocks().Ensure(name));
             if (block->Name() != name)
                 block->Rename(name);
@@ -1427,6 +1562,8 @@ private:
             block->beginHandle = begin;
             block->fileFlags = flags;
             block->beginKept = std::move(kept);
+            block->beginLayer = layer;
+            block->xrefPath = xref;
             const bool space = block == &doc_.ModelSpace() || block == &doc_.PaperSpace();
             i = Entities(i, space ? nullptr : block, "ENDBLK");
             if (i > groups_.size() || groups_[i - 1].value != "ENDBLK")
@@ -1478,7 +1615,20 @@ private:
                 continue;
             }
             bool paper = false;
-            Ptr<Entity> e = ReadEntityGroups(g, &handle, &paper);
+            Ptr<Entity> e;
+            bool ended = false;
+            if (type == "SPLINE") {
+                // A spline the host cannot make a curve of stays as the file holds it.
+                try {
+                    e = ReadEntityGroups(g, &handle, &paper);
+                    e->EndReadDxf();
+                    ended = true;
+                } catch (const automation::Exception&) {
+                    e = ReadEntityGroups(g, &handle, &paper, true);
+                }
+            } else {
+                e = ReadEntityGroups(g, &handle, &paper);
+            }
             for (const XDataRecord& r : e->XData())
                 doc_.RegApps().Ensure(r.app);
             e->SetCommon(Intern(e->Layer()), Intern(e->Linetype()), e->Color(), e->Lineweight(), e->LinetypeScale(),
@@ -1490,7 +1640,8 @@ private:
             closeLast();
             Block& target = into ? *into : paper ? doc_.PaperSpace() : doc_.ModelSpace();
             Entity* added = last = target.Append(std::move(e), handle);
-            added->EndReadDxf();
+            if (!ended)
+                added->EndReadDxf();
         }
         closeLast();
         return i + 1;
@@ -1521,8 +1672,11 @@ private:
     std::vector<DxfGroup> groups_;
     QHash<QString, QString> names_;
     QString layer_, textStyle_, dimStyle_;
-    int leftVariables_ = 0, leftRecords_ = 0; // of an older drawing, not kept
-    int unterminated_ = 0;                    // polylines without their SEQEND
+    std::string_view version_;
+    bool binary_ = false;
+    std::string binaryValues_; // a binary file's values as text, which its groups point into
+    QStringList left_; // the header variables of an older drawing that its new version cannot hold
+    int unterminated_ = 0; // polylines without their SEQEND
 };
 
 } // namespace
@@ -1568,14 +1722,14 @@ std::vector<DxfGroup> FollowCopies(std::vector<DxfGroup> groups, const CopyHandl
 
 Ptr<Entity> CopyEntityDxf(const Entity& e, const CopyHandles& handles)
 {
-    DxfWriter out(1024, true);
+    DxfWriter out(1024, &DxfCodePage::Utf8());
     WriteEntityDxf(out, e, 0, false);
     std::deque<std::string> texts;
     const std::vector<DxfGroup> groups = FollowCopies(GroupsOf(out.Text()), handles, texts);
     struct Encoding {
-        bool was = readUtf8;
-        Encoding() { readUtf8 = true; }
-        ~Encoding() { readUtf8 = was; }
+        const DxfCodePage* was = readPage;
+        Encoding() { readPage = &DxfCodePage::Utf8(); }
+        ~Encoding() { readPage = was; }
     } utf8;
     Ptr<Entity> copy;
     for (std::size_t i = 0; i < groups.size();) {

@@ -3,20 +3,22 @@
 // kinds' list that maps DXF entity names and creating members to entity classes.
 
 #include "host/Document.h"
+#include "host/DxfCodePage.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 namespace host {
 
-// Writes group code / value line pairs; texts are written in ASCII with \U+XXXX for other characters.
+// Writes group code / value line pairs; texts in the file's code page (a new drawing's without one).
 class DxfWriter {
 public:
-    explicit DxfWriter(std::size_t reserve = 1 << 16, bool utf8 = false) : utf8_(utf8) { out_.reserve(reserve); }
+    explicit DxfWriter(std::size_t reserve = 1 << 16, const DxfCodePage* page = nullptr);
     void Group(int code, std::string_view value);
     void Group(int code, const QString& value);
     void Group(int code, const char* value) { Group(code, std::string_view(value)); }
@@ -25,6 +27,7 @@ public:
     void Hex(int code, std::uint64_t handle); // a handle
     void Point(int code, const Point3& p);    // code, code + 10, code + 20
     void Point2(int code, const Point3& p);   // code, code + 10
+    void XData(const XDataRecord& record); // its 1001 group and its items
     void Raw(const RawGroup& g) { Group(g.code, std::string_view(g.value)); }
     void Raw(const RawGroups& groups)
     {
@@ -33,12 +36,15 @@ public:
     }
     const std::string& Text() const { return out_; }
     std::string& Buffer() { return out_; }
-    bool Utf8() const { return utf8_; }
+    const DxfCodePage& Page() const { return *page_; }
 
 private:
     std::string out_;
-    bool utf8_; // texts in UTF-8 (AutoCAD 2007 and later), else in the drawing's code page
+    const DxfCodePage* page_;
 };
+
+// A handle as the writer writes it ("1A").
+std::string HexText(std::uint64_t handle);
 
 // A real as the writer writes it ("1.0", "0.25", "1e+20").
 std::string DxfNumber(double value);
@@ -63,8 +69,12 @@ struct DxfFileParts {
         RawGroups head;
         std::vector<RawGroups> records; // of the tables the model does not hold (VPORT, VIEW, UCS)
     };
-    std::string version; // $ACADVER as read
+    std::string version; // $ACADVER as written: as read, or AC1015 for an older file
+    DxfCodePage codePage; // of the texts, as read
     std::vector<std::pair<std::string, RawGroups>> header;
+    // $CLAYER, $TEXTSTYLE, $DIMSTYLE that named no record, with the record active instead: written
+    // as read while that one stays active.
+    std::map<std::string, QString> unresolved;
     RawGroups classes;
     std::vector<Table> tables;
     RawGroups objects;

@@ -116,6 +116,11 @@ public:
     // The four corners of the text's box in its object coordinate system: lower left, lower right,
     // upper right, upper left.
     std::array<Point3, 4> Corners() const;
+    // A multiline text standing for it (a multiple-line attribute) stands where its justification
+    // says: at this attachment (1 top left .. 9 bottom right, the baseline ones at the bottom) of the
+    // insertion point (left, aligned and fitted texts) or the alignment point, in its own system.
+    std::int32_t Attachment() const;
+    const Point3& AttachmentPoint() const;
     bool HasOcs() const override { return true; }
     double Elevation() const override { return insertionPoint.z; }
     void ChangeOcs(const OcsChange& change) override;
@@ -156,6 +161,15 @@ public:
     QString dimStyle; // as a file names it; empty: the drawing's current one
     std::int32_t hookDirection = 1, hookline = 0;
     double textHeight = 0, textWidth = 0;
+    // A file's leader: its ACAD override record (DIMCLRD, DIMSCALE, DIMGAP ...) as read, written back
+    // with what a command changed of the arrowhead; which of groups 75, 40 and 41 the file had.
+    struct FileForm {
+        std::optional<XDataRecord> style;
+        double arrowheadSize = 2.5;
+        std::int32_t arrowheadType = 0;
+        bool hookline = false, textHeight = false, textWidth = false;
+    };
+    std::unique_ptr<FileForm> file;
     // Takes the annotation argument of AddLeader: nothing, or an entity of the three kinds.
     void SetAnnotation(const Variant& annotation);
     Entity* AnnotationEntity() const; // null when none or erased
@@ -175,6 +189,7 @@ protected:
 
 private:
     std::int32_t ArrowTypeOf(const QString& blockHandle) const;
+    void WriteFileStyle(DxfWriter& out) const;
 };
 
 // One edge of a hatch boundary: a line (start, end) or an arc (centre, radius, angles in radians,

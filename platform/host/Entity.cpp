@@ -551,22 +551,8 @@ void Entity::WriteCommonDxf(DxfWriter& out, std::uint64_t ownerHandle, bool pape
 
 void Entity::WriteXDataDxf(DxfWriter& out) const
 {
-    for (const XDataRecord& r : XData()) {
-        out.Group(1001, r.app);
-        for (const XDataItem& item : r.items) {
-            const std::int16_t code = item.code;
-            if (code >= 1010 && code <= 1013) {
-                const auto c = item.value.ToDoubles();
-                out.Point(code, {c[0], c[1], c[2]});
-            } else if (code >= 1040 && code <= 1042) {
-                out.Group(code, item.value.ToDouble());
-            } else if (code == 1070 || code == 1071) {
-                out.Int(code, item.value.ToInt());
-            } else {
-                out.Group(code, item.value.ToString());
-            }
-        }
-    }
+    for (const XDataRecord& r : XData())
+        out.XData(r);
 }
 
 } // namespace host

@@ -106,9 +106,9 @@ bool KeptEntity::Closed() const
     return (type != 24 && dxfName_ != "POLYLINE") || (flags >= 0 && flags < 65536 && (static_cast<int>(flags) & 1) != 0);
 }
 
-std::vector<KeptEntity::Vertex> KeptEntity::Vertices() const
+void KeptEntity::Vertices(std::vector<Vertex>& vertices) const
 {
-    std::vector<Vertex> vertices;
+    vertices.clear();
     if (kind_ == 0) {
         for (std::size_t i = 0; i < groups_.size(); ++i) {
             const Group& g = groups_[i];
@@ -121,7 +121,7 @@ std::vector<KeptEntity::Vertex> KeptEntity::Vertices() const
         // Meshes are not a line through their vertices; a spline-fit polyline shows its fit, not its frame.
         const int flags = static_cast<int>(std::clamp(Value(70), 0.0, 65535.0));
         if (flags & (16 | 64))
-            return vertices;
+            return;
         for (const Ptr<Entity>& f : followers_) {
             const auto* v = static_cast<const KeptEntity*>(f.get()); // only vertices are adopted
             if (static_cast<int>(std::clamp(v->Value(70), 0.0, 65535.0)) & 16)
@@ -129,7 +129,6 @@ std::vector<KeptEntity::Vertex> KeptEntity::Vertices() const
             vertices.push_back({{v->Value(10), v->Value(20), v->Value(30)}, v->Value(42)});
         }
     }
-    return vertices;
 }
 
 Ocs KeptEntity::PlaneOf(double& elevation) const
@@ -371,12 +370,32 @@ template <class F> void KeptEntity::ForEachPoint(F&& f) const
 
 void KeptEntity::Transform(const Affine& m)
 {
+    // A polyline's vertices lie in its own plane: through the world and back into the plane, which a
+    // turn about the world's Z turns when it is tilted.
+    double elevation = 0;
+    const Ocs plane = kind_ == 0 ? PlaneOf(elevation) : Ocs();
+    Ocs turned = plane;
+    if (!plane.IsWorld()) {
+        Point3 n{Value(210, 0), Value(220, 0), Value(230, 1)};
+        if (m.rotation != 0 && (n.x != 0 || n.y != 0)) {
+            const double c = std::cos(m.rotation), s = std::sin(m.rotation);
+            n = {n.x * c - n.y * s, n.x * s + n.y * c, n.z};
+            for (Group& g : groups_)
+                if (g.code == 210 || g.code == 220)
+                    Set(g, g.code == 210 ? n.x : n.y);
+        }
+        turned = Ocs(n);
+    }
+    double newElevation = elevation;
     ForEachPoint([&](Group* x, Group* y, Group* z, bool direction) {
         Point3 p{x->number, y->number, z ? z->number : 0.0};
         if (direction) {
             // Directions turn and scale with the map but do not move: the map applied to the vector.
             const Point3 o = m.Apply({}), q = m.Apply(p);
             p = {q.x - o.x, q.y - o.y, p.z * m.scale};
+        } else if (!plane.IsWorld()) {
+            p = turned.FromWorld(m.Apply(plane.ToWorld({p.x, p.y, elevation})));
+            newElevation = p.z;
         } else {
             p = m.Apply(p);
         }
@@ -385,6 +404,14 @@ void KeptEntity::Transform(const Affine& m)
         if (z)
             Set(*z, p.z);
     });
+    if (newElevation != elevation) {
+        const auto at = std::ranges::find_if(groups_, [](const Group& g) { return g.code == 38; });
+        if (at != groups_.end())
+            Set(*at, newElevation);
+        else
+            groups_.insert(std::ranges::find_if(groups_, [](const Group& g) { return g.code == 10; }),
+                           NumberGroup(38, newElevation));
+    }
     // Text heights and widths, polyline widths scale with the map; a text's own angle turns with it.
     const std::int32_t type = EntityType();
     if (type != 21 && type != 24)
@@ -397,8 +424,11 @@ void KeptEntity::Transform(const Affine& m)
     }
 }
 
-double KeptEntity::DistanceTo(const Point3& p) const
+double KeptEntity::DistanceTo(const Point3& world) const
 {
+    // In a polyline's own plane (a tilted one seen from above is taken as it is).
+    double elevation = 0;
+    const Point3 p = kind_ == 0 ? PlaneOf(elevation).FromWorld(world) : world;
     double best = std::numeric_limits<double>::infinity();
     std::optional<Point3> previous, first;
     ForEachPoint([&](Group* x, Group* y, Group*, bool direction) {
@@ -418,10 +448,12 @@ double KeptEntity::DistanceTo(const Point3& p) const
 void KeptEntity::Extents(Point3& lo, Point3& hi) const
 {
     bool any = false;
+    double elevation = 0;
+    const Ocs plane = kind_ == 0 ? PlaneOf(elevation) : Ocs();
     ForEachPoint([&](Group* x, Group* y, Group* z, bool direction) {
         if (direction)
             return;
-        const Point3 q{x->number, y->number, z ? z->number : 0.0};
+        const Point3 q = plane.ToWorld({x->number, y->number, z ? z->number : elevation});
         lo = any ? Point3{std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)} : q;
         hi = any ? Point3{std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)} : q;
         any = true;

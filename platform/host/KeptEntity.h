@@ -43,7 +43,7 @@ public:
         Point3 point;
         double bulge = 0;
     };
-    std::vector<Vertex> Vertices() const;
+    void Vertices(std::vector<Vertex>& out) const; // into the caller's room, kept from one to the next
     // The plane a polyline's vertices are given in (its object coordinate system, from its extrusion,
     // group 210) and its elevation in it; the world's for a 3D polyline and for other kinds.
     Ocs PlaneOf(double& elevation) const;

@@ -138,14 +138,22 @@ void Leader::WriteDxf(DxfWriter& out) const
     const bool annotated = AnnotationEntity() != nullptr; // an erased annotation leaves the leader bare
     out.Int(73, annotated ? annotationType : 3);
     out.Int(74, hookDirection);
-    out.Int(75, hookline);
-    out.Group(40, textHeight);
-    out.Group(41, textWidth);
+    // A file's leader gains none of these: another program reads their absence as its own default.
+    if (!file || file->hookline || hookline != 0)
+        out.Int(75, hookline);
+    if (!file || file->textHeight || textHeight != 0)
+        out.Group(40, textHeight);
+    if (!file || file->textWidth || textWidth != 0)
+        out.Group(41, textWidth);
     out.Int(76, static_cast<std::int64_t>(vertices.size()));
     for (const Point3& p : vertices)
         out.Point(10, p);
     if (annotated)
         out.Hex(340, annotation);
+    if (file) {
+        WriteFileStyle(out);
+        return;
+    }
     out.Group(1001, "ACAD");
     out.Group(1000, "DSTYLE");
     out.Group(1002, "{");
@@ -158,8 +166,52 @@ void Leader::WriteDxf(DxfWriter& out) const
     out.Group(1002, "}");
 }
 
+void Leader::WriteFileStyle(DxfWriter& out) const
+{
+    const bool size = arrowheadSize != file->arrowheadSize, arrow = arrowheadType != file->arrowheadType;
+    if (!file->style && !size && !arrow)
+        return;
+    XDataRecord r = file->style ? *file->style
+                                : XDataRecord{QStringLiteral("ACAD"),
+                                              {{1000, Variant(QStringLiteral("DSTYLE"))},
+                                               {1002, Variant(QStringLiteral("{"))},
+                                               {1002, Variant(QStringLiteral("}"))}}};
+    auto& items = r.items;
+    // The value that follows the variable's 1070 item: replaced, dropped (none), or added before the
+    // record's closing brace.
+    auto set = [&](std::int16_t var, std::optional<XDataItem> value, bool add) {
+        for (std::size_t i = 0; i + 1 < items.size(); ++i)
+            if (items[i].code == 1070 && items[i].value.ToInt() == var) {
+                if (value)
+                    items[i + 1] = *value;
+                else
+                    items.erase(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(i + 2));
+                return;
+            }
+        if (!value || !add)
+            return;
+        auto close = std::ranges::find_if(items.rbegin(), items.rend(), [](const XDataItem& x) {
+            return x.code == 1002 && x.value.ToString() == u"}";
+        });
+        const auto at = close == items.rend() ? items.end() : std::prev(close.base());
+        items.insert(items.insert(at, *value), XDataItem{1070, Variant::I2(var)});
+    };
+    if (size)
+        set(DimAsz, XDataItem{1040, Variant(arrowheadSize)}, true);
+    // The arrow's block by its handle in this drawing (a copy's lies in another).
+    const Block* block = ArrowBlock(*Doc(), arrowheadType);
+    std::optional<XDataItem> blockItem;
+    if (block)
+        blockItem = XDataItem{1005, Variant(QString::fromStdString(HexText(block->Handle())))};
+    if (arrow || block)
+        set(DimLdrBlk, blockItem, arrow);
+    out.XData(r);
+}
+
 bool Leader::ReadDxf(const DxfGroup& g)
 {
+    if (!file)
+        file = std::make_unique<FileForm>();
     switch (g.code) {
     case 71:
         type = (type % 2) + (g.Int() ? 2 : 0);
@@ -192,12 +244,15 @@ bool Leader::ReadDxf(const DxfGroup& g)
         return true;
     case 75:
         hookline = g.Int();
+        file->hookline = true;
         return true;
     case 40:
         textHeight = g.Double();
+        file->textHeight = true;
         return true;
     case 41:
         textWidth = g.Double();
+        file->textWidth = true;
         return true;
     case 76: // the count of vertices: the writer counts them
         return true;
@@ -222,7 +277,18 @@ std::int32_t Leader::ArrowTypeOf(const QString& blockHandle) const
 
 void Leader::EndReadDxf()
 {
-    const auto style = TakeXDataRecord(QStringLiteral("ACAD"));
+    if (!file)
+        file = std::make_unique<FileForm>();
+    struct Keep {
+        Leader& l;
+        ~Keep()
+        {
+            l.file->arrowheadSize = l.arrowheadSize;
+            l.file->arrowheadType = l.arrowheadType;
+        }
+    } keep{*this};
+    file->style = TakeXDataRecord(QStringLiteral("ACAD"));
+    const auto& style = file->style;
     if (!style)
         return;
     const auto& items = style->items;

@@ -8,6 +8,8 @@ namespace host {
 
 QString ShownText(const QString& text)
 {
+    if (!text.contains(u"%%"))
+        return text;
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] != u'%' || i + 2 >= text.size() || text[i + 1] != u'%') {

@@ -311,10 +311,12 @@ void Spline::EndReadDxf()
     const bool rational = std::ranges::any_of(r->weights, [](double w) { return w != 1; });
     if (r->fit.size() >= 2)
         c = geom::Spline::Interpolate(r->fit, r->startTangent, r->endTangent);
-    else if (r->degree == 3 && !rational)
-        c = geom::Spline::FromControlPoints(r->controls, r->knots);
+    else if (r->degree == 3 && !rational && (c = geom::Spline::FromControlPoints(r->controls, r->knots)))
+        ;
+    // Another degree, weights or knots that do not clamp its ends (pstoedit's uniform ones): a cubic
+    // through points along it.
     else if ((c = geom::Spline::Interpolate(SplinePoints(r->controls, r->knots, r->weights, r->degree), {}, {})))
-        r->approximated = true; // another degree or weights: a cubic through points along it
+        r->approximated = true;
     if (!c)
         Raise(ErrFile, QStringLiteral("SPLINE: its points make no curve"));
     curve = std::move(*c);

@@ -2,6 +2,7 @@
 // millimetre), line types from the drawing's definitions, line weights in millimetres, texts by the
 // host's extent rule, hatch patterns as their lines.
 
+#include "automation/SafeFile.h"
 #include "host/Arrowheads.h"
 #include "host/BlockReference.h"
 #include "host/Dimension.h"
@@ -13,6 +14,7 @@
 #include "host/Spline.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -35,17 +37,61 @@ void PutOne(std::string& s, std::string_view v)
 {
     s += v;
 }
+// Ten significant digits as printf's %.10g gives them; the usual magnitudes through one scaled
+// integer, as a picture has hundreds of thousands of numbers.
 void PutOne(std::string& s, double v)
 {
     if (v == 0 || !std::isfinite(v))
         v = 0; // no "-0"; a picture has no place for infinities
+    static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13};
+    static constexpr double Bounds[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    const double a = std::abs(v);
+    int e = -4; // 10^e <= a < 10^(e + 1)
+    while (e < 8 && a >= Bounds[e + 5])
+        ++e;
+    const double scaled = a * Powers[9 - e];
+    // Near a tie the product's own rounding could pick the other neighbour: the exact way then.
+    if (a >= 1e-4 && a < 1e9 && std::abs(scaled - std::floor(scaled) - 0.5) > 1e-5) {
+        auto n = static_cast<std::uint64_t>(std::llround(scaled));
+        if (n >= 10000000000ULL) { // rounded up to the next power
+            n /= 10;
+            ++e;
+        }
+        char digits[10];
+        for (int i = 9; i >= 0; --i, n /= 10)
+            digits[i] = char('0' + n % 10);
+        int last = 9; // the last digit shown: trailing zeros after the point go
+        while (last > e && last > 0 && digits[last] == '0')
+            --last;
+        char buf[32];
+        char* o = buf;
+        if (v < 0)
+            *o++ = '-';
+        if (e < 0) {
+            *o++ = '0';
+            *o++ = '.';
+            for (int i = -1; i > e; --i)
+                *o++ = '0';
+            for (int i = 0; i <= last; ++i)
+                *o++ = digits[i];
+        } else {
+            for (int i = 0; i <= last; ++i) {
+                if (i == e + 1)
+                    *o++ = '.';
+                *o++ = digits[i];
+            }
+        }
+        s.append(buf, o);
+        return;
+    }
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
     s.append(buf, r.ptr);
 }
 void PutOne(std::string& s, const Esc& e)
 {
-    s += e.text.toHtmlEscaped().toStdString();
+    const bool plain = std::ranges::none_of(e.text, [](QChar c) { return c == u'<' || c == u'>' || c == u'&' || c == u'"'; });
+    s += plain ? e.text.toStdString() : e.text.toHtmlEscaped().toStdString();
 }
 template <class... A> void Put(std::string& s, const A&... a)
 {
@@ -71,6 +117,14 @@ struct Pen {
     const QString* layer = nullptr;     // the layer it is on, layer 0 taking its block reference's
 };
 
+// What a stroke's attributes depend on.
+struct StrokeKey {
+    std::int32_t aci, weight;
+    const Linetype* linetype;
+    double linetypeScale, scale;
+    bool operator==(const StrokeKey&) const = default;
+};
+
 // The drawing-wide things every entity's picture needs, and the budget of block entities.
 struct Painter {
     Document& doc;
@@ -82,6 +136,16 @@ struct Painter {
     const Layer* layer = nullptr;
     const Linetype* linetype = nullptr;
     bool layerFound = false, linetypeFound = false;
+    QString faceStyle;
+    std::string face;
+    bool faceFound = false;
+    QString kindName;
+    enum { ByBlock, ByLayer, Own } kind = Own;
+    bool kindFound = false;
+    std::vector<KeptEntity::Vertex> vertices; // a polyline's, the room kept from one to the next
+    StrokeKey strokeKey{};
+    std::string stroke;
+    bool strokeFound = false;
     // The extents of what is drawn, in world coordinates.
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
 };
@@ -122,7 +186,7 @@ void Cover(Painter& p, const Frame& f, const Point3& q)
 // The points c + u cos t + v sin t for t from t0 through the sweep (either way): its ends and the
 // extremes of each world coordinate it passes. Circles, arcs, bulges and ellipses under any block map.
 void CoverEllipse(Painter& p, const Frame& f, const Point3& c, const Point3& u, const Point3& v, double t0,
-                  double sweep)
+                  double sweep, const std::array<Point3, 2>* ends = nullptr)
 {
     if (!std::isfinite(t0) || !std::isfinite(sweep))
         return;
@@ -133,21 +197,46 @@ void CoverEllipse(Painter& p, const Frame& f, const Point3& c, const Point3& u, 
     auto at = [&](double t) {
         Cover(p, f, c.x + u.x * std::cos(t) + v.x * std::sin(t), c.y + u.y * std::cos(t) + v.y * std::sin(t));
     };
-    at(t0);
-    at(t0 + sweep);
     const Affine& m = f.world;
-    // Where the world x (then y) of the curve turns: its derivative -U sin t + V cos t is zero.
+    // In the world, x = cx + U cos t + V sin t = cx + A cos(t - turn) with A = |(U, V)|: its extremes
+    // cx ± A where t is turn or turn + pi (likewise y).
     const double ux = m.a * u.x + m.b * u.y, vx = m.a * v.x + m.b * v.y;
     const double uy = m.d * u.x + m.e * u.y, vy = m.d * v.x + m.e * v.y;
-    for (const double turn : {std::atan2(vx, ux), std::atan2(vy, uy)})
-        for (const double t : {turn, turn + Pi})
-            if (sweep >= 2 * Pi || NormalizeAngle(t - t0) <= sweep)
-                at(t);
+    const double cx = m.a * c.x + m.b * c.y + m.c, cy = m.d * c.x + m.e * c.y + m.f;
+    const double ax = std::hypot(ux, vx), ay = std::hypot(uy, vy);
+    if (sweep >= 2 * Pi) {
+        p.x0 = std::min(p.x0, cx - ax);
+        p.x1 = std::max(p.x1, cx + ax);
+        p.y0 = std::min(p.y0, cy - ay);
+        p.y1 = std::max(p.y1, cy + ay);
+        return;
+    }
+    if (ends) {
+        Cover(p, f, (*ends)[0]);
+        Cover(p, f, (*ends)[1]);
+    } else {
+        at(t0);
+        at(t0 + sweep);
+    }
+    auto within = [&](double t) { return NormalizeAngle(t - t0) <= sweep; };
+    // Unturned (most entities), the extremes lie at the quarter turns.
+    const bool square = vx == 0 && uy == 0;
+    const double tx = square ? (ux >= 0 ? 0 : Pi) : std::atan2(vx, ux);
+    const double ty = square ? (vy >= 0 ? Pi / 2 : -Pi / 2) : std::atan2(vy, uy);
+    if (within(tx))
+        p.x1 = std::max(p.x1, cx + ax);
+    if (within(tx + Pi))
+        p.x0 = std::min(p.x0, cx - ax);
+    if (within(ty))
+        p.y1 = std::max(p.y1, cy + ay);
+    if (within(ty + Pi))
+        p.y0 = std::min(p.y0, cy - ay);
 }
 
-void CoverArc(Painter& p, const Frame& f, const Point3& c, double r, double t0, double sweep)
+void CoverArc(Painter& p, const Frame& f, const Point3& c, double r, double t0, double sweep,
+              const std::array<Point3, 2>* ends = nullptr)
 {
-    CoverEllipse(p, f, c, {r, 0, 0}, {0, r, 0}, t0, sweep);
+    CoverEllipse(p, f, c, {r, 0, 0}, {0, r, 0}, t0, sweep, ends);
 }
 
 // The map of a block reference: its block's coordinates to its owner's.
@@ -214,9 +303,17 @@ Pen Resolve(Painter& p, const Entity& e, const Frame& f)
     pen.weight = e.Lineweight() == -2   ? f.byBlock.weight
                  : e.Lineweight() == -1 ? (layer ? layer->lineweight : -3)
                                         : e.Lineweight();
-    if (Named(e.Linetype(), "ByBlock"))
+    // The kind of the last line type name is kept: neighbours mostly share it.
+    if (!p.kindFound || e.Linetype() != p.kindName) {
+        p.kindName = e.Linetype();
+        p.kindFound = true;
+        p.kind = Named(e.Linetype(), "ByBlock")                                   ? Painter::ByBlock
+                 : Named(e.Linetype(), "ByLayer") || e.Linetype().isEmpty() ? Painter::ByLayer
+                                                                              : Painter::Own;
+    }
+    if (p.kind == Painter::ByBlock)
         pen.linetype = f.byBlock.linetype;
-    else if (Named(e.Linetype(), "ByLayer") || e.Linetype().isEmpty())
+    else if (p.kind == Painter::ByLayer)
         pen.linetype = layer ? LinetypeOf(p, layer->linetype) : nullptr;
     else
         pen.linetype = LinetypeOf(p, e.Linetype());
@@ -232,13 +329,28 @@ double WeightMm(const Painter& p, std::int32_t weight)
 
 // The stroke attributes of a line of the pen: colour, width in millimetres, and the dash pattern of
 // its line type at the drawing's and the entity's line-type scale.
+void PutStrokeText(Painter& p, std::string& out, const Pen& pen, double k, double scale);
+
+// The last stroke's attributes are kept: neighbours mostly share their pen.
 void PutStroke(Painter& p, const Pen& pen, const Entity& e, const Frame& f)
 {
-    Put(p.out, " stroke=\"", ColorOf(pen.aci), "\" stroke-width=\"", WeightMm(p, pen.weight) / f.scale, "\"");
+    const double k = p.ltscale * e.LinetypeScale();
+    StrokeKey key{pen.aci, pen.weight, pen.linetype, pen.linetype && pen.linetype->pattern.size() >= 2 ? k : 0, f.scale};
+    if (!p.strokeFound || !(key == p.strokeKey)) {
+        p.stroke.clear();
+        PutStrokeText(p, p.stroke, pen, k, f.scale);
+        p.strokeKey = key;
+        p.strokeFound = true;
+    }
+    p.out += p.stroke;
+}
+
+void PutStrokeText(Painter& p, std::string& out, const Pen& pen, double k, double scale)
+{
+    Put(out, " stroke=\"", ColorOf(pen.aci), "\" stroke-width=\"", WeightMm(p, pen.weight) / scale, "\"");
     const Linetype* type = pen.linetype;
     if (!type || type->pattern.size() < 2)
         return;
-    const double k = p.ltscale * e.LinetypeScale();
     // Dashes and gaps alternating, a dash first: neighbours of one kind merged, a leading gap moved
     // to the end and a trailing dash joined to the first, the offset keeping where the pattern starts.
     std::vector<std::pair<bool, double>> items;
@@ -266,21 +378,26 @@ void PutStroke(Painter& p, const Pen& pen, const Entity& e, const Frame& f)
         std::rotate(items.begin(), items.begin() + 1, items.end());
     }
     bool dots = false;
-    p.out += " stroke-dasharray=\"";
+    out += " stroke-dasharray=\"";
     for (std::size_t i = 0; i < items.size(); ++i) {
-        Put(p.out, i ? "," : "", items[i].second);
+        Put(out, i ? "," : "", items[i].second);
         dots = dots || (items[i].first && items[i].second == 0);
     }
-    p.out += '"';
+    out += '"';
     if (offset != 0)
-        Put(p.out, " stroke-dashoffset=\"", offset, "\"");
+        Put(out, " stroke-dashoffset=\"", offset, "\"");
     if (!dots)
-        p.out += " stroke-linecap=\"butt\""; // dashes as long as defined; dots need the round caps
+        out += " stroke-linecap=\"butt\""; // dashes as long as defined; dots need the round caps
 }
 
 // The face a text style names: a TrueType font by its family, a shape font by a plain sans face.
-std::string FaceOf(Painter& p, const QString& styleName)
+// The last style's face is kept, as texts mostly share their style.
+const std::string& FaceOf(Painter& p, const QString& styleName)
 {
+    if (p.faceFound && styleName == p.faceStyle)
+        return p.face;
+    p.faceStyle = styleName;
+    p.faceFound = true;
     const auto* style = p.doc.TextStyles().FindAs<TextStyle>(styleName);
     const QString file = style ? style->fontFile : QString();
     if (file.endsWith(QStringLiteral(".ttf"), Qt::CaseInsensitive) ||
@@ -288,9 +405,11 @@ std::string FaceOf(Painter& p, const QString& styleName)
         QString family = file.section(u'/', -1).chopped(4);
         if (!family.isEmpty())
             family[0] = family[0].toUpper();
-        return "'" + family.remove(u'\'').toHtmlEscaped().toStdString() + "',sans-serif";
+        p.face = "'" + family.remove(u'\'').toHtmlEscaped().toStdString() + "',sans-serif";
+    } else {
+        p.face = "sans-serif";
     }
-    return "sans-serif";
+    return p.face;
 }
 
 // The transform of a text's own frame: at the point, turned, y down the glyphs, slanted by the
@@ -848,27 +967,40 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
     const std::string_view color = ColorOf(pen.aci);
     std::string& s = p.out;
     auto stroke = [&] { PutStroke(p, pen, e, f); };
-    if (auto* l = dynamic_cast<const Line*>(&e)) {
+    // The common kinds by their type, the others by their class.
+    const std::int32_t type = e.EntityType();
+    if (auto* l = type == acLine ? static_cast<const Line*>(&e) : nullptr) {
         Put(s, "<line x1=\"", l->start.x, "\" y1=\"", l->start.y, "\" x2=\"", l->end.x, "\" y2=\"", l->end.y, "\"");
         stroke();
         s += "/>\n";
         Cover(p, f, l->start);
         Cover(p, f, l->end);
-    } else if (auto* c = dynamic_cast<const Circle*>(&e)) {
+    } else if (auto* c = type == acCircle ? static_cast<const Circle*>(&e) : nullptr) {
         const OcsGroup ocs(s, e, f);
         Put(s, "<circle cx=\"", c->center.x, "\" cy=\"", c->center.y, "\" r=\"", c->radius, "\"");
         stroke();
         s += "/>\n";
         CoverArc(p, ocs.Inside(), c->center, c->radius, 0, 2 * Pi);
-    } else if (auto* a = dynamic_cast<const Arc*>(&e)) {
+    } else if (auto* a = type == acArc ? static_cast<const Arc*>(&e) : nullptr) {
         const OcsGroup ocs(s, e, f);
         const Point3 from = a->PointAt(a->startAngle), to = a->PointAt(a->endAngle);
         Put(s, "<path d=\"M ", from.x, " ", from.y, " A ", a->radius, " ", a->radius, " 0 ",
             a->TotalAngle() > Pi ? "1" : "0", " 1 ", to.x, " ", to.y, "\"");
         stroke();
         s += "/>\n";
-        CoverArc(p, ocs.Inside(), a->center, a->radius, a->startAngle, a->TotalAngle());
-    } else if (auto* t = dynamic_cast<const Text*>(&e)) {
+        const std::array<Point3, 2> ends{from, to};
+        CoverArc(p, ocs.Inside(), a->center, a->radius, a->startAngle, a->TotalAngle(), &ends);
+    } else if (auto* t = type == acText || type == acAttribute || type == acAttributeReference
+                             ? static_cast<const Text*>(&e)
+                             : nullptr) {
+        // A multiple-line attribute is its multiline text, placed as the justification says.
+        if (const auto* attribute = type != acText ? static_cast<const AttributeBase*>(t) : nullptr;
+            attribute && attribute->Has(acAttributeModeMultipleLine)) {
+            const OcsGroup ocs(s, e, f);
+            PutMText(p, ocs.Inside(), t->AttachmentPoint(), t->height, t->rotation, t->Attachment(),
+                     attribute->mtextContent.isEmpty() ? t->textString : attribute->mtextContent, t->styleName, color);
+            return;
+        }
         const QString shown = ShownText(t->textString);
         // The glyphs fill the width of the extent rule: every viewer that honours textLength draws the
         // measured box; the others get as near as the scale across makes them.
@@ -884,8 +1016,13 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
             Put(s, " textLength=\"", natural, "\" lengthAdjust=\"spacingAndGlyphs\"");
         Put(s, " font-family=\"", FaceOf(p, t->styleName), "\" fill=\"", color, "\" stroke=\"none\">", Esc{shown},
             "</text>\n");
-        for (const Point3& q : t->Corners())
-            Cover(p, ocs.Inside(), q);
+        if (t->rotation == 0 && t->obliqueAngle == 0) { // most texts: no turn to work out
+            Cover(p, ocs.Inside(), t->insertionPoint);
+            Cover(p, ocs.Inside(), t->insertionPoint.x + width, t->insertionPoint.y + t->height);
+        } else {
+            for (const Point3& q : t->Corners())
+                Cover(p, ocs.Inside(), q);
+        }
     } else if (auto* ld = dynamic_cast<const Leader*>(&e)) {
         s += "<polyline points=\"";
         for (std::size_t i = 0; i < ld->vertices.size(); ++i) {
@@ -899,9 +1036,9 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
             PutArrowhead(p, f, ld->arrowheadType, ld->vertices[0], ld->vertices[1], ld->arrowheadSize, color,
                          WeightMm(p, pen.weight) / f.scale);
     } else if (auto* k = dynamic_cast<const KeptEntity*>(&e)) {
-        const std::int32_t type = k->EntityType();
         if (type == acPolylineLight || std::string_view(k->DxfName()) == "POLYLINE") {
-            const std::vector<KeptEntity::Vertex> vertices = k->Vertices();
+            std::vector<KeptEntity::Vertex>& vertices = p.vertices;
+            k->Vertices(vertices);
             double elevation = 0;
             const Ocs o = k->PlaneOf(elevation);
             const OcsGroup ocs(s, o, elevation, f);
@@ -998,7 +1135,12 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
 
 namespace {
 
-std::string SvgText(Document& doc)
+// The picture as its head (which holds the extents) and its body, each written as it stands.
+struct SvgParts {
+    std::string head, body;
+};
+
+SvgParts SvgText(Document& doc)
 {
     const ExtentsScope scope;
     Painter p{doc, {}, 1, 25, BlockEntityBudget};
@@ -1008,7 +1150,7 @@ std::string SvgText(Document& doc)
         p.defaultWeight = v->ToInt();
     // The entities first: the picture's box is what they drew.
     std::string head;
-    p.out.reserve(std::size_t(96) * doc.ModelSpace().Entities().size() + 512);
+    p.out.reserve(std::size_t(128) * doc.ModelSpace().Entities().size() + 512);
     // Ends and joins round, as plotted lines have them.
     p.out += "<g transform=\"scale(1,-1)\" fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
     const Frame top;
@@ -1024,16 +1166,15 @@ std::string SvgText(Document& doc)
     const double w = hi.x - lo.x + 2 * margin, h = hi.y - lo.y + 2 * margin;
     Put(head, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"",
         lo.x - margin, " ", -hi.y - margin, " ", w, " ", h, "\" width=\"", w, "mm\" height=\"", h, "mm\">\n");
-    head.reserve(head.size() + p.out.size());
-    head += p.out;
-    return head;
+    return {std::move(head), std::move(p.out)};
 }
 
 } // namespace
 
 QString SvgOf(Document& doc)
 {
-    return QString::fromStdString(SvgText(doc));
+    const SvgParts svg = SvgText(doc);
+    return QString::fromStdString(svg.head) + QString::fromStdString(svg.body);
 }
 
 bool SaveSvg(const Ptr<automation::IDispatch>& document, const QString& path, QString* error)
@@ -1044,11 +1185,13 @@ bool SaveSvg(const Ptr<automation::IDispatch>& document, const QString& path, QS
             *error = QStringLiteral("not a drawing of this host");
         return false;
     }
-    try {
-        drawingfile::WriteWhole(path, SvgText(*doc));
-    } catch (const automation::Exception& e) {
+    const SvgParts svg = SvgText(*doc);
+    safefile::Writer file(path);
+    file.Append(QByteArrayView(svg.head.data(), qsizetype(svg.head.size())));
+    file.Append(QByteArrayView(svg.body.data(), qsizetype(svg.body.size())));
+    if (const QString why = file.Commit(); !why.isEmpty()) {
         if (error)
-            *error = e.Message();
+            *error = QStringLiteral("Cannot write %1: %2").arg(path, why);
         return false;
     }
     return true;

@@ -113,6 +113,21 @@ void Text::Realign()
     insertionPoint = {alignmentPoint.x - (x * cs - y * sn), alignmentPoint.y - (x * sn + y * cs), alignmentPoint.z};
 }
 
+std::int32_t Text::Attachment() const
+{
+    const DxfAlignment a = DxfAlignments[alignment];
+    const int column = a.horizontal == 1 || a.horizontal == 4 ? 1 : a.horizontal == 2 ? 2 : 0;
+    const int row = a.vertical == 3 ? 0 : a.vertical == 2 || a.horizontal == 4 ? 1 : 2;
+    return row * 3 + column + 1;
+}
+
+const Point3& Text::AttachmentPoint() const
+{
+    return alignment == acAlignmentLeft || alignment == acAlignmentAligned || alignment == acAlignmentFit
+               ? insertionPoint
+               : alignmentPoint;
+}
+
 std::array<Point3, 4> Text::Corners() const
 {
     const double w = Width(), h = height, slant = h * std::tan(obliqueAngle);

@@ -1,13 +1,8 @@
 #include "core/Database.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace db {
 
@@ -65,15 +60,16 @@ void Connection::StartTransaction()
     FOwnChanges = 0;
 }
 
-void Connection::NoteWrite(const Query* writer, long long changes) const
+bool Connection::NoteWrite(const Query* writer, long long changes) const
 {
     if (!InTransaction())
-        return;
+        return changes == 1;
     // One row by one query is what its own read-back already shows; anything else is read again.
     if (changes != 1 || (FWriter && FWriter != writer))
         FOtherWrites = true;
     FWriter = writer;
     FOwnChanges += changes;
+    return true;
 }
 
 bool Connection::InTransaction() const
@@ -99,7 +95,7 @@ void Connection::Rollback()
     RefreshQueries(nullptr);
 }
 
-void Connection::RefreshQueries(const Query* own)
+void Connection::RefreshQueries(const Query* own) const
 {
     const std::vector<Query*> queries = FQueries;
     for (Query* q : queries)
@@ -145,40 +141,6 @@ void Connection::Open(const QString& file, bool readOnly)
         refuse();
     FDb = handle;
     FFile = file;
-}
-
-bool Connection::Stamp(FileStamp& Out) const
-{
-    const auto nanoseconds = [](const struct stat& st) {
-        return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    };
-    if (!FDb)
-        return false;
-    const QByteArray name = QFile::encodeName(FFile);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    unsigned char header[44];
-    const bool read = ::fstat(fd, &st) == 0 && ::pread(fd, header, sizeof header, 0) == sizeof header;
-    ::close(fd);
-    if (!read)
-        return false;
-    const auto word = [&](int at) {
-        return unsigned(header[at]) << 24 | unsigned(header[at + 1]) << 16 | unsigned(header[at + 2]) << 8 |
-               unsigned(header[at + 3]);
-    };
-    Out = {static_cast<unsigned long long>(st.st_dev),
-           static_cast<unsigned long long>(st.st_ino),
-           static_cast<long long>(st.st_size),
-           nanoseconds(st),
-           word(24),
-           word(40)};
-    if (::stat((name + "-wal").constData(), &st) == 0) {
-        Out.LogSize = static_cast<long long>(st.st_size);
-        Out.LogModifiedNs = nanoseconds(st);
-    }
-    return true;
 }
 
 void Connection::Close()
@@ -577,6 +539,7 @@ void Query::Post()
             values.push_back(FRows[r][c]);
         }
     std::vector<QVariant> stored;
+    bool alone = true;
     if (FState == State::Insert) {
         QString sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuotedName(FTable));
         if (!names.isEmpty())
@@ -586,9 +549,7 @@ void Query::Post()
         Statement insert(FConnection, sql);
         for (std::size_t i = 0; i < values.size(); ++i)
             insert.Bind(static_cast<int>(i) + 1, values[i]);
-        const long long before = sqlite3_total_changes64(FConnection.Handle());
-        insert.Step();
-        FConnection.NoteWrite(this, sqlite3_total_changes64(FConnection.Handle()) - before);
+        alone = ChangeOneRow(insert, QStringLiteral("не добавлена"));
         stored = ReadRow(QStringLiteral("rowid"),
                          QVariant(static_cast<qlonglong>(sqlite3_last_insert_rowid(FConnection.Handle()))));
     } else {
@@ -600,9 +561,7 @@ void Query::Post()
             for (const QVariant& v : values)
                 update.Bind(i++, v);
             update.Bind(i, FEditKey);
-            const long long before = sqlite3_total_changes64(FConnection.Handle());
-            update.Step();
-            FConnection.NoteWrite(this, sqlite3_total_changes64(FConnection.Handle()) - before);
+            alone = ChangeOneRow(update, QStringLiteral("не изменена"));
         }
         stored = ReadRow(QuotedName(FKeyField), FRows[r][static_cast<std::size_t>(Column(FKeyField))]);
     }
@@ -610,6 +569,8 @@ void Query::Post()
     FUnread[r] = FLazy;
     FState = State::Browse;
     Notify();
+    if (!alone)
+        FConnection.RefreshQueries(nullptr);
 }
 
 void Query::Cancel()
@@ -636,15 +597,30 @@ void Query::Delete()
     Statement remove(FConnection,
                      QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QuotedName(FTable), QuotedName(FKeyField)));
     remove.Bind(1, FRows[r][static_cast<std::size_t>(Column(FKeyField))]);
-    const long long before = sqlite3_total_changes64(FConnection.Handle());
-    remove.Step();
-    FConnection.NoteWrite(this, sqlite3_total_changes64(FConnection.Handle()) - before);
+    const bool alone = ChangeOneRow(remove, QStringLiteral("не удалена"));
     FRows.erase(FRows.begin() + FRow);
     FUnread.erase(FUnread.begin() + FRow);
     if (FRow >= static_cast<int>(FRows.size()))
         FRow = static_cast<int>(FRows.size()) - 1;
     FEof = FRows.empty();
     Notify();
+    if (!alone)
+        FConnection.RefreshQueries(nullptr);
+}
+
+bool Query::ChangeOneRow(Statement& statement, const QString& what)
+{
+    sqlite3* handle = FConnection.Handle();
+    const long long before = sqlite3_total_changes64(handle);
+    statement.Step();
+    // The rows the statement itself changed; a trigger's writes count only in the total.
+    const long long made = sqlite3_changes64(handle);
+    const bool alone = FConnection.NoteWrite(this, sqlite3_total_changes64(handle) - before);
+    if (made != 1) {
+        FConnection.RefreshQueries(nullptr);
+        throw NotMade(QStringLiteral("%1: запись %2, база данных изменила записей: %3").arg(FName, what).arg(made));
+    }
+    return alone;
 }
 
 bool Query::HoldsTheFilesRows() const

@@ -27,19 +27,15 @@ public:
     QString Message() const { return QString::fromUtf8(what()); }
 };
 
-class Query;
-
-// What tells one state of a database from another: the file itself (device and inode), its size, the
-// time it was last written and the change counter and schema cookie of its header (a new file in the
-// place of a deleted one can get its inode within the same clock tick), and the size and time of its
-// write-ahead log, where changes wait in WAL mode.
-struct FileStamp {
-    unsigned long long Device = 0, Inode = 0;
-    long long Size = 0, ModifiedNs = 0;
-    unsigned ChangeCounter = 0, SchemaCookie = 0;
-    long long LogSize = -1, LogModifiedNs = 0;
-    bool operator==(const FileStamp&) const = default;
+// A change the database did not make as it was asked: the statement reached no row or more than one (a
+// trigger that ignores it, a view's trigger that does something else). The rows of the connection's
+// queries are read again before it is raised, so they show what the file holds.
+class NotMade : public Error {
+public:
+    using Error::Error;
 };
+
+class Query;
 
 class Connection {
 public:
@@ -54,8 +50,6 @@ public:
     void Close();
     bool Connected() const { return FDb != nullptr; }
     QString FileName() const { return FFile; }
-    // The stamp of the open file; false when not connected or the file cannot be looked at.
-    bool Stamp(FileStamp& Out) const;
     sqlite3* Handle() const { return FDb; }
     // Runs statements without parameters (transactions, pragmas).
     void Exec(const QString& sql);
@@ -69,9 +63,10 @@ public:
 private:
     friend class Query;
     // Every open query reads its rows again, but for Own when it still holds what the file holds.
-    void RefreshQueries(const Query* own);
-    // A query's own write of the open transaction, and how many rows it changed.
-    void NoteWrite(const Query* writer, long long changes) const;
+    void RefreshQueries(const Query* own) const;
+    // A query's own write, and how many rows the file changed with it (a trigger's included); false when
+    // the file changed more than that one row outside a transaction, so that the rows are to be read again.
+    bool NoteWrite(const Query* writer, long long changes) const;
     sqlite3* FDb = nullptr;
     QString FFile;
     mutable std::vector<Query*> FQueries;
@@ -167,7 +162,9 @@ public:
     // Edit changes the current row; SetFieldValue writes a field of that row; Post stores it with bound
     // statements and reads it back as the table has it (a new row's key from the database); Cancel drops
     // the change. Delete removes the current row from the table. Each raises Error on failure, leaving
-    // the change pending.
+    // the change pending, and NotMade when the statement changed no row or several. A statement that
+    // made the file change more than that row (a trigger's own writes) has the rows read again, at once
+    // or, inside a transaction, when it ends.
     enum class State { Browse, Insert, Edit };
     State GetState() const { return FState; }
     void Insert();
@@ -190,6 +187,10 @@ private:
     void FetchRows();
     void RequireTable() const;
     std::vector<QVariant> ReadRow(const QString& where, const QVariant& value) const;
+    // Runs a statement that is to change exactly one row of the table; raises NotMade (the rows read
+    // again) when it changed none or several. False when the file changed more than that row and the
+    // rows were read again.
+    bool ChangeOneRow(Statement& statement, const QString& what);
     void LoadField(int row, int column) const;
     // After a commit of its own rows only: the file has written nothing else since the rows were read
     // and gives the same keys in the same order, so a new read would give what it holds.

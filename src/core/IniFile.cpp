@@ -313,6 +313,18 @@ QStringList TIniFile::ReadSectionValues(QStringView Section) const
     return lines;
 }
 
+std::vector<std::pair<QStringView, QStringView>> TIniFile::ReadSectionPairs(QStringView Section) const
+{
+    std::vector<std::pair<QStringView, QStringView>> pairs;
+    if (const auto* s = Find(Section)) {
+        pairs.reserve(s->Entries.size());
+        for (const Entry& e : s->Entries)
+            if (e.IsKey)
+                pairs.emplace_back(e.Key(), e.Value());
+    }
+    return pairs;
+}
+
 void TIniFile::WriteString(QStringView Section, QStringView Ident, const QString& Value)
 {
     const QString value = OneLine(Value);
@@ -388,13 +400,16 @@ void TIniFile::ReplaceSectionValues(QStringView Section, const QStringList& Line
         return;
     }
     const qsizetype at = FLast;
-    std::vector<Entry> entries;
-    entries.reserve(Lines.size());
-    for (const QString& line : Lines)
-        entries.push_back(Entry::FromLine(OneLine(line)));
-    if (!std::ranges::equal(entries, s->Entries, {}, &Entry::Raw, &Entry::Raw)) {
-        s->Entries = std::move(entries);
-        FModified = true;
+    // Most saves write back what was read: compared line by line before any entry is built.
+    if (!std::ranges::equal(Lines, s->Entries, {}, {}, &Entry::Raw)) {
+        std::vector<Entry> entries;
+        entries.reserve(Lines.size());
+        for (const QString& line : Lines)
+            entries.push_back(Entry::FromLine(OneLine(line)));
+        if (!std::ranges::equal(entries, s->Entries, {}, &Entry::Raw, &Entry::Raw)) {
+            s->Entries = std::move(entries);
+            FModified = true;
+        }
     }
     // The file holds the section once: later ones of that name go.
     for (qsizetype i = at + 1; i < qsizetype(FSections.size()); ++i)

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TIniFile {
@@ -36,6 +37,10 @@ public:
     QStringList ReadSection(QStringView Section) const; // the key names, in file order
     // The section's lines as name=value, in file order, duplicated names included.
     QStringList ReadSectionValues(QStringView Section) const;
+    // The section's keys with their values, in file order, duplicated names included: one walk for a
+    // reader of many keys of one section, where a lookup for each would walk the section each time.
+    // Valid until the next change.
+    std::vector<std::pair<QStringView, QStringView>> ReadSectionPairs(QStringView Section) const;
 
     // A line break in a value (or a raw line) is written as a space: it cannot break the file apart.
     void WriteString(QStringView Section, QStringView Ident, const QString& Value);

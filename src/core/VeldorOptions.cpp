@@ -674,10 +674,10 @@ constexpr qsizetype MaxMissingItems = 64;
 
 // The indexes below Count that the names Prefix + decimal number carry, ascending, each once, up to
 // the first that would leave more than MaxMissingItems places before it empty.
-std::vector<qsizetype> PresentIndexes(const QStringList& Names, QStringView Prefix, qsizetype Count)
+template <class TNames> std::vector<qsizetype> PresentIndexes(const TNames& Names, QStringView Prefix, qsizetype Count)
 {
     std::vector<qsizetype> found;
-    for (const QString& name : Names) {
+    for (const QStringView name : Names) {
         if (name.size() <= Prefix.size() || !SameText(QStringView(name).left(Prefix.size()), Prefix) ||
             !name[Prefix.size()].isDigit())
             continue;
@@ -705,14 +705,32 @@ void LoadStringsFromIni(const TIniFile& Ini, const QString& Section, QStringList
         return;
     // A damaged "Count" is bounded by the items the section really holds; a missing item inside that
     // range is an empty line.
-    const std::vector<qsizetype> present = PresentIndexes(Ini.ReadSection(Section), u"Item", count);
+    // One walk of the section: a lookup for each item would walk it again for every item.
+    const auto pairs = Ini.ReadSectionPairs(Section);
+    std::vector<QStringView> names;
+    names.reserve(pairs.size());
+    for (const auto& pair : pairs)
+        names.push_back(pair.first);
+    const std::vector<qsizetype> present = PresentIndexes(names, u"Item", count);
     if (present.empty())
         return;
     const qsizetype n = present.back() + 1;
-    List.clear();
-    List.reserve(n);
-    for (qsizetype i = 0; i < n; ++i)
-        List << Ini.ReadString(Section, QString(QLatin1String("Item") + QString::number(i)), QString());
+    // The first key that spells an item's name (in any case) gives its line, as a lookup by that name would.
+    QStringList lines(n);
+    std::vector<bool> found(std::size_t(n), false);
+    for (const auto& [key, value] : pairs) {
+        const QStringView digits = key.mid(4);
+        if (key.size() <= 4 || !SameText(key.left(4), u"Item") || digits.size() > 18 ||
+            !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }) ||
+            (digits.size() > 1 && digits.front() == u'0'))
+            continue;
+        const qsizetype i = digits.toLongLong();
+        if (i < n && !found[std::size_t(i)]) {
+            found[std::size_t(i)] = true;
+            lines[i] = value.toString();
+        }
+    }
+    List = std::move(lines);
 }
 
 // ---- Raw name=value lists -----------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,9 +59,21 @@ QString Affinity(const QString& declared)
     throw db::Error(QStringLiteral("Таблица %1 базы допусков: %2").arg(table, what));
 }
 
+// The declared types that a STRICT table holds to: a value of another type is refused when written.
+bool StrictlyOfKind(const QString& declared, Kind kind)
+{
+    const QString t = declared.toUpper();
+    if (kind == Kind::Text)
+        return t == QLatin1String("TEXT");
+    const bool integer = t == QLatin1String("INT") || t == QLatin1String("INTEGER");
+    return kind == Kind::Number ? integer || t == QLatin1String("REAL") : integer;
+}
+
 // The table must be a table (a view could name itself or another view without end), hold every column the
 // program reads with a fitting type, and hold in each only values of that kind: a NULL or a text where a
-// number belongs would read as 0 and give a fit that is not in the standard.
+// number belongs would read as 0 and give a fit that is not in the standard. Where the schema itself holds
+// the values to their kind (a STRICT table, the column NOT NULL or the rowid) no row is read; the other
+// columns are checked over the rows in one pass of the table.
 void CheckTable(const db::Connection& con, const QString& table, std::initializer_list<ColumnRule> columns)
 {
     db::Statement type(con, QStringLiteral("SELECT type FROM sqlite_master WHERE name = :name COLLATE NOCASE"));
@@ -71,64 +82,71 @@ void CheckTable(const db::Connection& con, const QString& table, std::initialize
         Refuse(table, QStringLiteral("нет такой таблицы"));
     if (const QString t = type.Column(0).toString(); t != QLatin1String("table"))
         Refuse(table, QStringLiteral("это не таблица (%1)").arg(t));
+    db::Statement strict(con, QStringLiteral("SELECT strict FROM pragma_table_list(:name)"));
+    strict.Bind(QStringLiteral(":name"), table);
+    const bool strictTable = strict.Step() && strict.Column(0).toInt() != 0;
 
-    db::Statement info(con, QStringLiteral("SELECT name, type FROM pragma_table_info(:name)"));
+    struct Present {
+        QString name, type;
+        bool notNull, key;
+    };
+    db::Statement info(con, QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(:name)"));
     info.Bind(QStringLiteral(":name"), table);
-    std::vector<std::pair<QString, QString>> present;
+    std::vector<Present> present;
     while (info.Step())
-        present.emplace_back(info.Column(0).toString(), info.Column(1).toString());
+        present.push_back({info.Column(0).toString(), info.Column(1).toString(), info.Column(2).toInt() != 0,
+                           info.Column(3).toInt() != 0});
+    const bool oneKey = std::count_if(present.begin(), present.end(), [](const Present& p) { return p.key; }) == 1;
+    std::vector<const ColumnRule*> unchecked;
     for (const ColumnRule& c : columns) {
         const QString name = QLatin1String(c.name);
         const auto it = std::find_if(present.begin(), present.end(),
-                                     [&](const auto& p) { return p.first.compare(name, Qt::CaseInsensitive) == 0; });
+                                     [&](const Present& p) { return p.name.compare(name, Qt::CaseInsensitive) == 0; });
         if (it == present.end())
             Refuse(table, QStringLiteral("нет столбца %1").arg(name));
-        const QString affinity = Affinity(it->second);
+        const QString affinity = Affinity(it->type);
         const bool fits = c.kind == Kind::Text ? affinity == QLatin1String("TEXT")
                                                : affinity != QLatin1String("TEXT") && affinity != QLatin1String("BLOB");
         if (!fits)
-            Refuse(table, QStringLiteral("столбец %1 имеет тип \"%2\"").arg(name, it->second));
-        // Only our constant names reach the SQL text.
-        const QString allowed = c.kind == Kind::Text     ? QStringLiteral("'text'")
-                                : c.kind == Kind::Number ? QStringLiteral("'integer', 'real'")
-                                                         : QStringLiteral("'integer'");
-        db::Statement bad(con, QStringLiteral("SELECT rowid, typeof(%1) FROM %2 WHERE typeof(%1) NOT IN (%3) LIMIT 1")
-                                   .arg(name, table, allowed));
-        if (bad.Step())
-            Refuse(table, QStringLiteral("в столбце %1 строки %2 не %3, а %4")
-                              .arg(name, bad.Column(0).toString(),
-                                   c.kind == Kind::Text ? QStringLiteral("текст") : QStringLiteral("число"),
-                                   bad.Column(1).toString()));
+            Refuse(table, QStringLiteral("столбец %1 имеет тип \"%2\"").arg(name, it->type));
+        // INTEGER PRIMARY KEY is the rowid: never NULL, always a whole number.
+        const bool rowid = it->key && oneKey && it->type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        if (!rowid && !(strictTable && it->notNull && StrictlyOfKind(it->type, c.kind)))
+            unchecked.push_back(&c);
     }
-}
-
-// The chains whose tables passed the check, by the file's stamp: a file is checked once a process for
-// as long as it stays as it was (the check reads every row, and the dialog opens the file each time).
-bool CheckedBefore(const db::FileStamp& stamp, const char* prefix, bool remember)
-{
-    static std::vector<std::pair<db::FileStamp, std::string_view>> checked;
-    const std::pair<db::FileStamp, std::string_view> entry{stamp, prefix};
-    if (std::find(checked.begin(), checked.end(), entry) != checked.end())
-        return true;
-    if (remember)
-        checked.push_back(entry);
-    return false;
+    if (unchecked.empty())
+        return;
+    // Only our constant names reach the SQL text.
+    const auto allowed = [](Kind kind) {
+        return kind == Kind::Text     ? QStringLiteral("'text'")
+               : kind == Kind::Number ? QStringLiteral("'integer', 'real'")
+                                      : QStringLiteral("'integer'");
+    };
+    QStringList types, wrong;
+    for (const ColumnRule* c : unchecked) {
+        types << QStringLiteral("typeof(%1)").arg(QLatin1String(c->name));
+        wrong << QStringLiteral("typeof(%1) NOT IN (%2)").arg(QLatin1String(c->name), allowed(c->kind));
+    }
+    db::Statement bad(con, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 LIMIT 1")
+                               .arg(types.join(u','), table, wrong.join(QLatin1String(" OR "))));
+    if (!bad.Step())
+        return;
+    for (std::size_t i = 0; i < unchecked.size(); ++i) {
+        const Kind kind = unchecked[i]->kind;
+        const QString got = bad.Column(int(i) + 1).toString();
+        if (!allowed(kind).contains(u'\'' + got + u'\''))
+            Refuse(table, QStringLiteral("в столбце %1 строки %2 не %3, а %4")
+                              .arg(QLatin1String(unchecked[i]->name), bad.Column(0).toString(),
+                                   kind == Kind::Text ? QStringLiteral("текст") : QStringLiteral("число"), got));
+    }
 }
 
 void OpenChain(db::Query& dev, db::Query& grade, db::Query& limits, const char* prefix)
 {
     const QString p = QLatin1String(prefix);
-    const db::Connection& con = dev.GetConnection();
-    // Stamped after the open: the connection holds its read lock from then on, so no writer changes the
-    // file under the check.
-    db::FileStamp stamp;
-    const bool stamped = con.Stamp(stamp);
-    if (!stamped || !CheckedBefore(stamp, prefix, false)) {
-        for (const TableRule& t : kTables)
-            CheckTable(con, p + QLatin1String(t.suffix), t.columns);
-        if (stamped)
-            CheckedBefore(stamp, prefix, true);
-    }
+    // Checked at every opening: what the file held the last time says nothing of what it holds now.
+    for (const TableRule& t : kTables)
+        CheckTable(dev.GetConnection(), p + QLatin1String(t.suffix), t.columns);
     dev.SetSQL(QString::fromLatin1(kSelectAll).arg(p + QStringLiteral("Dev")));
     dev.Open();
     grade.SetSQL(

@@ -49,16 +49,6 @@ QString Fixed2(double Value)
     return QString::number(Value, 'f', 2).replace(u'.', FormatSettings().DecimalSeparator);
 }
 
-// Removes the file it names when it goes, whatever way the command leaves.
-struct TRemoveFile {
-    QString Name;
-    ~TRemoveFile()
-    {
-        if (!Name.isEmpty())
-            QFile::remove(Name);
-    }
-};
-
 } // namespace
 
 CommandResult RunInsertFormat()
@@ -203,18 +193,27 @@ void TfrmFormats::OpenDatabase()
     }
 }
 
-QString FormatsRowKey(const db::Connection& Connection)
+QString FormatsRowKey(const db::Connection& Connection, QString* Why)
 {
     db::Statement info(Connection, QStringLiteral("PRAGMA table_info(%1)").arg(TableName));
-    QStringList columns, keys;
-    while (info.Step()) {
+    QStringList columns;
+    while (info.Step())
         columns << info.Column(1).toString().toLower();
-        if (info.Column(5).toInt() > 0)
-            keys << info.Column(1).toString();
-    }
     // A table without ID is no format library.
     if (!columns.contains(u"id"))
         throw db::Error(QStringLiteral("%1: нет таблицы или поля ID").arg(TableName));
+    const auto refuse = [&](const QString& why) {
+        if (Why)
+            *Why = why;
+        return QString();
+    };
+    // A view's rows are what its triggers make of a change, whatever was asked: no row of it can be
+    // addressed.
+    db::Statement kind(Connection, QStringLiteral("SELECT type FROM sqlite_master WHERE name = :name COLLATE NOCASE"));
+    kind.Bind(QStringLiteral(":name"), TableName);
+    if (kind.Step() && kind.Column(0).toString() != u"table")
+        return refuse(QStringLiteral("%1 - не таблица (%2): ее записи нечем различить.")
+                          .arg(TableName, kind.Column(0).toString()));
     for (const char* name : {"rowid", "oid", "_rowid_"}) {
         if (columns.contains(QLatin1StringView(name)))
             continue;
@@ -226,19 +225,17 @@ QString FormatsRowKey(const db::Connection& Connection)
             break; // a table without rowid
         }
     }
-    if (keys.size() == 1 && keys.front().compare(u"ID", Qt::CaseInsensitive) == 0)
-        return QStringLiteral("ID");
-    return {};
+    // Without rowid a new row cannot be found again, and its ID is never the program's to write.
+    return refuse(QStringLiteral("Записи таблицы %1 нечем различить: у нее нет rowid.").arg(TableName));
 }
 
-QString OpenFormatsQuery(db::Query& Query)
+QString OpenFormatsQuery(db::Query& Query, QString* Why)
 {
-    const QString key = FormatsRowKey(Query.GetConnection());
+    const QString key = FormatsRowKey(Query.GetConnection(), Why);
     if (key.isEmpty())
         return {};
     // The rows' own key first, under its own name, then the table's columns as they are.
-    Query.SetSQL(key == u"ID" ? QStringLiteral("SELECT * FROM %1").arg(TableName)
-                              : QStringLiteral("SELECT %1 AS %1, * FROM %2").arg(key, TableName));
+    Query.SetSQL(QStringLiteral("SELECT %1 AS %1, * FROM %2").arg(key, TableName));
     Query.SetUpdateTable(TableName, key);
     Query.Open();
     return key;
@@ -272,13 +269,10 @@ bool TfrmFormats::ConnectDatabase(const QString& DatabaseFile)
         conMain.Close();
         conMain.Open(DatabaseFile, false);
         const bool connected = conMain.Connected();
-        FKeyField = OpenFormatsQuery(qFormats);
-        if (FKeyField.isEmpty()) {
-            // Changes could reach other rows than the one shown: the library is not used.
-            FRefusal =
-                QStringLiteral("Записи таблицы %1 нечем различить: у нее нет rowid, а ID не ее ключ.").arg(TableName);
+        // Changes could reach other rows than the one shown: such a library is not used.
+        FKeyField = OpenFormatsQuery(qFormats, &FRefusal);
+        if (FKeyField.isEmpty())
             return false;
-        }
         return connected;
     } catch (...) {
         return false;
@@ -411,7 +405,15 @@ void TfrmFormats::pmiDeleteClick()
     if (forms::MessageBox(QStringLiteral("Удалить %1?").arg(name), windowTitle(),
                           forms::MB_YESNO | forms::MB_ICONQUESTION) != forms::IDYES)
         return;
-    qFormats.Delete();
+    try {
+        qFormats.Delete();
+    } catch (const db::NotMade&) {
+        // The rows were read again: the list shows what the file holds.
+        FillList();
+        forms::MessageBox(QStringLiteral("Формат %1 не удален: база данных не удалила его запись.").arg(name),
+                          windowTitle(), forms::MB_OK | forms::MB_ICONERROR);
+        return;
+    }
     FillList();
 }
 
@@ -442,6 +444,7 @@ void TfrmFormats::AddFormatFromDwg(const QString& FileName, bool NewRow)
     Thumbnail->ReadFile(FileName);
 
     conMain.StartTransaction();
+    bool stored = false, refused = false;
     try {
         QFile file(FileName);
         if (!file.open(QIODevice::ReadOnly))
@@ -462,17 +465,29 @@ void TfrmFormats::AddFormatFromDwg(const QString& FileName, bool NewRow)
         qFormats.SetFieldValue(QStringLiteral("Thumbnail"), Thumbnail->PictureAsBmp());
         qFormats.Post();
         conMain.Commit();
+        stored = true;
+    } catch (const db::NotMade&) {
+        refused = true;
     } catch (...) {
+    }
+    if (!stored) {
         // The dataset reads the library again: no row it lacks stays on show.
         try {
             conMain.Rollback();
         } catch (...) {
         }
-        RefillList();
-        return;
     }
     RefillList();
-    FFileName = FileName;
+    if (refused) {
+        // Not a failure of the file but a change it would not make: said, unlike the errors.
+        const QString name = QFileInfo(FileName).completeBaseName();
+        forms::MessageBox(NewRow
+                              ? QStringLiteral("Формат %1 не добавлен: база данных не добавила его запись.").arg(name)
+                              : QStringLiteral("Формат %1 не заменен: база данных не изменила его запись.").arg(name),
+                          windowTitle(), forms::MB_OK | forms::MB_ICONERROR);
+    }
+    if (stored)
+        FFileName = FileName;
 }
 
 CommandResult TfrmFormats::InsertFormatBlock()
@@ -500,8 +515,9 @@ CommandResult TfrmFormats::InsertFormatBlock()
     }
 
     // The temporary drawing: the format's name and the application name, so that the block made from it
-    // bears both; cleaned so that it can only name a new file of the library's folder, and made anew.
-    TRemoveFile temporary;
+    // bears both; cleaned so that it can only name a file of the library's folder, made anew or taken over
+    // from a run that was killed; it goes whatever way the command leaves.
+    safefile::TemporaryFile temporary;
     QString layer, textStyle, dimStyle;
     try {
         if (!HasCurrentRow())
@@ -514,9 +530,8 @@ CommandResult TfrmFormats::InsertFormatBlock()
         textStyle = TextOf(qFormats.FieldByName(QStringLiteral("ActiveTextStyle")));
         dimStyle = TextOf(qFormats.FieldByName(QStringLiteral("ActiveDimStyle")));
         const QString name = SheetFileName(FWorkDir, qFormats.FieldByName(QStringLiteral("BlockName")));
-        if (!safefile::CreateNew(name, drawing).isEmpty())
+        if (!temporary.Create(name, drawing).isEmpty())
             return cr::SheetFileFailed;
-        temporary.Name = name;
     } catch (...) {
         return cr::SheetFileFailed;
     }
@@ -524,7 +539,7 @@ CommandResult TfrmFormats::InsertFormatBlock()
     Variant reference;
     QString blockName;
     try {
-        reference = GetActiveSpace().Call(u"InsertBlock", point, temporary.Name, 1.0, 1.0, 1.0, 0.0);
+        reference = GetActiveSpace().Call(u"InsertBlock", point, temporary.Path(), 1.0, 1.0, 1.0, 0.0);
         blockName = reference.Get(u"Name").ToString();
     } catch (...) {
         return cr::InsertFailed;

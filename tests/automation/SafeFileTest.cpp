@@ -167,6 +167,15 @@ TEST(SafeFileName, KeepsWhatIsHarmlessAndCutsLongNamesOnCharacters)
     const QString cut = safefile::SafeFileName(many, QStringLiteral(".dwg"));
     EXPECT_EQ(cut, QString(many.left(2 * 62) + QStringLiteral(".dwg")));
     EXPECT_LE(QFile::encodeName(cut).size(), 255);
+    // A device's name cut to length still gets its "_", within the 255 bytes.
+    for (const QString& device :
+         {QString(QStringLiteral("CON.") + QString(300, u'x')), QString(QStringLiteral("nul.") + QString(150, u'Ж'))}) {
+        const QString name = safefile::SafeFileName(device, QStringLiteral(".dwg"));
+        EXPECT_TRUE(name.startsWith(u'_' + device.left(4))) << name.toStdString();
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".dwg")));
+        EXPECT_LE(QFile::encodeName(name).size(), 255) << name.toStdString();
+        EXPECT_GE(QFile::encodeName(name).size(), 254) << name.toStdString();
+    }
 }
 
 } // namespace

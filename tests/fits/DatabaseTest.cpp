@@ -204,6 +204,17 @@ TEST_F(Database, DamagedDatabasesAreRefusedWithTheirReason)
         {"NULL size", "UPDATE tbHoleLimits SET HighInt = NULL WHERE ID = 3", {"tbHoleLimits", "HighInt", "null"}},
         {"text grade", "UPDATE tbHoleGrade SET Grade = 'seven' WHERE ID = 202", {"tbHoleGrade", "Grade", "text"}},
         {"NULL deviation letter", "UPDATE tbShaftDev SET Deviation = NULL", {"tbShaftDev", "Deviation", "null"}},
+        // A STRICT table vouches only for NOT NULL columns of a fixed type.
+        {"NULL in a STRICT table",
+         "DROP TABLE tbShaftLimits; CREATE TABLE tbShaftLimits (ID INTEGER PRIMARY KEY, GradeID INTEGER NOT NULL, "
+         "LowInt REAL NOT NULL, HighInt REAL NOT NULL, LowDev REAL NOT NULL, HighDev REAL) STRICT;"
+         "INSERT INTO tbShaftLimits VALUES (1, 203, 18, 30, -0.021, NULL)",
+         {"tbShaftLimits", "HighDev", "null"}},
+        {"text in a STRICT table's column of any type",
+         "DROP TABLE tbShaftLimits; CREATE TABLE tbShaftLimits (ID INTEGER PRIMARY KEY, GradeID INTEGER NOT NULL, "
+         "LowInt REAL NOT NULL, HighInt REAL NOT NULL, LowDev ANY NOT NULL, HighDev REAL NOT NULL) STRICT;"
+         "INSERT INTO tbShaftLimits VALUES (1, 203, 18, 30, 'abc', 0)",
+         {"tbShaftLimits", "LowDev", "text"}},
     };
     int n = 0;
     for (const auto& c : cases) {

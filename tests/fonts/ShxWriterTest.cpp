@@ -100,7 +100,7 @@ TEST(HersheyReader, ReadsGlyphsWrappedOrNotAndRefusesBrokenRecords)
         {"a count that is no number", "12345 x4MWRFRT\n"},
         {"no pairs at all", "12345  0\n"},
         {"right of the right bound", "12345  1ZJ\n"},
-        {"a control character as a coordinate", QByteArray("12345  2JZ\x01R\n", 15)},
+        {"a control character as a coordinate", QByteArray("12345  2JZ\x01R\n")},
     };
     for (const auto& b : broken)
         EXPECT_THROW(ReadJhf(b.data), EHersheyError) << b.name;

@@ -3,6 +3,7 @@
 
 #include "FormatsSession.h"
 
+#include "automation/SafeFile.h"
 #include "core/CommandResult.h"
 #include "core/Database.h"
 #include "core/VeldorCommon.h"
@@ -20,6 +21,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 
@@ -105,6 +110,10 @@ TEST_F(HostileRecords, ANameOnlyEverNamesANewTemporaryFileThatGoesAgain)
         {"empty", QString(), QString()},
         {"NULL", QVariant(), QString()},
         {"over-long", longName, QString()},
+        // The "_" that keeps a device's name off the device must fit in as well.
+        {"an over-long device name", QString(QStringLiteral("CON.") + QString(300, u'x')), QString()},
+        {"an over-long device name in two-byte characters", QString(QStringLiteral("nul.") + QString(150, u'Ж')),
+         QString()},
     };
     MakeLibrary({a4});
     SettleOptions();
@@ -156,6 +165,16 @@ TEST_F(HostileRecords, AFileInTheTemporaryNameIsNeverWrittenOver)
          }},
         {"a link to the options file", [&] { ASSERT_TRUE(QFile::link(iniFile, temporary)); }},
         {"a dangling link", [&] { ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("new")), temporary)); }},
+        // Though it holds the drawing's beginning, as a leftover would: writing it would change the other.
+        {"a second name of another file",
+         [&] {
+             const QString other = dir.filePath(QStringLiteral("other"));
+             QFile f(other);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(a4.dwgFile.toByteArray().first(16));
+             f.close();
+             ASSERT_EQ(::link(QFile::encodeName(other).constData(), QFile::encodeName(temporary).constData()), 0);
+         }},
     };
     SettleOptions();
     for (const Case& c : cases) {
@@ -169,6 +188,64 @@ TEST_F(HostileRecords, AFileInTheTemporaryNameIsNeverWrittenOver)
         EXPECT_TRUE(QFileInfo(temporary).isSymLink() || QFileInfo(temporary).isFile());
         EXPECT_TRUE(Entities().empty());
         QFile::remove(temporary);
+    }
+}
+
+// A run killed while its temporary drawing exists leaves the drawing behind, whole or cut short; the next
+// insertion of that format takes it over and leaves nothing. While the run still holds its drawing, the
+// file is not touched.
+TEST_F(HostileRecords, ALeftoverOfAKilledRunNeverBlocksTheFormat)
+{
+    MakeLibrary({a4});
+    SettleOptions();
+    const QString temporary = dir.filePath(QStringLiteral("A4") + SheetFormatAppName + QStringLiteral(".dwg"));
+    const QByteArray drawing = a4.dwgFile.toByteArray();
+    const auto insertsAndLeavesNothing = [&] {
+        NewDrawing();
+        InsertAtStoredPoint();
+        EXPECT_EQ(RunInsertFormat(), cr::Done);
+        EXPECT_FALSE(QFileInfo::exists(temporary));
+        EXPECT_EQ(Entities().size(), 1u);
+    };
+
+    // A run killed in the middle of writing the drawing.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t run = ::fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+        safefile::TemporaryFile file;
+        const bool made = file.Create(temporary, QByteArrayView(drawing).first(drawing.size() / 2)).isEmpty();
+        const char said = made ? 'y' : 'n';
+        (void)!::write(ready[1], &said, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char said = 0;
+    ASSERT_EQ(::read(ready[0], &said, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(said, 'y');
+    // Still running: its drawing is its own.
+    const auto before = Files();
+    NewDrawing();
+    InsertAtStoredPoint();
+    EXPECT_EQ(RunInsertFormat(), cr::SheetFileFailed);
+    EXPECT_EQ(Files(), before);
+    ::kill(run, SIGKILL);
+    ::waitpid(run, nullptr, 0);
+    ASSERT_EQ(testsupport::Read(temporary), drawing.first(drawing.size() / 2));
+    insertsAndLeavesNothing();
+
+    // The drawing as a killed run may leave it: empty, cut short, whole.
+    for (const qsizetype size : {qsizetype(0), qsizetype(1), drawing.size() - 1, drawing.size()}) {
+        SCOPED_TRACE(size);
+        {
+            QFile f(temporary);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(drawing.first(size));
+        }
+        insertsAndLeavesNothing();
     }
 }
 
@@ -248,32 +325,150 @@ TEST_F(HostileRecords, RepeatedOrMissingIdsNeverMixRowsUp)
     }
 }
 
+// Triggers that make a change other than the one asked: the list always shows what the file holds, and a
+// change the database did not make is said.
+TEST_F(HostileRecords, ChangesTheDatabaseDidNotMakeAreShownAsNotMade)
+{
+    FormatRow a3 = RowFor(MakeDrawing(QStringLiteral("A3.dwg"), QStringLiteral("Поле A3"), QString()));
+    const QString a2 = MakeDrawing(QStringLiteral("A2.dwg"), QStringLiteral("Поле"), QStringLiteral("Лист A2"), 594);
+    enum class Act { Delete, Add, Replace };
+    struct Case {
+        const char* what;
+        const char* trigger;
+        Act act;
+        QStringList names;   // the file's formats afterwards, by rowid
+        const char* message; // what the user is told, or nothing
+    };
+    const Case cases[] = {
+        {"a deletion ignored",
+         "CREATE TRIGGER t BEFORE DELETE ON Formats BEGIN SELECT RAISE(IGNORE); END",
+         Act::Delete,
+         {QStringLiteral("A4"), QStringLiteral("A3")},
+         "Формат A4 не удален"},
+        {"a deletion that takes another row with it",
+         "CREATE TRIGGER t AFTER DELETE ON Formats BEGIN DELETE FROM Formats WHERE BlockName = 'A3'; END",
+         Act::Delete,
+         {},
+         nullptr},
+        {"an insertion ignored",
+         "CREATE TRIGGER t BEFORE INSERT ON Formats BEGIN SELECT RAISE(IGNORE); END",
+         Act::Add,
+         {QStringLiteral("A4"), QStringLiteral("A3")},
+         "Формат A2 не добавлен"},
+        {"an insertion that adds another row",
+         "CREATE TRIGGER t AFTER INSERT ON Formats WHEN NEW.BlockName = 'A2' BEGIN "
+         "INSERT INTO Formats (BlockName) VALUES ('A1'); END",
+         Act::Add,
+         {QStringLiteral("A4"), QStringLiteral("A3"), QStringLiteral("A2"), QStringLiteral("A1")},
+         nullptr},
+        {"a change ignored",
+         "CREATE TRIGGER t BEFORE UPDATE ON Formats BEGIN SELECT RAISE(IGNORE); END",
+         Act::Replace,
+         {QStringLiteral("A4"), QStringLiteral("A3")},
+         "Формат A2 не заменен"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeLibrary({a4, a3});
+        {
+            db::Connection conn;
+            conn.Open(LibraryFile(), false);
+            conn.Exec(QString::fromUtf8(c.trigger));
+        }
+        std::vector<forms::MessageRecord> told;
+        forms::SetMessageResponder([&](const forms::MessageRecord& m) {
+            told.push_back(m);
+            return forms::IDYES;
+        });
+        TfrmFormats form;
+        form.lbFormats->setCurrentRow(0);
+        forms::DialogAnswer a;
+        a.verb = forms::DialogAnswer::File;
+        a.files = {a2};
+        if (c.act == Act::Delete) {
+            form.pmiDelete->trigger();
+        } else {
+            forms::QueueDialogAnswer(a);
+            (c.act == Act::Add ? form.pmiAdd : form.pmiReplace)->trigger();
+        }
+        forms::SetMessageResponder(nullptr);
+
+        QStringList file;
+        for (const QString& row : RowsByRowid(LibraryFile()))
+            file << row.section(u':', 1);
+        EXPECT_EQ(file, c.names);
+        QStringList listed;
+        for (int i = 0; i < form.lbFormats->count(); ++i)
+            listed << form.lbFormats->item(i)->text();
+        EXPECT_EQ(listed, c.names);
+        const auto said = std::find_if(told.begin(), told.end(),
+                                       [](const forms::MessageRecord& m) { return m.flags & forms::MB_ICONERROR; });
+        if (c.message) {
+            ASSERT_NE(said, told.end());
+            EXPECT_TRUE(said->text.startsWith(QString::fromUtf8(c.message))) << said->text.toStdString();
+        } else {
+            EXPECT_EQ(said, told.end()) << said->text.toStdString();
+        }
+        // Every format listed is inserted whole.
+        for (int i = 0; i < form.lbFormats->count(); ++i) {
+            if (form.lbFormats->item(i)->text() == u"A1")
+                continue; // the trigger's row holds no drawing
+            NewDrawing();
+            form.lbFormats->setCurrentRow(i);
+            form.chbInsPnt->setChecked(true);
+            EXPECT_EQ(form.InsertFormatBlock(), cr::Done) << form.lbFormats->item(i)->text().toStdString();
+        }
+    }
+}
+
 TEST_F(HostileRecords, ATableWhoseRowsCannotBeToldApartIsRefused)
 {
-    // Tables without rowid: the key of one holds two columns, that of the other is ID alone.
-    const auto make = [&](const char* key) {
-        MakeLibrary({}, QStringLiteral("CREATE TABLE Formats (ID INTEGER, BlockName TEXT, ActiveLayer TEXT, "
-                                       "ActiveTextStyle TEXT, ActiveDimStyle TEXT, Description TEXT, Thumbnail BLOB, "
-                                       "DwgFile BLOB, PRIMARY KEY (%1)) WITHOUT ROWID")
-                            .arg(QLatin1StringView(key)));
-        db::Connection c;
-        c.Open(LibraryFile(), false);
-        db::Statement s(c, QStringLiteral("INSERT INTO Formats (ID, BlockName, DwgFile) VALUES (1, 'A4', ?)"));
-        s.Bind(1, a4.dwgFile);
-        s.Step();
+    const QString columns = QStringLiteral("ID INTEGER, BlockName TEXT, ActiveLayer TEXT, ActiveTextStyle TEXT, "
+                                           "ActiveDimStyle TEXT, Description TEXT, Thumbnail BLOB, DwgFile BLOB");
+    const auto withoutRowid = [&](const char* key) {
+        return QStringLiteral("CREATE TABLE Formats (%1, PRIMARY KEY (%2)) WITHOUT ROWID")
+            .arg(columns, QLatin1StringView(key));
     };
-    make("BlockName, ID");
-    {
-        const TfrmFormats form;
+    // A view whose triggers keep the rows in a table of their own: what a change of it does is theirs.
+    const QString view =
+        QStringLiteral("CREATE TABLE Kept (%1); CREATE VIEW Formats AS SELECT * FROM Kept;"
+                       "CREATE TRIGGER ins INSTEAD OF INSERT ON Formats BEGIN INSERT INTO Kept (BlockName, DwgFile) "
+                       "VALUES (NEW.BlockName, NEW.DwgFile); END;"
+                       "CREATE TRIGGER del INSTEAD OF DELETE ON Formats BEGIN SELECT 1; END;"
+                       "CREATE TRIGGER upd INSTEAD OF UPDATE ON Formats BEGIN SELECT 1; END")
+            .arg(columns);
+    const struct {
+        const char* what;
+        QString schema;
+        const char* reason;
+    } cases[] = {
+        {"no rowid, a key of two columns", withoutRowid("BlockName, ID"), "нет rowid"},
+        // ID is never the program's to write, and a new row could not be found again.
+        {"no rowid, ID the key", withoutRowid("ID"), "нет rowid"},
+        {"a view", view, "не таблица (view)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeLibrary({}, c.schema);
+        {
+            db::Connection conn;
+            conn.Open(LibraryFile(), false);
+            db::Statement s(conn, QStringLiteral("INSERT INTO Formats (ID, BlockName, DwgFile) VALUES (1, 'A4', ?)"));
+            s.Bind(1, a4.dwgFile);
+            s.Step();
+        }
+        TfrmFormats form;
         EXPECT_EQ(form.lbFormats->count(), 0);
         EXPECT_FALSE(form.pmiAdd->isEnabled());
+        EXPECT_FALSE(form.pmiDelete->isEnabled());
         EXPECT_TRUE(form.lblDescription->text().startsWith(QStringLiteral("Ошибка подключения к базе!\n")))
             << form.lblDescription->text().toStdString();
+        EXPECT_TRUE(form.lblDescription->text().contains(QString::fromUtf8(c.reason)))
+            << form.lblDescription->text().toStdString();
+        NewDrawing();
+        form.chbInsPnt->setChecked(true);
+        EXPECT_EQ(form.InsertFormatBlock(), cr::SheetFileFailed);
     }
-    make("ID");
-    const TfrmFormats keyed;
-    EXPECT_EQ(keyed.lbFormats->count(), 1);
-    EXPECT_TRUE(keyed.pmiDelete->isEnabled());
 }
 
 } // namespace

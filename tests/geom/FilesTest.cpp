@@ -314,12 +314,13 @@ QByteArray SplineDxf(const char* groups)
            "  0\nENDSEC\n  0\nEOF\n";
 }
 
-TEST_F(FilesTest, SplinesOfOtherProgramsAreReadOrRefusedWhole)
+// A spline the host cannot make a curve of is kept as the file holds it, never the drawing refused.
+TEST_F(FilesTest, SplinesOfOtherProgramsAreReadOrKeptAsRead)
 {
     struct Case {
         const char* name;
         const char* groups;
-        int fitPoints, controlPoints; // -1: the file is refused
+        int fitPoints, controlPoints; // -1: kept as read
     };
     const Case cases[] = {
         {"control points and knots only",
@@ -340,11 +341,14 @@ TEST_F(FilesTest, SplinesOfOtherProgramsAreReadOrRefusedWhole)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(SplineDxf(c.groups));
         f.close();
+        const Variant opened = app.Get(u"Documents").Call(u"Open", path, true);
         if (c.fitPoints < 0) {
-            EXPECT_EQ(ErrorOf([&] { app.Get(u"Documents").Call(u"Open", path, true); }), host::ErrFile);
+            ASSERT_EQ(opened.Get(u"ModelSpace").Get(u"Count").ToInt(), 1);
+            const std::string text = host::WriteDxf(*host::HostCast<host::Document>(opened));
+            EXPECT_NE(text.find(std::string("AcDbSpline\n") + c.groups), std::string::npos) << text;
             continue;
         }
-        const Variant s = app.Get(u"Documents").Call(u"Open", path, true).Get(u"ModelSpace").Call(u"Item", 0);
+        const Variant s = opened.Get(u"ModelSpace").Call(u"Item", 0);
         EXPECT_EQ(s.Get(u"NumberOfFitPoints").ToInt(), c.fitPoints);
         EXPECT_EQ(s.Get(u"NumberOfControlPoints").ToInt(), c.controlPoints);
     }

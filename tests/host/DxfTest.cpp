@@ -435,20 +435,26 @@ TEST_F(HandleTest, HatchPathsOfEveryKindAreReadAndWrittenBack)
 namespace hosttest {
 namespace {
 
-// A drawing older than the host's own version is written as the host's: what that cannot keep of it
-// is named on the command line, never dropped silently.
+// A drawing older than the host's own version is written as the host's: it keeps every variable and
+// record that version can hold, and names on the command line what it cannot, never dropped silently.
 TEST_F(DxfTest, AnOlderDrawingNamesWhatItsNewVersionLeavesOut)
 {
-    Variant opened =
-        OpenText("r12.dxf",
-                 "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$PDMODE\n70\n3\n9\n$LTSCALE\n40\n2\n0\nENDSEC\n"
-                 "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nVPORT\n70\n1\n0\nVPORT\n2\n*ACTIVE\n70\n0\n0\nENDTAB\n0\nENDSEC\n"
-                 "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n");
+    Variant opened = OpenText(
+        "r12.dxf",
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$PDMODE\n70\n3\n9\n$LTSCALE\n40\n2\n9\n$DRAGMODE\n70\n2\n"
+        "0\nENDSEC\n"
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nVPORT\n70\n1\n0\nVPORT\n2\n*ACTIVE\n70\n0\n0\nENDTAB\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n");
     EXPECT_EQ(opened.Call(u"GetVariable", u"LTSCALE").ToDouble(), 2.0);
     EXPECT_TRUE(host::Transcript().contains(
-        QStringLiteral("The drawing of version AC1009 is written as AC1015; left out: 1 header variables, 1 view")))
+        QStringLiteral("The drawing of version AC1009 is written as AC1015; left out: $DRAGMODE.")))
         << host::Transcript().toStdString();
-    EXPECT_NE(host::WriteDxf(Doc(opened)).find("AC1015"), std::string::npos);
+    const std::string text = host::WriteDxf(Doc(opened));
+    EXPECT_NE(text.find("AC1015"), std::string::npos);
+    EXPECT_NE(text.find("$PDMODE\n 70\n3\n"), std::string::npos);
+    EXPECT_EQ(text.find("$DRAGMODE"), std::string::npos);
+    EXPECT_NE(text.find("VPORT\n  5\n"), std::string::npos) << "the viewport record lost";
+    EXPECT_NE(text.find("*ACTIVE"), std::string::npos);
 }
 
 } // namespace

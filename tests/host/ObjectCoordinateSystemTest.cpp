@@ -48,6 +48,7 @@ att.rgb = (51, 102, 204)
 att.transparency = 0.5
 tilted = msp.add_circle((5, 5, 2), 4, dxfattribs={'extrusion': (1, 0, 1)})
 line = msp.add_line((-10, 70), (60, 70), dxfattribs={'extrusion': N})
+poly = msp.add_lwpolyline([(-70, 40), (-60, 40), (-60, 50)], dxfattribs={'extrusion': N})
 doc.saveas(sys.argv[1])
 def p(key, v): return '%s %r %r %r' % (key, v.x, v.y, v.z)
 def box(points):
@@ -59,11 +60,14 @@ def text_probe(e, width):
     ins = Vec3(e.dxf.insert)
     d, up = Vec3(math.cos(a), math.sin(a)), Vec3(-math.sin(a), math.cos(a))
     return ocs.to_wcs(ins + d * (width / 2) + up * (e.dxf.height * 0.35))
-for e in (arc, circle, text, ref, att, tilted):
+for e in (arc, circle, text, ref, att, tilted, poly):
     ocs = e.ocs()
     t = e.dxftype()
     out = [e.dxf.handle, t]
-    if t in ('ARC', 'CIRCLE'):
+    if t == 'LWPOLYLINE':
+        v = list(e.vertices_in_wcs())
+        out += [p('at', v[0]), p('probe', (v[0] + v[1]) / 2)] + box(v)
+    elif t in ('ARC', 'CIRCLE'):
         out.append(p('at', ocs.to_wcs(e.dxf.center)))
         if t == 'ARC':
             span = (e.dxf.end_angle - e.dxf.start_angle) % 360
@@ -90,6 +94,8 @@ doc = ezdxf.readfile(sys.argv[1])
 def p(key, v): return '%s %r %r %r' % (key, v.x, v.y, v.z)
 for e in doc.modelspace():
     t = e.dxftype()
+    if t == 'LWPOLYLINE':
+        print(e.dxf.handle, t, p('at', list(e.vertices_in_wcs())[0]), p('normal', e.dxf.extrusion))
     if t not in ('ARC', 'CIRCLE', 'TEXT', 'INSERT'):
         continue
     ocs = e.ocs()
@@ -141,6 +147,14 @@ host::Point3 PointOf(const Variant& v)
     return {d.at(0), d.at(1), d.size() > 2 ? d[2] : 0};
 }
 
+// A corner of the entity's bounding box: the lower left one or the upper right one.
+host::Point3 Corner(const Variant& e, bool upper)
+{
+    Variant lo, hi;
+    e.Call(u"GetBoundingBox", Variant::ByRef(&lo), Variant::ByRef(&hi));
+    return PointOf(upper ? hi : lo);
+}
+
 std::string Text(const host::Point3& p)
 {
     return QStringLiteral("(%1, %2, %3)").arg(p.x).arg(p.y).arg(p.z).toStdString();
@@ -163,7 +177,7 @@ protected:
         const QString printed = testsupport::EzdxfScript(Mirrored, {source});
         ASSERT_FALSE(printed.startsWith(u"python failed")) << printed.toStdString();
         world = Rows(printed);
-        ASSERT_EQ(world.size(), 6u) << printed.toStdString();
+        ASSERT_EQ(world.size(), 7u) << printed.toStdString();
         Open(source);
     }
     void Open(const QString& path)
@@ -205,21 +219,21 @@ TEST_F(ObjectCoordinateSystem, MembersGiveWorldPointsAndTheEntitysOwnAngles)
         SCOPED_TRACE((row.type + u' ' + handle).toStdString());
         const Variant e =
             row.type == u"ATTRIB" ? ByHandle(HandleOf("INSERT")).Call(u"GetAttributes").Element(0) : ByHandle(handle);
-        const bool curve = row.type == u"ARC" || row.type == u"CIRCLE";
-        EXPECT_TRUE(
-            Near(PointOf(e.Get(curve ? u"Center" : u"InsertionPoint")), row.points.at(QStringLiteral("at")), 1e-9));
+        const bool curve = row.type == u"ARC" || row.type == u"CIRCLE" || row.type == u"LWPOLYLINE";
+        if (curve) {
+            EXPECT_TRUE(Near(Corner(e, false), row.points.at(QStringLiteral("lo")), 1e-4));
+            EXPECT_TRUE(Near(Corner(e, true), row.points.at(QStringLiteral("hi")), 1e-4));
+        }
+        if (row.type == u"LWPOLYLINE")
+            continue; // the host keeps it whole: it has no members of its own
+        EXPECT_TRUE(Near(PointOf(e.Get(row.type == u"ARC" || row.type == u"CIRCLE" ? u"Center" : u"InsertionPoint")),
+                         row.points.at(QStringLiteral("at")), 1e-9));
         if (row.type == u"ARC") {
             EXPECT_TRUE(Near(PointOf(e.Get(u"StartPoint")), row.points.at(QStringLiteral("start")), 1e-9));
             EXPECT_TRUE(Near(PointOf(e.Get(u"EndPoint")), row.points.at(QStringLiteral("end")), 1e-9));
             // Angles stay in the arc's own plane, as the file gives them.
             EXPECT_NEAR(e.Get(u"StartAngle").ToDouble(), 30 * std::numbers::pi / 180, 1e-12);
             EXPECT_NEAR(e.Get(u"EndAngle").ToDouble(), 120 * std::numbers::pi / 180, 1e-12);
-        }
-        if (curve) {
-            Variant lo, hi;
-            e.Call(u"GetBoundingBox", Variant::ByRef(&lo), Variant::ByRef(&hi));
-            EXPECT_TRUE(Near(PointOf(lo), row.points.at(QStringLiteral("lo")), 1e-4));
-            EXPECT_TRUE(Near(PointOf(hi), row.points.at(QStringLiteral("hi")), 1e-4));
         }
         if (row.type == u"TEXT" || row.type == u"INSERT") {
             EXPECT_NEAR(e.Get(u"Rotation").ToDouble(), (row.type == u"TEXT" ? 20 : 30) * std::numbers::pi / 180, 1e-12);
@@ -256,7 +270,7 @@ TEST_F(ObjectCoordinateSystem, ArcToCircleMakesTheCircleWhereTheMirroredArcIs)
 
 TEST_F(ObjectCoordinateSystem, AWindowFindsAnEntityWhereTheWorldHasItAndNotWhereItsOwnSystemDoes)
 {
-    for (const char* type : {"ARC", "CIRCLE", "TEXT", "INSERT"}) {
+    for (const char* type : {"ARC", "CIRCLE", "TEXT", "INSERT", "LWPOLYLINE"}) {
         SCOPED_TRACE(type);
         const QString h = HandleOf(type);
         const Row& row = world.at(h);
@@ -292,6 +306,7 @@ TEST_F(ObjectCoordinateSystem, TheDoubleBreakMovesMirroredEntitiesBackInTheWorld
         {HandleOf("TEXT"), PointOf(ByHandle(HandleOf("TEXT")).Get(u"InsertionPoint"))},
         {HandleOf("INSERT"), PointOf(ByHandle(HandleOf("INSERT")).Get(u"InsertionPoint"))},
     };
+    const host::Point3 polyline = Corner(ByHandle(HandleOf("LWPOLYLINE")), false);
     ASSERT_EQ(RunCommand(RunDrawBreakLine, kind, {"point 0,-100", "point 0,100", "point 30,100", "select all"},
                          QStringLiteral("btnOk")),
               0);
@@ -303,6 +318,9 @@ TEST_F(ObjectCoordinateSystem, TheDoubleBreakMovesMirroredEntitiesBackInTheWorld
         EXPECT_TRUE(
             Near(PointOf(e.Get(curve ? u"Center" : u"InsertionPoint")), (host::Point3{at.x - 25, at.y, at.z}), 1e-9));
     }
+    EXPECT_TRUE(Near(polyline, world.at(HandleOf("LWPOLYLINE")).points.at(QStringLiteral("lo")), 1e-9));
+    EXPECT_TRUE(
+        Near(Corner(ByHandle(HandleOf("LWPOLYLINE")), false), (host::Point3{polyline.x - 25, polyline.y, 0}), 1e-9));
     // The attribute moved with its reference.
     const Variant attribute = ByHandle(HandleOf("INSERT")).Call(u"GetAttributes").Element(0);
     const host::Point3 a = world.at(HandleOf("ATTRIB")).points.at(QStringLiteral("at"));
@@ -346,7 +364,7 @@ TEST_F(ObjectCoordinateSystem, ThePictureDrawsMirroredEntitiesWhereTheWorldHasTh
                     return true;
         return false;
     };
-    for (const char* type : {"ARC", "CIRCLE", "TEXT", "INSERT", "ATTRIB"}) {
+    for (const char* type : {"ARC", "CIRCLE", "TEXT", "INSERT", "ATTRIB", "LWPOLYLINE"}) {
         SCOPED_TRACE(type);
         const host::Point3 probe = world.at(HandleOf(type)).points.at(QStringLiteral("probe"));
         const double radius = QLatin1StringView(type) == u"ATTRIB" ? 1 : 1.5;
@@ -359,7 +377,7 @@ TEST_F(ObjectCoordinateSystem, SavingWritesTheEntitysOwnSystemBackAndAMovedOneSt
 {
     const QString read = testsupport::EzdxfScript(Saved, {source});
     const std::map<QString, Row> original = Rows(read);
-    ASSERT_EQ(original.size(), 6u) << read.toStdString();
+    ASSERT_EQ(original.size(), 7u) << read.toStdString();
     for (const bool moved : {false, true}) {
         SCOPED_TRACE(moved ? "moved" : "as read");
         if (moved)

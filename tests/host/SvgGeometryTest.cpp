@@ -436,3 +436,69 @@ TEST_F(SvgGeometry, EveryEntityLiesWhereEzdxfPutsItAndTheViewBoxHoldsItWithItsMa
 }
 
 } // namespace
+
+namespace {
+
+// A multiple-line attribute stands where its justification puts it, in the picture and in the file's
+// embedded multiline text that ezdxf draws: the attachment of its justification at its alignment point.
+TEST_F(SvgGeometry, AMultipleLineAttributeStandsWhereItsJustificationPutsIt)
+{
+    const Variant block = doc.Get(u"Blocks").Call(u"Add", Pt(0, 0), QStringLiteral("T"));
+    block.Call(u"AddAttribute", 5.0, 0, QStringLiteral("Имя"), Pt(0, 0), QStringLiteral("NAME"), QStringLiteral("x"));
+    const Variant ref = space.Call(u"InsertBlock", Pt(100, 50), QStringLiteral("T"), 1.0, 1.0, 1.0, 0.0);
+    const Variant attribute = ref.Call(u"GetAttributes").Element(0);
+    struct Case {
+        int alignment, attachment;
+        double x, y; // the alignment point
+    };
+    const Case cases[] = {{9, 4, 297, 35}, {7, 2, 120, 80}, {14, 9, 40, 20}, {0, 7, 100, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alignment);
+        attribute.Put(u"MTextAttribute", true);
+        attribute.Put(u"MTextAttributeContent", QStringLiteral("Вал ступенчатый"));
+        attribute.Put(u"Alignment", c.alignment);
+        if (c.alignment != 0)
+            attribute.Put(u"TextAlignmentPoint", Pt(c.x, c.y));
+        else
+            attribute.Put(u"InsertionPoint", Pt(c.x, c.y));
+        const QString svg = host::SvgOf(*host::HostCast<host::Document>(doc));
+        const auto m = QRegularExpression(QStringLiteral("<g transform=\"translate\\(([^,]*),([^)]*)\\) rotate\\(0\\) "
+                                                         "scale\\(1,-1\\)\" font-family[^>]*>\\n<text x=\"([^\"]*)\" "
+                                                         "y=\"([^\"]*)\"[^>]*>Вал ступенчатый</text>"))
+                           .match(svg);
+        ASSERT_TRUE(m.hasMatch()) << svg.toStdString();
+        EXPECT_DOUBLE_EQ(m.captured(1).toDouble(), c.x);
+        EXPECT_DOUBLE_EQ(m.captured(2).toDouble(), c.y);
+        // The baseline down the page from the point: below a top, about half the height below a middle,
+        // on a bottom.
+        const double y = m.captured(4).toDouble(), h = 5;
+        const int row = (c.attachment - 1) / 3;
+        EXPECT_TRUE(row == 0 ? y > 0.5 * h : row == 1 ? std::abs(y - h / 2) < 0.5 * h : y < 1e-9) << y;
+        const double x = m.captured(3).toDouble(), w = 15 * 0.6 * h;
+        const int column = (c.attachment - 1) % 3;
+        EXPECT_NEAR(x, column == 0 ? 0 : column == 1 ? -w / 2 : -w, 1e-9);
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("a.dxf"));
+        doc.Call(u"SaveAs", file);
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+for insert in doc.modelspace().query("INSERT"):
+    for a in insert.attribs:
+        m = a.virtual_mtext_entity()
+        print(m.dxf.insert.x, m.dxf.insert.y, m.dxf.attachment_point, m.get_rotation())
+)"),
+                                                     file});
+        ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+        const QStringList got = QString::fromUtf8(p.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
+        ASSERT_EQ(got.size(), 4);
+        EXPECT_DOUBLE_EQ(got[0].toDouble(), c.x);
+        EXPECT_DOUBLE_EQ(got[1].toDouble(), c.y);
+        EXPECT_EQ(got[2].toInt(), c.attachment);
+        EXPECT_DOUBLE_EQ(got[3].toDouble(), 0);
+    }
+}
+
+} // namespace

@@ -57,6 +57,11 @@ TEST(HostileOptions, ListsAndTablesHoldNoMoreThanTheFileHolds)
          }},
         {"a gap longer than any file has", Section("Roughness.MethodsList", {"Count=100", "Item0=a", "Item66=b"}),
          [](const TVeldorOpt& o) { EXPECT_EQ(o.Roughness.MethodsList, QStringList{"a"}); }},
+        {"items named in other spellings: the first key of an item's name in any case gives it",
+         Section("Roughness.MethodsList", {"Count=4", "ITEM1=b", "Item0=a", "item0=again", " Item2 = c ", "Item03=z"}),
+         [](const TVeldorOpt& o) {
+             EXPECT_EQ(o.Roughness.MethodsList, (QStringList{"a", "b", "c", ""}));
+         }},
         {"a table with one far entry",
          Section("Layers", {"Count=2147483647"}) + Section("Layers2147483646", {"Name=far"}),
          [](const TVeldorOpt& o) {

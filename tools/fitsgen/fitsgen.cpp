@@ -616,12 +616,14 @@ void WriteSide(Db& db, const ToleranceTable& t, const Side& side, std::size_t& l
 {
     const std::string prefix = side.hole ? "tbHole" : "tbShaft";
     // "@" stands for the side: Hole or Shaft.
+    // STRICT and NOT NULL: every value is of its column's type, so the program trusts the schema rather
+    // than reading every row when it opens the file.
     std::string schema = R"(
-CREATE TABLE tb@Dev (ID INTEGER PRIMARY KEY, Deviation TEXT NOT NULL UNIQUE);
+CREATE TABLE tb@Dev (ID INTEGER PRIMARY KEY, Deviation TEXT NOT NULL UNIQUE) STRICT;
 CREATE TABLE tb@Grade (ID INTEGER PRIMARY KEY, DevID INTEGER NOT NULL REFERENCES tb@Dev(ID),
-    Grade INTEGER NOT NULL);
+    Grade INTEGER NOT NULL) STRICT;
 CREATE TABLE tb@Limits (ID INTEGER PRIMARY KEY, GradeID INTEGER NOT NULL REFERENCES tb@Grade(ID),
-    LowInt REAL NOT NULL, HighInt REAL NOT NULL, LowDev REAL NOT NULL, HighDev REAL NOT NULL);
+    LowInt REAL NOT NULL, HighInt REAL NOT NULL, LowDev REAL NOT NULL, HighDev REAL NOT NULL) STRICT;
 -- the reads: grades of a deviation in ID order, limits of a grade in ascending sizes
 CREATE INDEX ix@GradeDev ON tb@Grade(DevID);
 CREATE INDEX ix@LimitsGrade ON tb@Limits(GradeID, LowInt, HighInt);

@@ -5,7 +5,8 @@
 // Each font takes its Latin letters, digits and signs (codes 32 to 126) from one Hershey set, the
 // degree sign from the Roman simplex set and its Cyrillic letters from the Hershey Cyrillic set, whose
 // file keeps them on ASCII places; Ё, ё and the capital Й, which that set lacks, are made from Е, е and
-// И with the marks of its own letters. The Hershey grid has the capital height 21 above the baseline and
+// И with the marks of its own letters, and the small э, whose place holds the capital again, is the
+// capital made smaller. The Hershey grid has the capital height 21 above the baseline and
 // descenders 7 below it, as the host's own fonts of this kind; the fonts count in half units of that grid,
 // so that a letter made smaller from another keeps its curves.
 

@@ -17,7 +17,7 @@ VALUE_H = 3.5
 
 def sheet(name, width, height, comments):
     doc = ezdxf.new("R2000")
-    doc.header["$DWGCODEPAGE"] = "ANSI_1251"
+    doc.encoding = "cp1251"  # ezdxf writes $DWGCODEPAGE from it
     doc.header["$INSBASE"] = (0, 0, 0)
     doc.header["$INSUNITS"] = 4
     doc.header["$MEASUREMENT"] = 1
