@@ -691,7 +691,10 @@ Variant BlockReference::InvokeKind(DISPID id, std::uint16_t flags, const Args& a
 
 void BlockReference::WriteDxf(DxfWriter& out) const
 {
-    out.Group(100, "AcDbBlockReference");
+    // A file's grid of references (MINSERT) keeps its marker; its rows and columns are kept groups.
+    const KeptGroups* k = Kept();
+    const bool grid = k && std::ranges::any_of(k->groups, [](const auto& g) { return g.first == "AcDbMInsertBlock"; });
+    out.Group(100, grid ? "AcDbMInsertBlock" : "AcDbBlockReference");
     if (!attributes.empty())
         out.Int(66, 1);
     out.Group(2, name);

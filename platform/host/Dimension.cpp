@@ -956,7 +956,7 @@ void Dimension::WriteDxf(DxfWriter& out) const
                                                                              : a; // radial kinds: the centre
     out.Point(10, def);
     out.Point(11, textPosition);
-    const int type = kind == RadialLarge ? 4 : k.dxfType;
+    const int type = kind == RadialLarge ? 4 : kind == ArcLength && arcType_ >= 0 ? arcType_ : k.dxfType;
     out.Int(70, type | (flags & ~(0x0F | 64)) | (kind == Ordinate && useXAxis ? 64 : 0));
     if (!textOverride.isEmpty())
         out.Group(1, textOverride);
@@ -1014,6 +1014,11 @@ void Dimension::WriteDxf(DxfWriter& out) const
         out.Point(13, b);
         out.Point(14, c);
         out.Point(15, a);
+        if (!arcOwn_.empty()) {
+            for (const auto& [code, value] : arcOwn_)
+                out.Group(code, value);
+            break;
+        }
         out.Group(40, NormalizeAngle(Angle(a, b)));
         out.Group(41, NormalizeAngle(Angle(a, c)));
         out.Int(70, 0);
@@ -1035,6 +1040,15 @@ bool Dimension::ReadDxf(const DxfGroup& g)
         return true;
     };
     const int axis = g.code / 10 - 1;
+    if (kind == ArcLength && arcStarted_) {
+        static constexpr int Own[] = {40, 41, 70, 71, 16, 26, 36, 17, 27, 37};
+        if (std::ranges::find(Own, g.code) != std::end(Own)) {
+            arcOwn_.emplace_back(g.code, g.Text());
+            return true;
+        }
+    }
+    if (kind == ArcLength && g.code == 13)
+        arcStarted_ = true;
     switch (g.code) {
     case 2:
         blockName = g.Text();
@@ -1084,10 +1098,7 @@ bool Dimension::ReadDxf(const DxfGroup& g)
     case 37:
         return kind == ArcLength;
     case 41:
-    case 71:
-        if (kind == ArcLength)
-            return true; // the arc's own, written from its geometry
-        [[fallthrough]];
+    case 71: // the text's line spacing and attachment, before an arc's own subclass
     case 12:
     case 22:
     case 32:
@@ -1114,6 +1125,7 @@ void Dimension::EndReadDxf()
     flags = (dxfType_ & 0xFFF0) & ~64;
     if (kind == ArcLength) {
         a = g15, b = g13, c = g14;
+        arcType_ = type;
     } else if (kind == RadialLarge) {
         a = g10, b = g13, c = g14, d = g15;
         rotation = leaderLength;
@@ -1167,6 +1179,8 @@ void Dimension::EndReadDxf()
 
 void Dimension::Transform(const Affine& m)
 {
+    arcOwn_.clear(); // an arc's angles and leader points follow its geometry
+
     for (Point3* p : {&a, &b, &c, &d, &textPosition, &lineStart1, &lineStart2})
         *p = m.Apply(*p);
     if (kind == Rotated)

@@ -101,6 +101,11 @@ private:
     int dxfType_ = 0;
     // The groups of the dimension the model does not use, kept as the file had them.
     std::vector<std::pair<int, QString>> kept_;
+    // A file's arc length dimension: its type as read, whether its own subclass began (group 13), and
+    // that subclass's angles, flags and leader points as read, written while it does not move.
+    int arcType_ = -1;
+    bool arcStarted_ = false;
+    std::vector<std::pair<int, QString>> arcOwn_;
 };
 
 } // namespace host

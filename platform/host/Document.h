@@ -91,6 +91,7 @@ public:
     // gave, written back while the pattern is unchanged.
     RawGroups elements;
     std::vector<double> elementsPattern;
+    double fileLength = 0; // the total length the file gave (group 40), written while the pattern stays
 
 protected:
     const MemberTable& Members() const override;
@@ -138,6 +139,8 @@ public:
     void Remove(Entity* entity);
     std::uint64_t beginHandle = 0, endHandle = 0; // its BLOCK and ENDBLK in a DXF file
     RawGroups beginKept;                          // the BLOCK's groups the model does not hold (description, XData)
+    QString beginLayer = QStringLiteral("0");     // the layer of its BLOCK and ENDBLK
+    QString xrefPath;                             // an external reference's file (the BLOCK's group 1)
 
 protected:
     const MemberTable& Members() const override;

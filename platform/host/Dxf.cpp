@@ -433,7 +433,7 @@ struct Writer {
                 kind = &k;
         const std::string nameText(name);
         const char* type = nameText.c_str();
-        std::size_t count = kind              ? doc.TableOf(*kind).Items().size()
+        std::size_t count = kind              ? doc.TableOf(*kind).Items().size() + (kept ? kept->records.size() : 0)
                             : kept            ? kept->records.size()
                             : name == "VPORT" ? 1
                                               : 0;
@@ -468,6 +468,9 @@ struct Writer {
         }
         for (const Ptr<Record>& r : doc.TableOf(*kind).Items())
             WriteRecord(*kind, *r, head);
+        if (kept) // records the model does not hold (a shape file's nameless style)
+            for (const RawGroups& r : kept->records)
+                KeptRecord(r, head);
         out.Group(0, "ENDTAB");
     }
 
@@ -480,7 +483,10 @@ struct Writer {
             return;
         }
         static constexpr std::pair<std::string_view, const char*> Markers[] = {
-            {"VPORT", "AcDbViewportTableRecord"}, {"VIEW", "AcDbViewTableRecord"}, {"UCS", "AcDbUCSTableRecord"}};
+            {"VPORT", "AcDbViewportTableRecord"},
+            {"VIEW", "AcDbViewTableRecord"},
+            {"UCS", "AcDbUCSTableRecord"},
+            {"STYLE", "AcDbTextStyleTableRecord"}};
         out.Raw(r.front());
         for (const RawGroup& g : r)
             if (g.code == 5)
@@ -507,7 +513,8 @@ struct Writer {
             double total = 0;
             for (double d : lt.pattern)
                 total += std::abs(d);
-            out.Group(40, total);
+            // The file's own total (2.54 for dashes that add up to 2.541) while its pattern stays.
+            out.Group(40, lt.elementsPattern == lt.pattern && lt.fileLength > 0 ? lt.fileLength : total);
             if (!lt.elements.empty() && lt.elementsPattern == lt.pattern) {
                 out.Raw(lt.elements);
             } else {
@@ -574,7 +581,7 @@ struct Writer {
             out.Group(100, "AcDbEntity");
             if (b.IsPaperSpace())
                 out.Int(67, 1);
-            out.Group(8, "0");
+            out.Group(8, b.beginLayer);
             out.Group(100, marker);
         };
         for (const Ptr<Record>& r : doc.Blocks().Items()) {
@@ -585,7 +592,7 @@ struct Writer {
             out.Int(70, (b.fileFlags & ~1) | (b.Name().startsWith(u'*') && !b.IsLayout() ? 1 : 0));
             out.Point(10, b.origin);
             out.Group(3, b.Name());
-            out.Group(1, "");
+            out.Group(1, b.xrefPath);
             out.Raw(b.beginKept);
             // The spaces' entities go to ENTITIES; other layouts keep theirs here.
             if (!space)
@@ -1309,6 +1316,9 @@ private:
                 }
             } else if (type == "ENDTAB") {
                 table = nullptr;
+            } else if (type == "STYLE" && table && NamelessRecord(g)) {
+                // A shape file's style: complex line types point at it by its handle.
+                table->records.push_back(Raw(g));
             } else if (type == "LAYER" || type == "STYLE" || type == "LTYPE" || type == "DIMSTYLE" || type == "APPID" ||
                        type == "BLOCK_RECORD") {
                 TableRecord(type, g);
@@ -1318,6 +1328,11 @@ private:
         }
         Activate();
         return i + 1;
+    }
+
+    static bool NamelessRecord(std::span<const DxfGroup> g)
+    {
+        return std::ranges::none_of(g, [](const DxfGroup& x) { return x.code == 2 && !x.value.empty(); });
     }
 
     void TableRecord(std::string_view type, std::span<const DxfGroup> g)
@@ -1454,6 +1469,8 @@ private:
             }
             if (x.code == 3)
                 lt.description = x.Text();
+            if (x.code == 40)
+                lt.fileLength = x.Double();
             return x.code == 3 || x.code == 72 || x.code == 73 || x.code == 40;
         }
         default:
@@ -1491,6 +1508,7 @@ private:
             std::uint64_t begin = 0;
             std::int32_t flags = 0;
             RawGroups kept;
+            QString layer = QStringLiteral("0"), xref;
             bool marked = false, owned = false;
             for (std::size_t k = 1; k < g.size(); ++k) {
                 const DxfGroup& x = g[k];
@@ -1517,9 +1535,13 @@ private:
                     owned = true;
                     break;
                 case 8:
+                    layer = x.Text();
+                    break;
+                case 1:
+                    xref = x.Text();
+                    break;
                 case 67:
                 case 3:
-                case 1:
                     break;
                 default:
                     kept.push_back(RawOf(x));
@@ -1540,6 +1562,8 @@ private:
             block->beginHandle = begin;
             block->fileFlags = flags;
             block->beginKept = std::move(kept);
+            block->beginLayer = layer;
+            block->xrefPath = xref;
             const bool space = block == &doc_.ModelSpace() || block == &doc_.PaperSpace();
             i = Entities(i, space ? nullptr : block, "ENDBLK");
             if (i > groups_.size() || groups_[i - 1].value != "ENDBLK")

@@ -9,6 +9,7 @@
 
 #include "host/HostObject.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,8 +85,9 @@ class Ocs {
 public:
     explicit Ocs(const Point3& normal = {0, 0, 1});
     bool IsWorld() const { return world_; }
-    // The plane is the world's XY plane, seen from above or from below.
-    bool Upright() const { return ax_.z == 0 && ay_.z == 0; }
+    // The plane is the world's XY plane, seen from above or from below (within what a file's digits
+    // leave of a normal along Z).
+    bool Upright() const { return std::fabs(ax_.z) < 1e-12 && std::fabs(ay_.z) < 1e-12; }
     const Point3& X() const { return ax_; }
     const Point3& Y() const { return ay_; }
     const Point3& Z() const { return az_; }

@@ -304,6 +304,52 @@ doc.saveas(path)
          Variant ms = opened.Get(u"ModelSpace");
          EXPECT_EQ(ms.Call(u"Item", 1).Get(u"ArrowheadSize").ToDouble(), 0.18);
      }},
+    {"blocks, styles and line types",
+     R"py(import ezdxf
+doc = ezdxf.new('R2000')
+doc.layers.add('BLK')
+b = doc.blocks.new('PART')
+b.block.dxf.layer = 'BLK'
+b.add_circle((0, 0), 1)
+doc.add_xref_def('parts/bolt.dxf', 'BOLT')
+doc.styles.add_shx('ltypeshp.shx')
+doc.linetypes.add('BOXES', pattern='A,.5,-.2,[132,ltypeshp.shx,x=-.1,s=.1],-.2', description='Boxes', length=0.9)
+doc.linetypes.add('NEARLY', pattern=[2.54, 1.27, -1.271], description='Nearly')
+msp = doc.modelspace()
+msp.add_blockref('PART', (1, 1))
+mi = msp.add_blockref('PART', (9, 1))
+mi.grid(size=(2, 3), spacing=(5, 6))
+doc.saveas(path)
+)py",
+     "",
+     R"py(
+if b.blocks.get('PART').block.dxf.layer != 'BLK': say('the block lost its layer')
+if b.blocks.get('BOLT').block.dxf.xref_path != 'parts/bolt.dxf': say('the external reference lost its path')
+if len([s for s in b.styles if s.dxf.name == '']) != 1: say("the shape file's style lost")
+shape = b.linetypes.get('BOXES').pattern_tags.tags
+for t in shape:
+    if t.code == 340 and b.entitydb.get(t.value) is None: say('the line type points at nothing:', t.value)
+nearly = raw[raw.index(b'\nNEARLY\n'):]
+if not nearly[:nearly.index(b'\n  0\n')].count(b'\n 40\n2.54\n'): say("the line type's length recomputed")
+if b'AcDbMInsertBlock' not in raw: say('the grid of references lost its marker')
+)py",
+     nullptr},
+    {"an arc length dimension",
+     R"py(open(path, 'wb').write(dxf(*section('HEADER', (9, '$ACADVER'), (1, 'AC1015'), (9, '$HANDSEED'), (5, 'FF')),
+    *section('ENTITIES', (0, 'ARC_DIMENSION'), (5, '30'), (100, 'AcDbEntity'), (8, '0'), (100, 'AcDbDimension'),
+             (2, '*D1'), (10, 0), (20, 12), (30, 0), (11, 0), (21, 13), (31, 0), (70, 40), (71, 5), (3, 'Standard'),
+             (100, 'AcDbArcDimension'), (13, 10), (23, 0), (33, 0), (14, -10), (24, 0), (34, 0), (15, 0), (25, 0),
+             (35, 0), (40, 0.0), (41, 0.0), (70, 0), (71, 0), (16, 0), (26, 0), (36, 0), (17, 0), (27, 0), (37, 0)),
+    (0, 'EOF')))
+)py",
+     "",
+     R"py(
+arc = raw[raw.index(b'ARC_DIMENSION'):]
+arc = arc[:arc.index(b'\n  0\n')]
+for groups in (b' 70\n40\n', b' 71\n5\n', b' 40\n0.0\n 41\n0.0\n 70\n0\n 71\n0\n'):
+    if groups not in arc: say('the arc dimension lost', groups)
+)py",
+     nullptr},
     {"binary, AutoCAD 2000",
      R"py(import ezdxf
 doc = ezdxf.new('R2000')

@@ -5,11 +5,11 @@
 #include "HostFixture.h"
 
 #include "host/DrawingFile.h"
+#include "support/Ezdxf.h"
 #include "support/FileBytes.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace hosttest {
@@ -232,21 +232,12 @@ else:
 print('\n'.join(problems))
 )py";
 
-QString Python(const char* script, const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        return QStringLiteral("python failed: ") + QString::fromUtf8(p.readAllStandardError());
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 class RoundTripTest : public HostTest, public ::testing::WithParamInterface<const char*> {
 protected:
     QString Made(const QString& name, const char* version)
     {
         const QString path = dir.filePath(name);
-        const QString failed = Python(Corpus, {path, QString::fromLatin1(version)});
+        const QString failed = testsupport::EzdxfScript(Corpus, {path, QString::fromLatin1(version)});
         EXPECT_TRUE(failed.isEmpty()) << failed.toStdString();
         return path;
     }
@@ -259,7 +250,7 @@ TEST_P(RoundTripTest, OpenAndSaveKeepTheDrawingWhole)
     const QString first = dir.filePath(QStringLiteral("first.dxf")),
                   second = dir.filePath(QStringLiteral("second.dxf"));
     app.Get(u"Documents").Call(u"Open", source).Call(u"SaveAs", first);
-    const QString problems = Python(Compare, {source, first, QStringLiteral("save")});
+    const QString problems = testsupport::EzdxfScript(Compare, {source, first, QStringLiteral("save")});
     EXPECT_TRUE(problems.isEmpty()) << problems.toStdString();
     EXPECT_FALSE(host::Transcript().contains(QStringLiteral("Left out"))) << host::Transcript().toStdString();
     // What the host wrote, read and written again, gives the same bytes.
@@ -282,7 +273,7 @@ TEST_P(RoundTripTest, ADrawingInsertedAsABlockKeepsEveryKind)
     copy.Call(u"ConvertToAnonymousBlock");
     const QString saved = dir.filePath(QStringLiteral("inserted.dxf"));
     doc.Call(u"SaveAs", saved);
-    const QString problems = Python(Compare, {source, saved, QStringLiteral("Format,") + copy.Get(u"Name").ToString()});
+    const QString problems = testsupport::EzdxfScript(Compare, {source, saved, QStringLiteral("Format,") + copy.Get(u"Name").ToString()});
     EXPECT_TRUE(problems.isEmpty()) << problems.toStdString();
 }
 
