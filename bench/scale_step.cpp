@@ -36,6 +36,11 @@ void BM_ApplyScale(benchmark::State& state)
     Selection s;
     TfrmLineScale form;
     form.FSelSet = s.set;
+    // The dialog as the command opens it: every object's scale read, so that a step reaches them all.
+    if (!form.InitScales()) {
+        state.SkipWithError("the scales of the selection could not be read");
+        return;
+    }
     int turn = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(form.ApplyScale((turn ^= 1) ? 2.5 : 5));

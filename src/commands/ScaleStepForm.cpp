@@ -221,9 +221,9 @@ CommandResult RunScaleStep(const TScaleStepKind& Kind, std::unique_ptr<TScaleSte
         return ReportDone(cr::Cancelled);
     const std::unique_ptr<TScaleStepForm> form = MakeForm();
     form->FSelSet = set;
-    // Scales the host would not give leave the drawing as it was.
+    // Scales the host would not give: no dialog, the drawing as it was, and nothing to report.
     if (!form->InitScales())
-        return cr::DrawFailed;
+        return cr::Done;
     if (form->ShowModal() != forms::mrOk)
         return form->RestoreScales();
     // The objects that refused a step never got the scale shown.

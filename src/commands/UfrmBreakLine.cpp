@@ -281,12 +281,6 @@ CommandResult TfrmBreakLine::DrawDoubleBreak()
         Discard(S1);
         return ReportDone(cr::Cancelled);
     }
-    // A cut area on the first line's own line gives no side to cut or copy towards.
-    if (OnLineThrough(P1, P2, C)) {
-        Discard(S1);
-        return ReportDone(cr::Cancelled);
-    }
-
     // The second break line: the first moved by the vector from P2 to C. Until it exists, the first
     // one is provisional.
     Variant S2;
@@ -312,6 +306,11 @@ CommandResult TfrmBreakLine::DrawDoubleBreak()
             return cr::DrawFailed;
         }
         return cr::Done;
+    }
+    // A cut area on the first line's own line gives no side to shorten towards.
+    if (OnLineThrough(P1, P2, C)) {
+        Discard(S1);
+        return ReportDone(cr::Cancelled);
     }
 
     Variant SS;

@@ -3,6 +3,7 @@
 // folders, the font list and the line types read from the LIN files.
 
 #include "automation/Automation.h"
+#include "core/ulxOpenFolder.h"
 #include "core/ulxUtils.h"
 
 #include <QString>

@@ -57,35 +57,6 @@ using textfiles::FromCp1251;
 // file system gives the same order. An unreadable folder gives none.
 QStringList FindFilesByExt(const QString& Folder, QStringView Ext);
 
-// A folder held open while its files are listed and read: a name is looked up in it, not walked to
-// from the root again, which is most of the cost of opening a file in a deep folder.
-class TOpenFolder {
-public:
-    explicit TOpenFolder(const QString& Path);
-    ~TOpenFolder();
-    TOpenFolder(TOpenFolder&& Other) noexcept;
-    TOpenFolder& operator=(TOpenFolder&& Other) noexcept;
-    TOpenFolder(const TOpenFolder&) = delete;
-    TOpenFolder& operator=(const TOpenFolder&) = delete;
-
-    // The system's handle of the folder; -1 when it cannot be read.
-    int Handle() const { return FHandle; }
-
-    // A file of the folder: its name, and the name as the file system holds it.
-    struct TFile {
-        QString Name;
-        QByteArray Local;
-    };
-    // The visible normal files whose extension is one of Exts (".lin"), in any case: one list per
-    // extension, in the order of the listing (no order at all). One listing serves every extension.
-    std::vector<std::vector<TFile>> FindFiles(std::initializer_list<QStringView> Exts) const;
-    // The whole file; false when it cannot be read.
-    bool ReadFile(const QByteArray& Local, QByteArray& Bytes) const;
-
-private:
-    int FHandle = -1;
-};
-
 // Orders texts without regard to case, ties by code: the fixed order of folder walks and font lists.
 bool TextLess(const QString& A, const QString& B);
 // Text folded as SameText compares, code point by code point: comparing two keys by code orders the

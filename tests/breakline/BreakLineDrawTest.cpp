@@ -181,6 +181,31 @@ TEST_F(BreakLineDraw, TheDoubleBreakShortensTheViewBetweenItsLines)
     EXPECT_EQ(doc.Get(u"SelectionSets").Get(u"Count").ToInt(), 0) << "the selection set is deleted";
 }
 
+TEST_F(BreakLineDraw, WithoutShorteningACutAreaOnTheFirstLinesOwnLineStillGivesTheSecond)
+{
+    // Nothing is cut, so no side is needed: the second line is the first moved by the vector from its end
+    // to the cut-area point, also along its own line or onto itself.
+    struct Case {
+        const char *p2, *c;
+        const char* second; // the start of the second spline
+    };
+    const Case cases[] = {
+        {"point 0,20", "point 0,35", "SPLINE 0,15 "},
+        {"point 0,20", "point 0,20", "SPLINE 0,0 "},
+        {"point 20,20", "point 30,30", "SPLINE 10,10 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p2 << " " << c.c);
+        NewDrawing();
+        ASSERT_EQ(Run(Kind("btnDouble", false), {"point 0,0", c.p2, c.c}), cr::Done);
+        const QStringList drawn = Drawn();
+        ASSERT_EQ(drawn.size(), 2) << drawn.join(u'\n').toStdString();
+        EXPECT_TRUE(drawn[0].startsWith(u"SPLINE 0,0 ")) << drawn[0].toStdString();
+        EXPECT_TRUE(drawn[1].startsWith(QString::fromLatin1(c.second))) << drawn[1].toStdString();
+        EXPECT_FALSE(host::Transcript().contains(QStringLiteral("Выполнение завершено.")));
+    }
+}
+
 TEST_F(BreakLineDraw, TheDoubleBreakGapLargerThanTheCutMovesTheFarPartAway)
 {
     Preset([](TBreakLineOpt& o) { o.TrimGap = 10; });
@@ -207,8 +232,6 @@ TEST_F(BreakLineDraw, TheDoubleBreakEndsWithoutItsFirstLineWhenNothingIsShortene
         {{"point 0,0", "point 0,20", "point 0,20"}, nullptr, cr::Cancelled},
         {{"point 0,0", "point 0,20", "point 0,35"}, nullptr, cr::Cancelled},
         {{"point 0,0", "point 0,20", "point 0,-5"}, nullptr, cr::Cancelled},
-        {{"point 0,0", "point 0,20", "point 0,20"}, nullptr, cr::Cancelled, false},
-        {{"point 0,0", "point 20,20", "point 30,30"}, nullptr, cr::Cancelled, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.input[1] << " " << c.input.back() << (c.trimming ? "" : " no trim"));

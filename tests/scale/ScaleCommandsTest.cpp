@@ -190,7 +190,7 @@ TEST_F(ScaleCommands, CodesAndMessagesOfTheSelectionStep)
              host::FailCall(QStringLiteral("LinetypeScale"), 2, host::ErrInvalidInput);
              Dialog({8}, "btnOk");
          },
-         cr::DrawFailed, false},
+         cr::Done, false},
         {"line scale, a restore refused", RunLineScale,
          [this] {
              Line(0, 1);
