@@ -71,13 +71,41 @@ void Application::SetIcon(const QIcon& icon)
 
 namespace detail {
 
+namespace {
+
+// Qt's own texts that its Russian translation lacks (the file dialog's names of file kinds); asked
+// after that translation.
+class MissingQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        static const std::pair<const char*, const char*> texts[] = {
+            {"Folder", "Папка"}, {"File Folder", "Папка с файлами"}, {"Drive", "Диск"},
+            {"Shortcut", "Ярлык"}, {"Alias", "Псевдоним"},          {"Unknown", "Неизвестно"}};
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        for (const auto& [source, text] : texts)
+            if (qstrcmp(sourceText, source) == 0)
+                return QString::fromUtf8(text);
+        return {};
+    }
+};
+
+} // namespace
+
 void LoadTranslations()
 {
     static bool tried = false;
     if (tried || !QCoreApplication::instance())
         return;
     tried = true;
-    // Qt's own texts (standard buttons, the file and colour dialogs) in the language of the forms.
+    // Qt's own texts (standard buttons, the file and colour dialogs), dates and sizes in the language
+    // of the forms, whatever the machine's locale; the forms' numbers keep the user's locale (they
+    // are formatted through the system locale, not Qt's default one).
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QCoreApplication::installTranslator(new MissingQtTexts(QCoreApplication::instance()));
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),

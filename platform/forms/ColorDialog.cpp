@@ -4,6 +4,7 @@
 
 #include <QColorDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -65,6 +66,20 @@ public:
             return ItemResult::NoItem;
         setCurrentColor(customColor(i));
         return ItemResult::Done;
+    }
+
+protected:
+    // Esc and Enter are the form's (Cancel and OK): as a dialog of its own the picker would hide itself
+    // and leave the form empty.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if ((key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            event->ignore();
+            return;
+        }
+        QColorDialog::keyPressEvent(event);
     }
 
 private:

@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 
 #include <memory>
 
@@ -51,8 +54,30 @@ QStringList Scripted(const FileDialogOptions& o, bool save)
     return files;
 }
 
+// Qt's file model writes sizes and dates in the machine's locale; the dialog shows them in the forms'
+// locale, as it shows the rest of its texts.
+class FormsLocaleFiles : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && files && index.isValid()) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 1 && !files->isDir(source))
+                return QLocale().formattedDataSize(files->size(source));
+            if (index.column() == 3)
+                return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 void Configure(QFileDialog& dialog, const FileDialogOptions& o, bool save)
 {
+    // Qt's own dialog, in the forms' language whatever the desktop's.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new FormsLocaleFiles(&dialog));
     const QStringList filters = NameFilters(o.filter);
     dialog.setNameFilters(filters);
     if (o.filterIndex >= 1 && o.filterIndex <= filters.size())
@@ -77,7 +102,6 @@ QStringList Run(const FileDialogOptions& o, QWidget* owner, bool save)
         if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
             NextDialogAnswer().verb == DialogAnswer::File) {
             shown = std::make_unique<QFileDialog>(owner ? owner : QApplication::activeWindow(), o.title, o.initialDir);
-            shown->setOption(QFileDialog::DontUseNativeDialog);
             Configure(*shown, o, save);
             shown->setAttribute(Qt::WA_ShowModal);
             shown->show();

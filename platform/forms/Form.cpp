@@ -282,40 +282,92 @@ QStringList ActionNames(const QList<QAction*>& actions)
     return names;
 }
 
-// Hands the windows' stored label texts to Qt as plain text instead of letting it guess rich text.
-void PlainLabels(QWidget* window)
+// Hands the windows' stored label texts to Qt as plain text instead of letting it guess rich text, and
+// lets Tab leave its multi-line texts as it leaves every other control (a keyboard user would be kept
+// in a memo).
+void PrepareControls(QWidget* window)
 {
     for (QLabel* label : window->findChildren<QLabel*>())
         if (label->textFormat() == Qt::AutoText)
             label->setTextFormat(Qt::PlainText);
+    for (QPlainTextEdit* text : window->findChildren<QPlainTextEdit*>())
+        text->setTabChangesFocus(true);
+    for (QTextEdit* text : window->findChildren<QTextEdit*>())
+        text->setTabChangesFocus(true);
+}
+
+// The list, table or tree a widget is, or the one whose cell editor it is; null for any other widget.
+QAbstractItemView* ItemViewOf(QWidget* w)
+{
+    for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
+        if (auto* view = qobject_cast<QAbstractItemView*>(p))
+            return view;
+    return nullptr;
 }
 
 // What every form's controls do differently from Qt's defaults:
 //  - hints are stored text too: shown as plain text;
 //  - a list, table or tree that gets the focus with no current item keeps it so: Qt would make its
-//    first item current, and the form would take that item for the user's choice.
+//    first item current, and the form would take that item for the user's choice;
+//  - Tab and Shift+Tab leave a list, table or tree (an open cell editor keeps its text) for the next
+//    control, so that a keyboard user reaches the form's buttons; Ctrl+Tab and Ctrl+Shift+Tab move
+//    between its cells, as the arrows do.
 class FormControls : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if ((event->type() != QEvent::ToolTip && event->type() != QEvent::FocusIn) || !watched->isWidgetType())
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::ToolTip && type != QEvent::FocusIn && type != QEvent::KeyPress) ||
+            !watched->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(watched);
         if (!dynamic_cast<Form*>(w->window()))
             return false;
-        if (event->type() == QEvent::FocusIn) {
+        if (type == QEvent::FocusIn) {
             auto* view = qobject_cast<QAbstractItemView*>(w);
             if (view && view->selectionModel() && !view->currentIndex().isValid() &&
                 !view->selectionModel()->hasSelection())
                 view->setCurrentIndex(QModelIndex()); // none, as set by the form: focus leaves it none
             return false;
         }
+        if (type == QEvent::KeyPress)
+            return TabKey(w, static_cast<QKeyEvent*>(event));
         if (!Qt::mightBeRichText(w->toolTip()))
             return false;
         QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), Qt::convertFromPlainText(w->toolTip()), w);
         return true;
     }
+
+private:
+    // The key sent again to the view with its Tab navigation as the key asks for.
+    bool TabKey(QWidget* w, QKeyEvent* key)
+    {
+        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || (key->modifiers() & Qt::AltModifier) ||
+            resending_)
+            return false;
+        QAbstractItemView* view = ItemViewOf(w);
+        if (!view)
+            return false;
+        const bool cells = key->modifiers() & Qt::ControlModifier;
+        const bool navigation = view->tabKeyNavigation();
+        if (w == view && navigation == cells)
+            return false; // the view does it itself
+        if (w != view) {
+            if (cells)
+                return false; // the editor's own
+            view->setFocus(Qt::TabFocusReason); // the editor hands its text on as it loses the focus
+        }
+        view->setTabKeyNavigation(cells);
+        QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                        static_cast<ushort>(key->count()));
+        resending_ = true;
+        QCoreApplication::sendEvent(view, &again);
+        resending_ = false;
+        view->setTabKeyNavigation(navigation);
+        return true;
+    }
+    bool resending_ = false;
 };
 
 void SendClick(QWidget* w, QPoint at, bool twice)
@@ -393,15 +445,6 @@ void Settle(QWidget* window)
     };
     while (window->isVisible() && !settled() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // A platform that keeps a hidden window as its focus window (offscreen) does not activate it
-        // again when it is shown anew.
-        if (window->windowHandle() && QGuiApplication::focusWindow() == window->windowHandle() &&
-            !window->isActiveWindow()) {
-            QT_WARNING_PUSH
-            QT_WARNING_DISABLE_DEPRECATED
-            QApplication::setActiveWindow(window);
-            QT_WARNING_POP
-        }
     }
     QCoreApplication::processEvents();
 }
@@ -781,7 +824,7 @@ void Form::keyPressEvent(QKeyEvent* event)
 bool Form::event(QEvent* event)
 {
     if (event->type() == QEvent::Show)
-        PlainLabels(this);
+        PrepareControls(this);
     return QDialog::event(event);
 }
 
@@ -841,8 +884,29 @@ void Form::ShowOpen()
     Open();
 }
 
+void Form::hideEvent(QHideEvent* event)
+{
+    // The window the form was opened over is active again, as a window manager makes it: every
+    // platform then answers the next window's activation alike (one that keeps a hidden window as its
+    // focus window would not activate the form again when it is shown anew).
+    QDialog::hideEvent(event);
+    if (QWidget* back = std::exchange(returnTo_, nullptr); back && back->isVisible())
+        back->activateWindow();
+}
+
+void Form::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    // A hidden form gives its window back, so that no platform keeps it as its focus window: shown
+    // anew, it is a new window that the platform activates.
+    if (!visible && !isVisible() && testAttribute(Qt::WA_WState_Created))
+        destroy();
+}
+
 void Form::Place()
 {
+    if (QWidget* active = QApplication::activeWindow(); active != this)
+        returnTo_ = active;
     // The size show() would give it, so that its centre is known before it appears.
     ensurePolished();
     if (layout())
@@ -871,11 +935,15 @@ void Form::Place()
     move(frame.topLeft());
     if (!parentWidget() && Application::Handle() != 0 && Application::CanShowWindows() &&
         !windowHandle()->transientParent()) {
-        // The host's window as transient parent of the native window.
-        if (QWindow* owner = QWindow::fromWinId(static_cast<WId>(Application::Handle()))) {
+        // The host's window as transient parent of the native window (made once: a hidden form's
+        // window is made anew when it is shown again).
+        auto* owner = findChild<QWindow*>(QStringLiteral("forms_owner"), Qt::FindDirectChildrenOnly);
+        if (!owner && (owner = QWindow::fromWinId(static_cast<WId>(Application::Handle())))) {
+            owner->setObjectName(QStringLiteral("forms_owner"));
             static_cast<QObject*>(owner)->setParent(this); // the foreign window goes with the form
-            windowHandle()->setTransientParent(owner);
         }
+        if (owner)
+            windowHandle()->setTransientParent(owner);
     }
 }
 

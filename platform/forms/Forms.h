@@ -257,11 +257,13 @@ public:
     void SetHelpButton(QAbstractButton* button);
 
     void reject() override;
+    void setVisible(bool visible) override;
 
 protected:
     // Runs each time before the form is shown, in a window or scripted.
     virtual void FormShow() {}
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -279,6 +281,7 @@ private:
     QAbstractButton* cancelButton_ = nullptr;
     int helpContext_ = 0;
     QPointer<QMenu> openMenu_; // the context menu a "menu" answer opened
+    QPointer<QWidget> returnTo_; // the window that was active when the form was shown
 };
 
 // The platform's colour dialog as a form, so that scripts reach it: full open, the sixteen custom

@@ -336,20 +336,6 @@ TMaterialsView::TMaterialsView(TfrmEditMaterials* Form, QWidget* parent) : QTree
     setExpandsOnDoubleClick(true);
 }
 
-void TMaterialsView::focusInEvent(QFocusEvent* event)
-{
-    // Qt's view makes the first entry current when it gets the focus without one; focusing an entry
-    // copies it into the editor, which would replace the designation the form was opened with.
-    FFocusing = true;
-    QTreeView::focusInEvent(event);
-    FFocusing = false;
-}
-
-QModelIndex TMaterialsView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
-{
-    return FFocusing ? QModelIndex() : QTreeView::moveCursor(cursorAction, modifiers);
-}
-
 void TMaterialsView::startDrag(Qt::DropActions supportedActions)
 {
     FForm->SetDragging(true);

@@ -21,15 +21,12 @@ class TulxNumericEdit;
 class TMaterialsModel;
 class TfrmEditMaterials;
 
-// The tree control: stacked entries painted by the form's rules, drops handed to the form. Taking the
-// focus makes no entry current: only the best match on opening, or the user, focuses one.
+// The tree control: stacked entries painted by the form's rules, drops handed to the form.
 class TMaterialsView : public QTreeView {
 public:
     TMaterialsView(TfrmEditMaterials* Form, QWidget* parent);
 
 protected:
-    void focusInEvent(QFocusEvent* event) override;
-    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -38,7 +35,6 @@ protected:
 private:
     bool Acceptable(QDropEvent* event) const;
     TfrmEditMaterials* FForm;
-    bool FFocusing = false;
 };
 
 // The stack picture between the upper and lower edit: nothing, a horizontal or a diagonal bar; a

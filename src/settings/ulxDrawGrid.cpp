@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -198,33 +199,45 @@ bool TDrawGrid::Choose(const QModelIndex& Index)
     return true;
 }
 
-void TDrawGrid::focusInEvent(QFocusEvent* event)
+void TDrawGrid::keyPressEvent(QKeyEvent* event)
 {
-    // Qt's view makes the first cell current when it gets the focus without one; the grid does not
-    // pick a row for the user (OK would then hand that row's name back).
-    FFocusing = true;
-    QTableView::focusInEvent(event);
-    FFocusing = false;
+    // Enter on a cell without a picker is the form's (its default button); F2 there edits the cell.
+    const int key = event->key();
+    const bool opening = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2;
+    if (opening && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && state() != EditingState &&
+        currentIndex().isValid() && OnSelectCell && !OnSelectCell(Row(), Col())) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void TDrawGrid::mousePressEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
+    FPickedOnPress = QPersistentModelIndex();
     if (index.isValid() && index != currentIndex() && OnSelectCell && !OnSelectCell(index.row(), index.column())) {
+        FPickedOnPress = index;
         event->accept();
         return;
     }
     QTableView::mousePressEvent(event);
 }
 
-QModelIndex TDrawGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+void TDrawGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (FFocusing)
-        return {};
-    const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
-    if (next.isValid() && next != currentIndex() && OnSelectCell && !OnSelectCell(next.row(), next.column()))
-        return currentIndex();
-    return next;
+    // The current cell, reached by the keys, opens its picker on a double click; another cell's picker
+    // was opened by the press before it.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && index == FPickedOnPress) {
+        event->accept();
+        return;
+    }
+    if (index.isValid() && index == currentIndex() && OnSelectCell && !OnSelectCell(index.row(), index.column())) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
 }
 
 QModelIndex TDrawGrid::CellOf(const QString& Item) const

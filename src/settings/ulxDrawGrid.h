@@ -2,10 +2,10 @@
 // The grid of the table editors (layers, text styles, name/value lists): a header row of column titles
 // over data rows whose cells the form paints and edits. While a cell's editor is open the text typed
 // is not handed on; when the editor closes (another cell, Enter, leaving the grid) its final text is
-// handed to OnSetEditText once. A cell the form refuses in OnSelectCell cannot become current: the
-// form opens a picker for it instead. Taking the focus makes no cell current: the row the form chose on
-// opening (or none) stays. Rows and columns count from 0 without the header; scripts
-// address a cell as "ROW,COL" ("dgLayers[1,0]=Name", "click dgLayers[1,1]").
+// handed to OnSetEditText once. A cell the form refuses in OnSelectCell opens the form's picker instead
+// of becoming current when it is clicked; the keys move onto it, and Enter or F2 (or a double click)
+// open its picker there. Rows and columns count from 0 without the header; scripts address a cell as
+// "ROW,COL" ("dgLayers[1,0]=Name", "click dgLayers[1,1]").
 
 #include "forms/Forms.h"
 
@@ -39,7 +39,8 @@ public:
     std::function<void(int ARow, int ACol, const QString& Text)> OnSetEditText;
     // Paints a data cell over the grid's own background and selection; unset: the text left-aligned.
     std::function<void(QPainter& Canvas, const QRect& Rect, int ARow, int ACol, bool Selected)> OnDrawCell;
-    // Asked before a cell the user chose becomes current; false refuses it.
+    // Asked before a cell the user clicks becomes current, and for Enter or F2 on the current cell;
+    // false refuses it (the form has opened its picker).
     std::function<bool(int ARow, int ACol)> OnSelectCell;
 
     // Items: "ROW,COL" of every data cell.
@@ -51,9 +52,9 @@ public:
     void Invalidate();
 
 protected:
-    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     class TModel;
@@ -66,5 +67,5 @@ private:
     TModel* FModel;
     int FLastEditCol = -1;
     int FLastEditRow = -1;
-    bool FFocusing = false;
+    QPersistentModelIndex FPickedOnPress; // the cell whose picker the last press opened
 };

@@ -36,9 +36,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +226,109 @@ TEST_F(FormsAsShown, ClientSizeFirstFocusAndWhatEachFormOpensOn)
         }
         if (row.opens)
             row.opens(*form);
+        form->hide();
+    }
+}
+
+// Tabs until the control has the focus; false when a round of the focus chain never reaches it.
+bool TabInto(QWidget* control)
+{
+    for (int i = 0; i < 40 && QApplication::focusWidget() != control; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    return QApplication::focusWidget() == control;
+}
+
+TEST_F(FormsAsShown, KeyboardEntersAndLeavesEachListTableAndTreeWithoutChangingWhatOkGivesBack)
+{
+    struct Row {
+        const char* form;
+        std::function<std::unique_ptr<forms::Form>()> open;
+        const char* control;
+        std::function<QString(forms::Form&)> state; // what OK would give back
+        int enter = forms::mrOk;                    // the default button's result
+    };
+    const Row rows[] = {
+        {"layers on a missing name",
+         [] { return Made<TfrmLayersSettings>([](auto& f) { f.Open(VeldorOpt->Layers, QStringLiteral("нет")); }); },
+         "dgLayers", [](forms::Form& f) { return QString::number(static_cast<TfrmLayersSettings&>(f).CurrentLayer()); }},
+        {"layers on a name",
+         [] { return Made<TfrmLayersSettings>([](auto& f) { f.Open(VeldorOpt->Layers, QStringLiteral("оси")); }); },
+         "dgLayers", [](forms::Form& f) { return QString::number(static_cast<TfrmLayersSettings&>(f).CurrentLayer()); }},
+        {"text styles on a missing name",
+         [] {
+             return Made<TfrmTxtStylesSettings>([](auto& f) { f.Open(VeldorOpt->TextStyles, QStringLiteral("нет")); });
+         },
+         "dgTxtStyles",
+         [](forms::Form& f) { return QString::number(static_cast<TfrmTxtStylesSettings&>(f).dgTxtStyles->Row()); }},
+        {"name/value list",
+         [] {
+             return Made<TfrmEditNameValueList>([](auto& f) {
+                 f.Open(QStringLiteral("Имя"), QStringLiteral("Значение"), {QStringLiteral("a=1"), QStringLiteral("b=2")},
+                        0);
+             });
+         },
+         "dgNameValueList",
+         [](forms::Form& f) { return QString::number(static_cast<TfrmEditNameValueList&>(f).CurrentLine()); }},
+        {"string list",
+         [] { return Made<TfrmEditList>([](auto& f) { f.Open({QStringLiteral("М1:1"), QStringLiteral("М1:2")}); }); },
+         "lbList",
+         [](forms::Form& f) {
+             auto& l = static_cast<TfrmEditList&>(f);
+             return l.Lines().join(u'|') + u'@' + QString::number(l.lbList->currentRow()) + u'@' + l.edItem->text();
+         }},
+        {"empty string list", [] { return Made<TfrmEditList>([](auto& f) { f.Open({}); }); }, "lbList",
+         [](forms::Form& f) {
+             auto& l = static_cast<TfrmEditList&>(f);
+             return QString::number(l.lbList->currentRow()) + u'@' + l.edItem->text();
+         }},
+        {"font",
+         [] {
+             return Made<TfrmSelectFont>([](auto& f) { f.Open(QStringLiteral("Шрифт:"), QStringLiteral("txt.shx")); });
+         },
+         "lbFontNames", [](forms::Form& f) { return static_cast<TfrmSelectFont&>(f).NewFontName(); }},
+        {"line type",
+         [] { return Made<TfrmSelectLT>([](auto& f) { f.Open(QStringLiteral("CONTINUOUS"), false); }); },
+         "lvLineTypes", [](forms::Form& f) { return QString::number(static_cast<TfrmSelectLT&>(f).SelectedRow()); }},
+        {"line weight",
+         [] { return Made<TfrmSelectLW>([](auto& f) { f.Open(QStringLiteral("Выберите вес линии:"), false, 50); }); },
+         "lbLineWeight", [](forms::Form& f) { return QString::number(static_cast<TfrmSelectLW&>(f).NewWeight()); }},
+        {"materials picker without a match",
+         [this] {
+             return Made<TfrmEditMaterials>([this](auto& f) {
+                 f.SetWorkDir(materials.path());
+                 f.LoadLibrary(f.LibraryFile());
+             });
+         },
+         "vtMaterials",
+         [](forms::Form& f) {
+             auto& m = static_cast<TfrmEditMaterials&>(f);
+             return QString::number(m.FocusedNode() != nullptr) + u'@' + m.edLeft->text();
+         }},
+        {"character map",
+         [] { return Made<TfrmAcCharMap>([](auto& f) { f.Open(QStringLiteral("DejaVu Sans"), 'A'); }); }, "dgCharMap",
+         [](forms::Form& f) { return QString::number(static_cast<TfrmAcCharMap&>(f).CharNum()); }, forms::mrCancel},
+        {"formats", [] { return Made<TfrmFormats>(); }, "lbFormats",
+         [](forms::Form& f) { return QString::number(static_cast<TfrmFormats&>(f).lbFormats->currentRow()); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.form);
+        VeldorOpt = options.get();
+        const auto form = row.open();
+        testsupport::ShowForm(*form);
+        auto* control = form->findChild<QWidget*>(QLatin1StringView(row.control));
+        ASSERT_NE(control, nullptr);
+        const QString before = row.state(*form);
+        if (QApplication::focusWidget() == control)
+            QTest::keyClick(control, Qt::Key_Tab);
+        ASSERT_TRUE(TabInto(control)) << "Tab never reaches " << row.control;
+        QTest::keyClick(control, Qt::Key_Tab);
+        const QWidget* next = QApplication::focusWidget();
+        EXPECT_TRUE(next && next != control && !control->isAncestorOf(next)) << "Tab stays in " << row.control;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        ASSERT_EQ(QApplication::focusWidget(), control) << "Shift+Tab comes back";
+        QTest::keyClick(control, Qt::Key_Return);
+        EXPECT_EQ(form->ModalResult(), row.enter) << "Enter is the form's default button";
+        EXPECT_EQ(row.state(*form), before);
         form->hide();
     }
 }

@@ -3,19 +3,26 @@
 #include "forms/Forms.h"
 #include "forms/Messages.h"
 #include "support/DialogScript.h"
+#include "support/ShownForm.h"
 
 #include "automation/Automation.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -23,6 +30,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -509,6 +517,60 @@ TEST_F(ScriptedItems, FileDialogsTakeTheirAnswers)
     EXPECT_EQ(f.files, (QStringList{a, b}));
 }
 
+// The test programs run under the C locale (LANG unset or C): the dialog still names kinds, dates and
+// sizes in Russian, as it does its buttons.
+TEST_F(ScriptedItems, FileDialogShowsKindsDatesAndSizesInRussianWhateverTheMachinesLocale)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Листы")));
+    const QString file = dir.filePath(QStringLiteral("a.dwg"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3000, 'x'));
+    }
+    struct Shown : QObject {
+        QString folder, file;
+        QStringList kind, date, size;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* dialog = qobject_cast<QFileDialog*>(watched);
+            if (!dialog || event->type() != QEvent::Show)
+                return false;
+            auto* files = dialog->findChild<QFileSystemModel*>();
+            QAbstractProxyModel* shown = dialog->proxyModel();
+            if (!files || !shown)
+                return false;
+            // The folder is read by a thread of the model's own.
+            const auto row = [&](const QString& path, int column) {
+                return shown->mapFromSource(files->index(path, column)).data().toString();
+            };
+            QDeadlineTimer deadline(5000);
+            while (row(file, 3).isEmpty() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            kind = {row(folder, 2), files->index(folder, 2).data().toString()};
+            date = {row(file, 3), QLocale(QLocale::Russian).toString(files->lastModified(files->index(file)),
+                                                                      QLocale::ShortFormat)};
+            size = {row(file, 1), QLocale(QLocale::Russian).formattedDataSize(3000)};
+            return false;
+        }
+    } shown;
+    shown.folder = dir.filePath(QStringLiteral("Листы"));
+    shown.file = file;
+    qApp->installEventFilter(&shown);
+    FileDialogOptions open;
+    open.initialDir = dir.path();
+    QueueDialogAnswer({{}, {}, DialogAnswer::File, {}, {file}});
+    EXPECT_EQ(OpenFileDialog(open), QStringList{file});
+    qApp->removeEventFilter(&shown);
+    ASSERT_EQ(shown.kind.size(), 2);
+    EXPECT_EQ(shown.kind[0], QStringLiteral("Папка"));
+    EXPECT_EQ(shown.date[0], shown.date[1]);
+    EXPECT_EQ(shown.size[0], shown.size[1]);
+    EXPECT_EQ(QLocale().language(), QLocale::Russian);
+}
+
 TEST_F(ScriptedItems, ColourDialogTakesAColourAndCustomColours)
 {
     ColorDialog d;
@@ -527,6 +589,23 @@ TEST_F(ScriptedItems, ColourDialogTakesAColourAndCustomColours)
     ClearDialogAnswers();
     QueueDialogAnswer({{}, QStringLiteral("btnCancel")});
     EXPECT_FALSE(d.Execute());
+}
+
+// The picker inside handles no Esc or Enter of its own: Esc cancels the whole dialog, Enter takes OK,
+// whichever of its controls has the focus.
+TEST_F(ScriptedItems, ColourDialogTakesEscAndEnterAsCancelAndOk)
+{
+    for (const auto& [key, result] : {std::pair(Qt::Key_Escape, int(mrCancel)), std::pair(Qt::Key_Return, int(mrOk))}) {
+        ColorDialog d;
+        d.SetColor(Qt::red);
+        testsupport::ShowForm(d);
+        QWidget* picker = d.findChild<QWidget*>(QStringLiteral("cdColor"));
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && picker->isAncestorOf(focus)) << "the picker's control has the focus";
+        QTest::keyClick(focus, key);
+        EXPECT_EQ(d.ModalResult(), result) << key;
+        EXPECT_TRUE(picker->isVisibleTo(&d)) << "the picker stays in the dialog";
+    }
 }
 
 TEST_F(ScriptedItems, StoredTextIsShownAsPlainText)

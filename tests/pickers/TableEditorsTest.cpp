@@ -271,6 +271,53 @@ TEST_F(TableEditors, PicksGoIntoTheCopyAndOnlyOkWritesThem)
     EXPECT_EQ(form.dgLayers->Row(), -1); // a picker cell never becomes current
 }
 
+// By keyboard: the arrows and Ctrl+Tab move onto a picker cell without opening its picker (a keyboard
+// user could not pass it otherwise), Enter or F2 open it there, and Enter on the name cell is OK.
+TEST_F(TableEditors, KeysMoveOntoPickerCellsAndEnterOrF2OpensThem)
+{
+    TfrmLayersSettings form;
+    form.Open(VeldorOpt->Layers, QStringLiteral("нет"));
+    testsupport::ShowForm(form);
+    TDrawGrid* grid = form.dgLayers;
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    const auto at = [grid] { return std::pair(grid->Row(), grid->Col()); };
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(at(), std::pair(0, 0));
+    Queue({Press(QStringLiteral("AcColorGrid1[44]")), Press(QStringLiteral("btnOk"))});
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(at(), std::pair(0, 1));
+    EXPECT_TRUE(forms::HasDialogAnswer()) << "moving onto the colour cell opened its picker";
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_FALSE(forms::HasDialogAnswer());
+    EXPECT_EQ(form.Layers().GetLayer(0).Color, 44);
+    EXPECT_EQ(form.ModalResult(), forms::mrNone) << "Enter on a picker cell is the picker's";
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(at(), std::pair(0, 2));
+    Queue({Press(QStringLiteral("lvLineTypes[HIDDEN]")), Press(QStringLiteral("btnOk"))});
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_FALSE(forms::HasDialogAnswer());
+    EXPECT_EQ(form.Layers().GetLayer(0).LType, QStringLiteral("HIDDEN"));
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(grid, Qt::Key_Left);
+    EXPECT_EQ(at(), std::pair(0, 0));
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    // Tab out of an open name editor takes the typed name once and leaves the grid.
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Axes 2"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(form.Layers().GetLayer(1).Name, QStringLiteral("Axes 2"));
+    EXPECT_FALSE(grid->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == grid);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(form.ModalResult(), forms::mrOk);
+    EXPECT_EQ(form.CurrentLayer(), 1);
+}
+
 // Shown and focused, the grid takes the focus; that must not make a row current (OK would hand that
 // row's name back, and adding would insert before it).
 TEST_F(TableEditors, ShownOnANameTheTableLacksNoRowIsCurrentAndAddingAppends)

@@ -12,6 +12,7 @@
 #include "support/DrawnEntities.h"
 #include "support/Ezdxf.h"
 #include "support/FaultSweep.h"
+#include "support/FileBytes.h"
 #include "support/HostSession.h"
 #include "support/ShownForm.h"
 
@@ -600,6 +601,25 @@ TEST_F(Roughness, TheLayMenuSetsTheLayAndOkStoresIt)
     EXPECT_TRUE(form.pmSurfLay->findChild<QAction*>(QStringLiteral("miSLRadial"))->isChecked());
     form.pmSurfLay->findChild<QAction*>(QStringLiteral("miSLNone"))->trigger();
     EXPECT_EQ(form.CurSurfLay, rslNone);
+}
+
+// The lay items show their texts exactly as given (the third one is spelt "Перекрещивающеесе"); a
+// chosen lay is kept as its number, never as its text.
+TEST_F(Roughness, TheLayMenuShowsItsTextsAndTheOptionsKeepTheLaysNumber)
+{
+    TfrmRoughness form;
+    QStringList shown;
+    for (const QAction* item : form.pmSurfLay->actions())
+        shown << item->text();
+    EXPECT_EQ(shown, (QStringList{QString(), QStringLiteral("Параллельное"), QStringLiteral("Перпендикулярное"),
+                                  QStringLiteral("Перекрещивающеесе"), QStringLiteral("Произвольное"),
+                                  QStringLiteral("Кругообразное"), QStringLiteral("Радиальное"),
+                                  QStringLiteral("Точечное")}));
+    forms::QueueDialogAnswer({{}, QStringLiteral("btnSurfaceLay")});
+    forms::QueueDialogAnswer({{}, QStringLiteral("miSLCrossAngular")});
+    EXPECT_EQ(Run({}, {"esc"}), cr::Cancelled);
+    EXPECT_EQ(Saved()->Roughness.SurfaceLay, rslCrossAngular);
+    EXPECT_FALSE(testsupport::Read(iniFile).contains("Перекрещ"));
 }
 
 TEST_F(Roughness, ThePlacementButtonsAreOneGroupThatMayBeAllUp)
