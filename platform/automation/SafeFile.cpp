@@ -291,8 +291,8 @@ namespace {
 // stays.
 void UnlinkIfStill(const QByteArray& target, int fd)
 {
-    struct stat own {
-    }, named{};
+    struct stat own {};
+    struct stat named {};
     if (::fstat(fd, &own) == 0 && ::lstat(target.constData(), &named) == 0 && own.st_dev == named.st_dev &&
         own.st_ino == named.st_ino)
         ::unlink(target.constData());

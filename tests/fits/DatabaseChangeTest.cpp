@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class DatabaseChange : public ::testing::Test {
@@ -173,6 +175,77 @@ namespace {
 // After a commit the rows held are what a new read gives, in its order, whether the query may keep its
 // own posted rows (the first case) or must read again: a row that sorts elsewhere, a trigger, another
 // program's commit before the transaction, another statement in it.
+// Triggers that make a change other than the one asked, outside a transaction: a change not made raises
+// NotMade, and the rows held are the file's whichever way it went.
+TEST_F(DatabaseChange, ChangesNotMadeAsAskedAreSaidAndTheRowsReadAgain)
+{
+    const struct {
+        const char* what;
+        const char* trigger;
+        std::function<void(db::Query&)> change;
+        bool made;
+        QStringList rows;
+    } cases[] = {
+        {"a deletion ignored",
+         "CREATE TRIGGER t BEFORE DELETE ON Items BEGIN SELECT RAISE(IGNORE); END",
+         [](db::Query& q) { q.Delete(); },
+         false,
+         {QStringLiteral("5:A4"), QStringLiteral("9:A3")}},
+        {"a deletion that takes another row",
+         "CREATE TRIGGER t AFTER DELETE ON Items BEGIN DELETE FROM Items WHERE ID = 9; END",
+         [](db::Query& q) { q.Delete(); },
+         true,
+         {}},
+        {"an insertion ignored",
+         "CREATE TRIGGER t BEFORE INSERT ON Items BEGIN SELECT RAISE(IGNORE); END",
+         [](db::Query& q) {
+             q.Insert();
+             q.SetFieldValue(QStringLiteral("Name"), QStringLiteral("A2"));
+             q.Post();
+         },
+         false,
+         {QStringLiteral("5:A4"), QStringLiteral("9:A3")}},
+        {"a change ignored",
+         "CREATE TRIGGER t BEFORE UPDATE ON Items BEGIN SELECT RAISE(IGNORE); END",
+         [](db::Query& q) {
+             q.Edit();
+             q.SetFieldValue(QStringLiteral("Name"), QStringLiteral("A2"));
+             q.Post();
+         },
+         false,
+         {QStringLiteral("5:A4"), QStringLiteral("9:A3")}},
+        {"a change that changes another row",
+         "CREATE TRIGGER t AFTER UPDATE ON Items WHEN NEW.ID = 5 BEGIN UPDATE Items SET Name = 'A1' WHERE ID = 9; END",
+         [](db::Query& q) {
+             q.Edit();
+             q.SetFieldValue(QStringLiteral("Name"), QStringLiteral("A2"));
+             q.Post();
+         },
+         true,
+         {QStringLiteral("5:A2"), QStringLiteral("9:A1")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        q.Close();
+        con.Close();
+        SetUp(); // the table anew
+        {
+            db::Connection w;
+            w.Open(file, false);
+            w.Exec(QString::fromUtf8(c.trigger));
+        }
+        OpenQuery();
+        q.First();
+        if (c.made)
+            EXPECT_NO_THROW(c.change(q));
+        else
+            EXPECT_THROW(c.change(q), db::NotMade);
+        EXPECT_EQ(q.GetState(), db::Query::State::Browse);
+        EXPECT_EQ(FileRows(), c.rows);
+        EXPECT_EQ(HeldRows(), c.rows);
+    }
+}
+
 TEST(DatabaseCommit, RowsHeldAreWhatANewReadGives)
 {
     const struct {
