@@ -398,3 +398,40 @@ TEST_F(SvgPicture, DashesStartWhereTheLineTypeStartsItsPatternEvenWithAGap)
 }
 
 } // namespace
+
+namespace {
+
+// A large drawing is drawn in runs at once: the picture keeps the drawing's order, a block reference
+// stands where it stood among the lines, and the view box holds all of them.
+TEST_F(SvgPicture, ALargeDrawingKeepsItsOrderWithItsBlocksInPlace)
+{
+    const Variant block = doc.Get(u"Blocks").Call(u"Add", Pt(0, 0), QStringLiteral("B"));
+    block.Call(u"AddLine", Pt(0, 0.5), Pt(1, 0.5));
+    constexpr int count = 12000;
+    for (int i = 0; i < count; ++i) {
+        if (i % 997 == 0)
+            space.Call(u"InsertBlock", Pt(2, i), QStringLiteral("B"), 1.0, 1.0, 1.0, 0.0);
+        else
+            AddLine(0, i, 1, i);
+    }
+    const QString svg = Picture(doc);
+    double last = -1;
+    int lines = 0;
+    static const QRegularExpression line(QStringLiteral("<(line x1=\"[^\"]*\" y1=\"([^\"]*)\"|g transform=\"translate\\(2,([^)]*)\\))"));
+    for (auto it = line.globalMatch(svg); it.hasNext(); ++lines) {
+        const auto m = it.next();
+        const bool reference = m.captured(2).isEmpty();
+        const double y = reference ? m.captured(3).toDouble() : m.captured(2).toDouble();
+        if (reference && it.hasNext())
+            it.next(); // the block's own line, inside its group
+        EXPECT_GT(y, last) << lines;
+        last = y;
+    }
+    EXPECT_EQ(lines, count);
+    const QStringList box = Attribute(Element(svg, QStringLiteral("<svg ")), "viewBox").split(u' ');
+    ASSERT_EQ(box.size(), 4);
+    // From the first reference's line at 0.5 to the last line, with the margin below.
+    EXPECT_NEAR(-box[1].toDouble() - box[3].toDouble(), 0.5 - 0.05 * (count - 1 - 0.5), 1e-6);
+}
+
+} // namespace
