@@ -145,7 +145,7 @@ protected:
 
 private:
     std::int32_t dxfHorizontal_ = 0, dxfVertical_ = 0;
-    bool hasAlignmentPoint_ = false;
+    bool hasAlignmentPoint_ = false, hasInsertionPoint_ = false;
 };
 
 class Leader final : public Entity {

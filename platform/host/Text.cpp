@@ -273,7 +273,7 @@ void Text::WriteDxf(DxfWriter& out) const
 bool Text::ReadDxf(const DxfGroup& g)
 {
     switch (g.code) {
-    case 10: insertionPoint.x = g.Double(); return true;
+    case 10: insertionPoint.x = g.Double(); hasInsertionPoint_ = true; return true;
     case 20: insertionPoint.y = g.Double(); return true;
     case 30: insertionPoint.z = g.Double(); return true;
     case 11: alignmentPoint.x = g.Double(); hasAlignmentPoint_ = true; return true;
@@ -299,7 +299,10 @@ void Text::EndReadDxf()
     alignment = AlignmentOf(dxfHorizontal_, dxfVertical_);
     if (alignment != acAlignmentLeft && !hasAlignmentPoint_)
         alignmentPoint = insertionPoint;
-    Realign();
+    // The file's placement stands: its writer measured the text with the real fonts. Only a text that
+    // came without one is placed from its alignment point.
+    if (!hasInsertionPoint_)
+        Realign();
 }
 
 void Text::Transform(const Affine& m) { ChangeOcs(TurnOcs(m)); }

@@ -190,6 +190,34 @@ TEST_F(DxfTest, PolylinesAndMultilineTextsPassThroughAndMove)
     EXPECT_NE(text.find(" 11\n1.0\n 21\n0.0"), std::string::npos);
 }
 
+TEST_F(DxfTest, AnAlignedTextKeepsThePlacementItsFileGives)
+{
+    // The writer measured the text with the real fonts: its insertion point, height and width factor
+    // stand as read, whatever the host's own measure of the text would give.
+    struct Case {
+        const char* what;
+        int horizontal; // group 72
+        const char* kept; // groups that must come back as they were
+    };
+    const Case cases[] = {
+        {"fit", 5, " 10\n3.25\n 20\n4.5\n 30\n0.0\n 40\n2.5\n"},
+        {"fit", 5, " 41\n0.75\n"},
+        {"aligned", 3, " 10\n3.25\n 20\n4.5\n 30\n0.0\n 40\n2.5\n"},
+        {"centred", 1, " 10\n3.25\n 20\n4.5\n 30\n0.0\n 40\n2.5\n"},
+        {"right", 2, " 10\n3.25\n 20\n4.5\n 30\n0.0\n 40\n2.5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray dxf = "0\nSECTION\n2\nENTITIES\n0\nTEXT\n5\n80\n100\nAcDbEntity\n8\n0\n100\nAcDbText\n"
+                               "10\n3.25\n20\n4.5\n30\n0\n40\n2.5\n1\nWIDTH\n41\n0.75\n72\n" +
+                               QByteArray::number(c.horizontal) +
+                               "\n11\n40.5\n21\n4.5\n31\n0\n100\nAcDbText\n0\nENDSEC\n0\nEOF\n";
+        const Variant opened = OpenText("aligned-text.dxf", dxf);
+        const std::string text = host::WriteDxf(Doc(opened));
+        EXPECT_NE(text.find(c.kept), std::string::npos) << text;
+    }
+}
+
 TEST_F(DxfTest, KindsTheModelDoesNotHoldAreKeptAndWrittenBack)
 {
     Variant opened = OpenText(
