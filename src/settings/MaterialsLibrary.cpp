@@ -388,9 +388,19 @@ TBadReference FirstBadReference(const QByteArray& Text)
         const qsizetype at = Text.indexOf(end, from);
         return at < 0 ? size : at + qsizetype(std::strlen(end));
     };
+    // Inside a tag, and inside one of its quoted values: there a "<" starts no comment or section.
+    bool inTag = false;
+    char quote = 0;
     for (qsizetype i = 0; i < size;) {
         const char c = Text[i];
-        if (c == '<') {
+        if (inTag) {
+            if (quote)
+                quote = c == quote ? 0 : quote;
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                inTag = false;
+        } else if (c == '<') {
             const QByteArrayView rest = QByteArrayView(Text).sliced(i);
             if (rest.startsWith("<!--"))
                 i = skipTo(i + 4, "-->");
@@ -398,8 +408,10 @@ TBadReference FirstBadReference(const QByteArray& Text)
                 i = skipTo(i + 9, "]]>");
             else if (rest.startsWith("<?"))
                 i = skipTo(i + 2, "?>");
-            else
+            else {
+                inTag = true;
                 ++i;
+            }
             continue;
         }
         if (c != '&' || i + 2 >= size || Text[i + 1] != '#') {

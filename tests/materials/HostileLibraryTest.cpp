@@ -85,6 +85,8 @@ TEST_F(HostileLibrary, AFileIsDecodedFromItsDeclaredEncodingOrRefusedNeverRewrit
         {"a reference to the character 0", Library(utf8, QStringLiteral("A&#0;B")), std::nullopt,
          "строка 3, позиция 14: ссылка на символ с кодом 0"},
         {"the same in hexadecimal", Library(utf8, QStringLiteral("A&#x000;B")), std::nullopt, "строка 3, позиция 14"},
+        {"the same after a section opening inside a value, which opens no section",
+         Library(utf8, QStringLiteral("<![CDATA[A&#0;")), std::nullopt, "ссылка на символ с кодом 0"},
         {"a line break by reference", Library(utf8, QStringLiteral("A&#10;B&#x9;C")), QStringLiteral("A\nB\tC")},
         {"a reference to the first half of a surrogate pair", Library(utf8, QStringLiteral("A&#xD800;B")), std::nullopt,
          "строка 3, позиция 14: ссылка на половину суррогатной пары U+D800"},
