@@ -1,6 +1,7 @@
 // DXF of 100 000 lines: writing and reading, each beside the raw write or read of the same bytes; and
 // the whole save of the host's command line (the DXF and its SVG picture) beside the DXF alone.
 
+#include "WholeSave.h"
 #include "automation/Automation.h"
 #include "host/Document.h"
 #include "host/Dxf.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <chrono>
 
 using automation::Variant;
 
@@ -61,29 +61,10 @@ void BM_DxfWrite100k(benchmark::State& state)
 }
 BENCHMARK(BM_DxfWrite100k)->Unit(benchmark::kMillisecond);
 
-// The save of veldor-host: the DXF, then the SVG; both timed in each run.
 void BM_WholeSave100k(benchmark::State& state)
 {
     Fixture& f = Shared();
-    const QString out = f.path + QStringLiteral(".save");
-    double dxf = 0, whole = 0;
-    for (auto _ : state) {
-        QString error;
-        const auto t0 = std::chrono::steady_clock::now();
-        host::SaveDxf(f.doc.ToDispatch(), out + QStringLiteral(".dxf"), &error);
-        const auto t1 = std::chrono::steady_clock::now();
-        host::SaveSvg(f.doc.ToDispatch(), out + QStringLiteral(".svg"), &error);
-        const auto t2 = std::chrono::steady_clock::now();
-        dxf += std::chrono::duration<double>(t1 - t0).count();
-        whole += std::chrono::duration<double>(t2 - t0).count();
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
-    }
-    QFile::remove(out + QStringLiteral(".dxf"));
-    QFile::remove(out + QStringLiteral(".svg"));
-    const double runs = double(state.iterations());
-    state.counters["dxf_ms"] = dxf / runs * 1e3;
-    state.counters["whole_ms"] = whole / runs * 1e3;
-    state.counters["ratio"] = whole / dxf; // target: at most 2
+    TimeWholeSave(state, f.doc, f.path + QStringLiteral(".save"));
 }
 BENCHMARK(BM_WholeSave100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -2,6 +2,7 @@
 // entities as a user's drawing has them (lines, circles, arcs, four-vertex polylines, texts), made by
 // ezdxf and opened by the host, beside the DXF alone. The drawing is made once into the build folder.
 
+#include "WholeSave.h"
 #include "automation/Automation.h"
 #include "host/Document.h"
 #include "host/Host.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QProcess>
 
-#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -57,31 +57,10 @@ Fixture& Shared()
     return f;
 }
 
-// The save of veldor-host: the DXF, then the SVG; both timed in each run.
 void BM_WholeSaveMixed100k(benchmark::State& state)
 {
     Fixture& f = Shared();
-    const QString out = f.path + QStringLiteral(".save");
-    double dxf = 0, whole = 0;
-    for (auto _ : state) {
-        QString error;
-        const auto t0 = std::chrono::steady_clock::now();
-        if (!host::SaveDxf(f.doc.ToDispatch(), out + QStringLiteral(".dxf"), &error))
-            throw std::runtime_error(error.toStdString());
-        const auto t1 = std::chrono::steady_clock::now();
-        if (!host::SaveSvg(f.doc.ToDispatch(), out + QStringLiteral(".svg"), &error))
-            throw std::runtime_error(error.toStdString());
-        const auto t2 = std::chrono::steady_clock::now();
-        dxf += std::chrono::duration<double>(t1 - t0).count();
-        whole += std::chrono::duration<double>(t2 - t0).count();
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
-    }
-    QFile::remove(out + QStringLiteral(".dxf"));
-    QFile::remove(out + QStringLiteral(".svg"));
-    const double runs = double(state.iterations());
-    state.counters["dxf_ms"] = dxf / runs * 1e3;
-    state.counters["whole_ms"] = whole / runs * 1e3;
-    state.counters["ratio"] = whole / dxf; // target: at most 2
+    TimeWholeSave(state, f.doc, f.path + QStringLiteral(".save"));
 }
 BENCHMARK(BM_WholeSaveMixed100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
