@@ -58,22 +58,24 @@ void OpenAndPaint(const QString& Font, int Code)
     benchmark::DoNotOptimize(screen.constBits());
 }
 
-void BM_OpenShxUnifont(benchmark::State& state)
+// Opens the two copies of a font in turn, so that each opening reads its file.
+void OpenInTurn(benchmark::State& state, const QString (&Paths)[2])
 {
-    Fixture& f = Fonts();
     int turn = 0;
     for (auto _ : state)
-        OpenAndPaint(f.Paths[turn ^= 1], 0x21 + 40);
+        OpenAndPaint(Paths[turn ^= 1], 0x21 + 40);
+}
+
+void BM_OpenShxUnifont(benchmark::State& state)
+{
+    OpenInTurn(state, Fonts().Paths);
 }
 BENCHMARK(BM_OpenShxUnifont)->Unit(benchmark::kMillisecond);
 
 // The same on a font whose octant and bulge arcs differ from shape to shape: no two arcs share their angles.
 void BM_OpenShxVariedArcs(benchmark::State& state)
 {
-    Fixture& f = Fonts();
-    int turn = 0;
-    for (auto _ : state)
-        OpenAndPaint(f.VariedPaths[turn ^= 1], 0x21 + 40);
+    OpenInTurn(state, Fonts().VariedPaths);
 }
 BENCHMARK(BM_OpenShxVariedArcs)->Unit(benchmark::kMillisecond);
 
