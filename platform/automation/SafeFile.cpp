@@ -219,6 +219,17 @@ bool Writer::Append(QByteArrayView bytes)
     return true;
 }
 
+bool Writer::Restart()
+{
+    if (FStep)
+        return false;
+    if (::ftruncate(FFd, 0) != 0 || ::lseek(FFd, 0, SEEK_SET) != 0) {
+        Fail("write");
+        return false;
+    }
+    return true;
+}
+
 QString Writer::Commit()
 {
     if (!FStep && ::fsync(FFd) != 0)

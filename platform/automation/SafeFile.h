@@ -28,6 +28,8 @@ public:
 
     // False once a step has failed; the pieces after it are dropped.
     bool Append(QByteArrayView bytes);
+    // Drops the pieces appended so far, for a writer that has to begin again.
+    bool Restart();
     // Empty on success, else the reason and the step, as WriteWhole.
     QString Commit();
 

@@ -584,6 +584,15 @@ public:
         FBytes.truncate(FLength);
         return std::move(FBytes);
     }
+    // Drops every byte made so far, the sink's and the copy's too, to make the text anew.
+    void Restart()
+    {
+        FLength = 0;
+        if (FSink)
+            FSink->Restart();
+        if (FCopy)
+            FCopy->clear();
+    }
     // Hands the bytes made so far to the sink.
     void Flush()
     {
@@ -623,11 +632,6 @@ namespace {
 // is written without it.
 constexpr int IndentedLevels = 64;
 
-bool Indented(const TMaterialTree& Tree)
-{
-    return Tree.Levels() <= IndentedLevels;
-}
-
 void WriteHead(const TMaterialTree& Tree, bool Indent, TXmlOut& out)
 {
     out.Raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
@@ -647,7 +651,8 @@ void WriteTail(const TMaterialTree& Tree, TXmlOut& out)
 }
 
 // The entries: each node, then its children; a node's closing tag once its last child is written.
-void WriteEntries(const TMaterialTree& Tree, bool Indent, TXmlOut& out)
+// Indented, it stops with false at the first entry deeper than IndentedLevels.
+bool WriteEntries(const TMaterialTree& Tree, bool Indent, TXmlOut& out)
 {
     auto endLine = [&] {
         if (Indent)
@@ -672,7 +677,8 @@ void WriteEntries(const TMaterialTree& Tree, bool Indent, TXmlOut& out)
                 out.Raw(">");
                 endLine();
                 n = n->Child(0);
-                ++level;
+                if (++level > IndentedLevels && Indent)
+                    return false;
                 continue;
             }
             out.Raw(" />");
@@ -697,17 +703,28 @@ void WriteEntries(const TMaterialTree& Tree, bool Indent, TXmlOut& out)
             }
         }
     }
+    return true;
+}
+
+// The whole file, indented unless the tree turns out too deep for it: its depth is found by the writing
+// itself, as a walk of its own would cost as much again.
+void WriteLibrary(const TMaterialTree& Tree, TXmlOut& out)
+{
+    for (const bool indent : {true, false}) {
+        WriteHead(Tree, indent, out);
+        if (WriteEntries(Tree, indent, out))
+            break;
+        out.Restart();
+    }
+    WriteTail(Tree, out);
 }
 
 } // namespace
 
 QByteArray MaterialsToXml(const TMaterialTree& Tree)
 {
-    const bool indent = Indented(Tree);
     TXmlOut out(qsizetype(Tree.TopCount()) * 4096 + 1024);
-    WriteHead(Tree, indent, out);
-    WriteEntries(Tree, indent, out);
-    WriteTail(Tree, out);
+    WriteLibrary(Tree, out);
     return out.Take();
 }
 
@@ -949,10 +966,9 @@ std::optional<TMaterialTree> MergeLibraries(const TMaterialTree& Base, const TMa
     QHash<QByteArrayView, int> numbers;
     std::vector<QByteArrayView> text; // of each number
     for (int i = 0; i < 3; ++i) {
-        if (!Indented(*trees[i]))
-            return std::nullopt;
         TXmlOut out(qsizetype(trees[i]->TopCount()) * 4096 + 1024);
-        WriteEntries(*trees[i], true, out);
+        if (!WriteEntries(*trees[i], true, out))
+            return std::nullopt;
         texts[i] = out.Take();
         for (qsizetype at = 0; at < texts[i].size();) {
             qsizetype end = texts[i].indexOf('\n', at);
@@ -1042,15 +1058,12 @@ bool SaveMaterials(const QString& FileName, const TMaterialTree& Tree, QString* 
     const TMaterialTree& written = merged ? *merged : Tree;
     // The bytes go to the file in pieces as they are made, so that the disk writes while the rest is made.
     constexpr qsizetype Piece = 256 * 1024;
-    const bool indent = Indented(written);
     QByteArray copy;
     if (Source)
         copy.reserve(Source->Bytes.size() + Piece);
     safefile::Writer file(FileName);
     TXmlOut out(Piece, &file, Source ? &copy : nullptr);
-    WriteHead(written, indent, out);
-    WriteEntries(written, indent, out);
-    WriteTail(written, out);
+    WriteLibrary(written, out);
     out.Flush();
     const QString error = file.Commit();
     if (!error.isEmpty())

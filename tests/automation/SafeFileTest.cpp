@@ -89,6 +89,15 @@ TEST(SafeFile, PiecesReplaceTheFileOnlyWhenCommitted)
     }
     EXPECT_EQ(Read(path), "abc");
     EXPECT_EQ(files(), 1);
+    { // begun again: only what follows the restart is saved
+        safefile::Writer file(path);
+        EXPECT_TRUE(file.Append("a longer first attempt"));
+        EXPECT_TRUE(file.Restart());
+        EXPECT_TRUE(file.Append("xy"));
+        EXPECT_EQ(file.Commit(), QString());
+    }
+    EXPECT_EQ(Read(path), "xy");
+    ASSERT_EQ(safefile::WriteWhole(path, "abc"), QString());
     {
         safefile::Writer file(path);
         EXPECT_TRUE(file.Append("given up"));
