@@ -182,6 +182,24 @@ for e in doc.modelspace():
     print(' '.join(out))
 )py";
 
+// A block reference's attributes as its block sees them: per attribute, its insertion point and the
+// direction of its baseline through the inverse of the reference's map, its normal and its world
+// insertion point.
+const char* const InBlock = R"py(import sys, math, ezdxf
+from ezdxf.math import Vec3, Matrix44
+doc = ezdxf.readfile(sys.argv[1])
+def p(key, v): return '%s %r %r %r' % (key, v.x, v.y, v.z)
+for ref in doc.modelspace().query('INSERT'):
+    m = ref.matrix44()
+    m.inverse()
+    for a in ref.attribs:
+        ocs = a.ocs()
+        at = ocs.to_wcs(a.dxf.insert)
+        d = ocs.to_wcs(Vec3.from_deg_angle(a.dxf.rotation))
+        print(a.dxf.handle, 'ATTRIB', p('local', m.transform(at)), p('dir', m.transform_direction(d)),
+              p('normal', a.dxf.extrusion), p('refnormal', ref.dxf.extrusion), p('at', at))
+)py";
+
 struct Row {
     QString type;
     std::map<QString, host::Point3> points;
@@ -500,6 +518,37 @@ TEST_F(ObjectCoordinateSystem, SavingWritesTheEntitysOwnSystemBackAndAMovedOneSt
             }
         }
     }
+}
+
+TEST_F(ObjectCoordinateSystem, AReferencesNewNormalTakesItsAttributesAlong)
+{
+    const QString before = testsupport::EzdxfScript(InBlock, {source});
+    ASSERT_FALSE(before.startsWith(u"python failed")) << before.toStdString();
+    const Row attribute = Rows(before).at(HandleOf("ATTRIB"));
+    // Upright, tilted, and back to the mirror it came with.
+    const host::Point3 normals[] = {{0, 0, 1}, {0, 1, 1}, {0, 0, -1}};
+    for (const host::Point3& n : normals) {
+        SCOPED_TRACE(Text(n));
+        const Variant ref = ByHandle(HandleOf("INSERT"));
+        ref.Put(u"Normal", Pt(n.x, n.y, n.z));
+        const QString saved = dir.filePath(QStringLiteral("normal.dxf"));
+        doc.Call(u"SaveAs", saved);
+        const QString printed = testsupport::EzdxfScript(InBlock, {saved});
+        ASSERT_FALSE(printed.startsWith(u"python failed")) << printed.toStdString();
+        const Row after = Rows(printed).at(HandleOf("ATTRIB"));
+        // Where the block has it: the same place, the same direction; in the reference's plane.
+        EXPECT_TRUE(Near(after.points.at(QStringLiteral("local")), attribute.points.at(QStringLiteral("local")), 1e-9));
+        EXPECT_TRUE(Near(after.points.at(QStringLiteral("dir")), attribute.points.at(QStringLiteral("dir")), 1e-12));
+        EXPECT_TRUE(
+            Near(after.points.at(QStringLiteral("normal")), after.points.at(QStringLiteral("refnormal")), 1e-12));
+        EXPECT_TRUE(Near(after.points.at(QStringLiteral("refnormal")), n, 0));
+        // The attribute's member gives the world point ezdxf finds.
+        EXPECT_TRUE(Near(PointOf(ref.Call(u"GetAttributes").Element(0).Get(u"InsertionPoint")),
+                         after.points.at(QStringLiteral("at")), 1e-9));
+    }
+    // Back in its first plane, it is where it was.
+    EXPECT_TRUE(Near(PointOf(ByHandle(HandleOf("INSERT")).Call(u"GetAttributes").Element(0).Get(u"InsertionPoint")),
+                     world.at(HandleOf("ATTRIB")).points.at(QStringLiteral("at")), 1e-9));
 }
 
 // Old-style 2D polylines, solids and traces, mirrored and tilted, as a writer of the version writes them.
