@@ -1,6 +1,7 @@
-// The character map: opening on a 30 000-shape unifont and on DejaVu Sans up to the first painted screen
-// of the grid, and one cell click, against drawing one shape into a cell of the preview's size (and the
-// whole-font bounds a click worked out while it fitted the font afresh).
+// The character map: opening on a 30 000-shape unifont (one whose shapes repeat one arc, and one whose arcs
+// vary from shape to shape) and on DejaVu Sans up to the first painted screen of the grid, and one cell
+// click, against drawing one shape into a cell of the preview's size (and the whole-font bounds a click
+// worked out while it fitted the font afresh).
 #include "WidgetBenchmarkMain.h"
 #include "core/Veldor.h"
 #include "core/ulxAcadIntf.h"
@@ -19,20 +20,24 @@ namespace {
 
 constexpr int ShapeCount = 30000;
 
-// Two copies of the font in a support folder of the font list: the shared font reloads only another file.
+// Two copies of each font in a support folder of the font list: the shared font reloads only another file.
 struct Fixture {
     QTemporaryDir Dir;
     QString Paths[2];
+    QString VariedPaths[2];
     Fixture()
     {
-        const QByteArray data = ShxFontBuilder::BenchUniFont(ShapeCount);
         SupportPaths->append(Dir.path() + u'/');
-        for (int i = 0; i < 2; ++i) {
-            const QString name = QStringLiteral("bench%1.shx").arg(i);
-            Paths[i] = Dir.filePath(name);
-            ShxFontBuilder::Write(Paths[i], data);
-            FontList->push_back({name, int(SupportPaths->size()) - 1});
-        }
+        const auto add = [this](const QByteArray& Data, const char* Stem, QString* Paths) {
+            for (int i = 0; i < 2; ++i) {
+                const QString name = QStringLiteral("%1%2.shx").arg(QLatin1StringView(Stem)).arg(i);
+                Paths[i] = Dir.filePath(name);
+                ShxFontBuilder::Write(Paths[i], Data);
+                FontList->push_back({name, int(SupportPaths->size()) - 1});
+            }
+        };
+        add(ShxFontBuilder::BenchUniFont(ShapeCount), "bench", Paths);
+        add(ShxFontBuilder::VariedArcUniFont(ShapeCount), "arcs", VariedPaths);
         FontList->push_back({QStringLiteral("DejaVu Sans"), -1});
     }
 };
@@ -53,14 +58,26 @@ void OpenAndPaint(const QString& Font, int Code)
     benchmark::DoNotOptimize(screen.constBits());
 }
 
-void BM_OpenShxUnifont(benchmark::State& state)
+// Opens the two copies of a font in turn, so that each opening reads its file.
+void OpenInTurn(benchmark::State& state, const QString (&Paths)[2])
 {
-    Fixture& f = Fonts();
     int turn = 0;
     for (auto _ : state)
-        OpenAndPaint(f.Paths[turn ^= 1], 0x21 + 40);
+        OpenAndPaint(Paths[turn ^= 1], 0x21 + 40);
+}
+
+void BM_OpenShxUnifont(benchmark::State& state)
+{
+    OpenInTurn(state, Fonts().Paths);
 }
 BENCHMARK(BM_OpenShxUnifont)->Unit(benchmark::kMillisecond);
+
+// The same on a font whose octant and bulge arcs differ from shape to shape: no two arcs share their angles.
+void BM_OpenShxVariedArcs(benchmark::State& state)
+{
+    OpenInTurn(state, Fonts().VariedPaths);
+}
+BENCHMARK(BM_OpenShxVariedArcs)->Unit(benchmark::kMillisecond);
 
 void BM_OpenDejaVuSans(benchmark::State& state)
 {

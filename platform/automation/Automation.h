@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -340,7 +341,8 @@ std::optional<ErrorInfo> GetErrorInfo(); // takes it: a second read finds nothin
 // automation object base class. Also sets the thread's error information.
 HRESULT SafeCallException(std::exception_ptr error, const GUID& iid, const QString& source);
 
-// Case-insensitive member names to DISPIDs, looked up without allocating.
+// Case-insensitive member names to DISPIDs. Each entry's name is folded once, when the table is made;
+// a lookup folds the name it is given unit by unit as it hashes and compares it, building no string.
 class MemberTable {
 public:
     struct Entry {
@@ -355,8 +357,16 @@ public:
     std::span<const Entry> Entries() const { return entries_; }
 
 private:
+    // Open addressing over entries_: the folded name's hash and its entry (-1 free).
+    struct Slot {
+        std::uint32_t hash;
+        std::int32_t entry;
+    };
+    std::size_t SlotOf(std::uint32_t hash) const { return (hash * 0x9E3779B1u) >> shift_; }
     std::vector<Entry> entries_;
-    std::vector<std::int32_t> slots_; // open addressing over entries_, -1 free
+    std::vector<std::u16string> folded_; // by entry
+    std::vector<Slot> slots_;
+    int shift_ = 0;
 };
 
 // Arguments as a member implementation reads them: dereferenced, omitted ones told apart.

@@ -189,38 +189,38 @@ namespace {
 
 inline char16_t Fold(char16_t c)
 {
-    if (c < 128)
-        return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    if (c < 128) [[likely]]
+        return char16_t(c + ((unsigned(c) - u'A' < 26u) << 5));
     return QChar(c).toCaseFolded().unicode();
 }
 inline char16_t Unit(QChar c) { return c.unicode(); }
 inline char16_t Unit(QLatin1Char c) { return c.unicode(); }
 inline char16_t Unit(char c) { return static_cast<unsigned char>(c); }
 
+inline std::uint32_t Mix(std::uint32_t h, char16_t folded) { return h * 31 + folded; }
+
+// The length and three folded units: constant time whatever the name's length, and enough to tell the
+// names of a table apart.
 template <class S> std::uint32_t HashOf(S s)
 {
-    std::uint32_t h = 2166136261u;
+    const auto n = s.size();
+    if (n == 0)
+        return 0;
+    std::uint32_t h = static_cast<std::uint32_t>(n);
+    h = Mix(h, Fold(Unit(s[0])));
+    h = Mix(h, Fold(Unit(s[n / 2])));
+    return Mix(h, Fold(Unit(s[n - 1])));
+}
+
+template <class S> bool SameFolded(S s, const std::u16string& folded)
+{
+    if (std::size_t(s.size()) != folded.size())
+        return false;
+    const char16_t* f = folded.data();
     for (auto c : s)
-        h = (h ^ Fold(Unit(c))) * 16777619u;
-    return h;
-}
-
-std::uint32_t HashName(QAnyStringView name)
-{
-    return name.visit([](auto s) { return HashOf(s); });
-}
-
-bool SameName(QAnyStringView name, const char* entry)
-{
-    return name.visit([entry](auto s) {
-        const char* e = entry;
-        for (auto c : s) {
-            if (!*e || Fold(Unit(c)) != Fold(static_cast<unsigned char>(*e)))
-                return false;
-            ++e;
-        }
-        return *e == 0;
-    });
+        if (Fold(Unit(c)) != *f++)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -228,28 +228,40 @@ bool SameName(QAnyStringView name, const char* entry)
 MemberTable::MemberTable(std::vector<Entry> entries) : entries_(std::move(entries))
 {
     std::size_t size = 8;
-    while (size < entries_.size() * 2)
+    shift_ = 29;
+    while (size < entries_.size() * 2) {
         size *= 2;
-    slots_.assign(size, -1);
+        --shift_;
+    }
+    slots_.assign(size, Slot{0, -1});
+    folded_.reserve(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        std::size_t slot = HashName(QLatin1StringView(entries_[i].name)) & (size - 1);
-        while (slots_[slot] >= 0)
+        const QLatin1StringView name(entries_[i].name);
+        std::u16string& f = folded_.emplace_back();
+        for (char c : name)
+            f += Fold(Unit(c));
+        const std::uint32_t h = HashOf(name);
+        std::size_t slot = SlotOf(h);
+        while (slots_[slot].entry >= 0)
             slot = (slot + 1) & (size - 1);
-        slots_[slot] = static_cast<std::int32_t>(i);
+        slots_[slot] = {h, static_cast<std::int32_t>(i)};
     }
 }
 
 HRESULT MemberTable::Find(QAnyStringView name, DISPID* id) const
 {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = HashName(name) & mask; slots_[slot] >= 0; slot = (slot + 1) & mask) {
-        const Entry& e = entries_[slots_[slot]];
-        if (SameName(name, e.name)) {
-            *id = e.id;
-            return S_OK;
+    return name.visit([&](auto s) {
+        const std::uint32_t h = HashOf(s);
+        for (std::size_t slot = SlotOf(h); slots_[slot].entry >= 0; slot = (slot + 1) & mask) {
+            const Slot& x = slots_[slot];
+            if (x.hash == h && SameFolded(s, folded_[x.entry])) {
+                *id = entries_[x.entry].id;
+                return S_OK;
+            }
         }
-    }
-    return DISP_E_UNKNOWNNAME;
+        return DISP_E_UNKNOWNNAME;
+    });
 }
 
 const char* MemberTable::NameOf(DISPID id) const

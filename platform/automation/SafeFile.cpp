@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace safefile {
@@ -379,10 +380,16 @@ void UnlinkIfStill(const QByteArray& target, int fd)
         ::unlink(target.constData());
 }
 
+// Borne by a temporary file from its creation on, before any byte of it: a leftover with the mark is a
+// killed run's whatever it holds (an older version of the same drawing, say). A file system without
+// such marks leaves only the check of the bytes.
+constexpr char TemporaryMark[] = "user.veldor.temporary";
+
 // Opens, locked, the file under the name when it is what a killed run of the same work leaves: a regular
 // file of our user's with one link (writing it changes no other name's file), unlocked (no running command
-// holds it) and holding a beginning of these very bytes (completing it loses nothing). -1 with errno set
-// otherwise (EEXIST for a file that is not such a leftover); Done is how many bytes it holds.
+// holds it) and either marked as a temporary file (emptied then) or holding a beginning of these very bytes
+// (completing it loses nothing). -1 with errno set otherwise (EEXIST for a file that is not such a
+// leftover); Done is how many bytes it holds.
 int TakeOverLeftover(const QByteArray& target, QByteArrayView bytes, qsizetype& Done)
 {
     struct stat named {};
@@ -398,7 +405,19 @@ int TakeOverLeftover(const QByteArray& target, QByteArrayView bytes, qsizetype& 
         return -1;
     struct stat st {};
     bool ours = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_dev == named.st_dev &&
-                st.st_ino == named.st_ino && st.st_nlink == 1 && st.st_size <= bytes.size();
+                st.st_ino == named.st_ino && st.st_nlink == 1;
+    char mark = 0;
+    if (ours && ::fgetxattr(fd, TemporaryMark, &mark, 1) == 1 && mark == '1') {
+        if (::ftruncate(fd, 0) != 0) {
+            const int code = errno;
+            ::close(fd);
+            errno = code;
+            return -1;
+        }
+        Done = 0;
+        return fd;
+    }
+    ours = ours && st.st_size <= bytes.size();
     if (ours) {
         QByteArray held(qsizetype(st.st_size), Qt::Uninitialized);
         ours = ::pread(fd, held.data(), std::size_t(held.size()), 0) == ssize_t(held.size()) &&
@@ -435,6 +454,8 @@ QString TemporaryFile::Create(const QString& path, QByteArrayView bytes)
         ::close(fd);
         return Reason(code, "lock");
     }
+    if (fd >= 0)
+        ::fsetxattr(fd, TemporaryMark, "1", 1, 0);
     if (fd < 0 && errno == EEXIST)
         fd = TakeOverLeftover(target, bytes, done);
     if (fd < 0)

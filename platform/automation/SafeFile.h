@@ -88,8 +88,9 @@ QString CreateNew(const QString& path, QByteArrayView bytes);
 // A file that stands under a fixed name while a piece of work needs it (a drawing handed to the host) and
 // goes with the object. It is created exclusively, never through a link, and locked while it lives, so
 // that one a killed run left behind can be told from one a running command uses: a regular file of our
-// user's under the name, with one link, unlocked, holding a beginning of these very bytes, is taken over
-// and completed; anything else under the name stays as it is and Create fails.
+// user's under the name, with one link, unlocked, and either marked as such a file at its creation or
+// holding a beginning of these very bytes, is taken over and written anew; anything else under the name
+// stays as it is and Create fails.
 class TemporaryFile {
 public:
     TemporaryFile() = default;

@@ -403,15 +403,16 @@ const MemberTable& Table::Members() const
     return table;
 }
 
-Record* Table::Find(const QString& name) const
+Record* Table::Find(QStringView name) const
 {
-    return index_.value(name.toCaseFolded(), nullptr);
+    Record* const* r = index_.Find(name);
+    return r ? *r : nullptr;
 }
 
 void Table::Renamed(Record* record, const QString& oldName)
 {
-    index_.remove(oldName.toCaseFolded());
-    index_.insert(record->Name().toCaseFolded(), record);
+    index_.Remove(oldName);
+    index_.Set(record->Name(), record);
 }
 
 Record& Table::Get(const QString& name) const
@@ -445,7 +446,7 @@ Record* Table::Ensure(const QString& name)
     if (Record* r = Find(name))
         return r;
     items_.push_back(Create(name));
-    index_.insert(name.toCaseFolded(), items_.back().get());
+    index_.Set(name, items_.back().get());
     return items_.back().get();
 }
 
@@ -497,7 +498,7 @@ void Table::Erase(Record* record)
                 doc_->CountReference(static_cast<const BlockReference&>(*e).name, -1);
     auto it = std::ranges::find_if(items_, [&](const Ptr<Record>& r) { return r.get() == record; });
     Ptr<Record> keep = *it; // the caller may hold the last reference
-    index_.remove(name.toCaseFolded());
+    index_.Remove(name);
     items_.erase(it);
     keep->Detach();
 }
@@ -791,8 +792,10 @@ bool Document::InUse(const Record& record) const
 {
     bool used = false;
     const QString& n = record.Name();
-    if (record.Kind() == TableKind::Blocks)
-        return referenceCounts_.value(n.toCaseFolded()) > 0;
+    if (record.Kind() == TableKind::Blocks) {
+        const int* count = referenceCounts_.Find(n);
+        return count && *count > 0;
+    }
     ForEachEntity([&](const Entity& e) {
         if (used)
             return;
@@ -815,12 +818,12 @@ bool Document::InUse(const Record& record) const
 
 void Document::CountReference(const QString& blockName, int delta)
 {
-    const QString key = blockName.toCaseFolded();
-    const int n = referenceCounts_.value(key) + delta;
+    const int* count = referenceCounts_.Find(blockName);
+    const int n = (count ? *count : 0) + delta;
     if (n > 0)
-        referenceCounts_.insert(key, n);
+        referenceCounts_.Set(blockName, n);
     else
-        referenceCounts_.remove(key);
+        referenceCounts_.Remove(blockName);
 }
 
 void Document::DropUnusedAnonymousBlocks()
@@ -844,16 +847,18 @@ void Document::DropUnusedAnonymousBlocks()
     }
 }
 
-void Document::CheckLayer(const QString& layerName) const
+Record& Document::CheckLayer(const QString& layerName) const
 {
-    if (!layers_->Find(layerName))
-        Raise(ErrKeyNotFound, QStringLiteral("Key not found: layer %1").arg(layerName));
+    if (Record* r = layers_->Find(layerName))
+        return *r;
+    Raise(ErrKeyNotFound, QStringLiteral("Key not found: layer %1").arg(layerName));
 }
 
-void Document::CheckLinetype(const QString& ltName) const
+Record& Document::CheckLinetype(const QString& ltName) const
 {
-    if (!linetypes_->Find(ltName))
-        Raise(ErrKeyNotFound, QStringLiteral("Key not found: line type %1").arg(ltName));
+    if (Record* r = linetypes_->Find(ltName))
+        return *r;
+    Raise(ErrKeyNotFound, QStringLiteral("Key not found: line type %1").arg(ltName));
 }
 
 void Document::Close()

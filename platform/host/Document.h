@@ -3,6 +3,7 @@
 // model and paper spaces among them) and the system variables.
 
 #include "host/Entity.h"
+#include "host/FoldedNameMap.h"
 
 #include <QHash>
 #include <QSet>
@@ -160,14 +161,14 @@ public:
     ~Table() override;
     TableKind Kind() const { return kind_; }
     const std::vector<Ptr<Record>>& Items() const { return items_; }
-    Record* Find(const QString& name) const; // nullptr when absent
+    Record* Find(QStringView name) const;    // nullptr when absent
     Record& Get(const QString& name) const;  // raises ErrKeyNotFound
     // The record of that name, created when absent (no name checks: readers and new drawings).
     Record* Ensure(const QString& name);
     // Add with the host's checks: a valid name; an existing name gives the existing record.
     Record* Add(const QString& name);
     void Erase(Record* record);
-    template <class R> R* FindAs(const QString& name) const { return static_cast<R*>(Find(name)); }
+    template <class R> R* FindAs(QStringView name) const { return static_cast<R*>(Find(name)); }
     // Keeps the name index when a record takes a new name.
     void Renamed(Record* record, const QString& oldName);
     // The number from which the next anonymous name of the letter ("*U5") is looked for: names given
@@ -184,8 +185,8 @@ private:
     Document* doc_;
     TableKind kind_;
     std::vector<Ptr<Record>> items_;
-    // The records by their case-folded names: a lookup that does not walk a large table.
-    QHash<QString, Record*> index_;
+    // The records by name: a lookup that does not walk a large table.
+    FoldedNameMap<Record*> index_;
     QHash<QChar, int> anonymousHints_;
 };
 
@@ -266,8 +267,8 @@ public:
             for (const Ptr<Entity>& e : static_cast<Block&>(*r).Entities())
                 f(*e);
     }
-    void CheckLayer(const QString& name) const;    // raises when the drawing has no such layer
-    void CheckLinetype(const QString& name) const; // likewise for line types
+    Record& CheckLayer(const QString& name) const;    // the layer; raises when the drawing has no such layer
+    Record& CheckLinetype(const QString& name) const; // likewise for line types
     void Close();
     bool Closed() const { return closed_; }
 
@@ -292,7 +293,7 @@ private:
     std::uint64_t nextHandle_ = FirstHandle;
     bool deferHandles_ = false;
     bool closed_ = false;
-    QHash<QString, int> referenceCounts_; // by case-folded block name
+    FoldedNameMap<int> referenceCounts_; // by block name
 };
 
 class Application final : public HostObject {

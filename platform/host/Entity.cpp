@@ -377,20 +377,12 @@ Variant Entity::InvokeMember(DISPID id, std::uint16_t flags, const Args& args)
     case mLayer:
         if (!put)
             return Variant(layer_);
-        {
-            const QString name = ToText(PutValue(args));
-            doc.CheckLayer(name);
-            layer_ = doc.Layers().Find(name)->Name();
-        }
+        layer_ = doc.CheckLayer(ToText(PutValue(args))).Name();
         return {};
     case mLinetype:
         if (!put)
             return Variant(linetype_);
-        {
-            const QString name = ToText(PutValue(args));
-            doc.CheckLinetype(name);
-            linetype_ = doc.Linetypes().Find(name)->Name();
-        }
+        linetype_ = doc.CheckLinetype(ToText(PutValue(args))).Name();
         return {};
     case mColor:
         if (!put)

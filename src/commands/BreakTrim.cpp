@@ -57,9 +57,11 @@ int CrossingCount(const Variant& Crossings)
     return VarArrayLength(Crossings) / 3;
 }
 
-void TTrimPlan::AddPiece(TLineEntity Piece)
+void TTrimPlan::AddPiece(const TLineEntity& Line, const Variant& StartPoint, const Variant& EndPoint)
 {
-    FPieces.push_back(std::move(Piece));
+    TLineEntity& piece = FPieces.emplace_back(Line);
+    piece.SetStartPoint(StartPoint.Deref());
+    piece.SetEndPoint(EndPoint.Deref());
 }
 
 void TTrimPlan::SetEnd(const Variant& Line, bool Start, const Variant& Old, const Variant& New)

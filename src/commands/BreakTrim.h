@@ -12,8 +12,9 @@
 
 class TTrimPlan {
 public:
-    // A new line made from the record, with the properties of the line it came from.
-    void AddPiece(TLineEntity Piece);
+    // A new line from StartPoint to EndPoint with the properties of Line, the record of the line it
+    // comes from.
+    void AddPiece(const TLineEntity& Line, const automation::Variant& StartPoint, const automation::Variant& EndPoint);
     // Writes the start or the end point of a line; Old is what it held.
     void SetEnd(const automation::Variant& Line, bool Start, const automation::Variant& Old,
                 const automation::Variant& New);

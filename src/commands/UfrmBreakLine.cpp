@@ -384,7 +384,7 @@ bool TfrmBreakLine::ShortenBetweenSplines(const Variant& S1, const Variant& S2, 
             const TLineEntity whole = LineRecord(E, start, end);
             for (const auto& [a, b] : {std::pair{nearEnd, I1}, std::pair{back(farEnd), back(I2)}})
                 if (PointDistance(a, b) > kTolerance)
-                    plan.AddPiece(LineRecord(E, a, b));
+                    plan.AddPiece(whole, a, b);
             plan.DeleteLine(E, whole);
         }
         plan.MoveObject(S2);
@@ -501,7 +501,7 @@ bool TfrmBreakLine::TrimInsidePocket(const Variant& S, const Variant& P1, const 
         const TLineEntity whole = LineRecord(E, start, end);
         for (const auto& [a, b] : {std::pair{start, first}, std::pair{second, end}})
             if (PointDistance(a, b) > kTolerance)
-                plan.AddPiece(LineRecord(E, a, b));
+                plan.AddPiece(whole, a, b);
         plan.DeleteLine(E, whole);
     }
     plan.Apply(space);

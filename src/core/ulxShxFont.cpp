@@ -9,7 +9,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -43,6 +42,14 @@ constexpr double DirX[16] = {1, 1, 1, 0.5, 0, -0.5, -1, -1, -1, -1, -1, -0.5, 0,
 constexpr double DirY[16] = {0, 0.5, 1, 1, 1, 1, 1, 0.5, 0, -0.5, -1, -1, -1, -1, -1, -0.5};
 
 constexpr double DegToRad = std::numbers::pi / 180.0;
+
+// The sweep of a bulge arc for each bulge 0..127 in radians, 4 arctan(bulge / 127): 127 is a half-turn.
+const std::array<double, 128> BulgeSweep = [] {
+    std::array<double, 128> sweep{};
+    for (int q = 0; q < 128; ++q)
+        sweep[size_t(q)] = 4 * std::atan(q / 127.0);
+    return sweep;
+}();
 
 // The fonts' names and shape-font character numbers are in the Cyrillic ANSI code page.
 using textfiles::FromCp1251;
@@ -382,24 +389,37 @@ TShxRun& TShxShape::Current() const
     return *FFont->FRun;
 }
 
-void TShxShape::Plot(TShxCanvas* ACanvas)
+bool TShxShape::Measuring(const TShxCanvas* ACanvas) const
 {
-    TShxFont& f = *FFont;
-    TShxRun& r = *f.FRun;
-    double x = r.FX * f.FWidthFactor + r.FY * f.FSlope;
-    double y = r.FY;
+    return !ACanvas || !FFont->FEnableDraw;
+}
+
+QPointF TShxShape::TakeIn(double X, double Y)
+{
+    const TShxFont& f = *FFont;
+    double x = X * f.FWidthFactor + Y * f.FSlope;
+    double y = Y;
     if (f.FBackwards)
         x = -x;
     if (f.FUpsideDown)
         y = -y;
-    ++f.FPoints;
-    TShxBounds& b = r.FBounds;
+    TShxBounds& b = f.FRun->FBounds;
     b.FXmin = std::min(b.FXmin, x);
     b.FXmax = std::max(b.FXmax, x);
     b.FYmin = std::min(b.FYmin, y);
     b.FYmax = std::max(b.FYmax, y);
-    if (!ACanvas || !f.FEnableDraw)
+    return {x, y};
+}
+
+void TShxShape::Plot(TShxCanvas* ACanvas)
+{
+    TShxFont& f = *FFont;
+    TShxRun& r = *f.FRun;
+    const QPointF p = TakeIn(r.FX, r.FY);
+    ++f.FPoints;
+    if (Measuring(ACanvas))
         return;
+    const double x = p.x(), y = p.y();
     // An infinite, undefined or far-off point is not drawn; the next drawn point starts afresh.
     if (!(std::abs(x) <= DrawLimit && std::abs(y) <= DrawLimit)) {
         f.FCanvasAtPen = false;
@@ -598,10 +618,66 @@ void TShxShape::SubShape(TShxCanvas* ACanvas, int Index, int ShapeNumber)
     r.FPenDown = false;
 }
 
-void TShxShape::DrawArc(TShxCanvas* ACanvas, double CX, double CY, double R, double A, double W, bool Clockwise)
+int TShxShape::ArcSegments(double W) const
 {
     const double segments = std::ceil(std::max(3.0, FFont->FArcSmoothness * W / 360.0));
-    const int n = segments <= 20000 ? int(segments) : 20000;
+    return segments <= 20000 ? int(segments) : 20000;
+}
+
+void TShxShape::TakeInExtremes(double CX, double CY, double R, double SX, double SY, double EX, double EY, double W)
+{
+    // A fractional arc may sweep back: the same arc swept forward from its end.
+    if (W < 0) {
+        std::swap(SX, EX);
+        std::swap(SY, EY);
+        W = -W;
+    }
+    if (!(W > 0))
+        return;
+    const TShxFont& f = *FFont;
+    // The drawing's x is largest where the circle's tangent runs along the slant: in the direction
+    // (width factor, slope) from the centre. Its y is largest and smallest straight up and down. Mirrors
+    // swap largest and smallest, not the points.
+    double ux = 1, uy = 0;
+    if (f.FSlope != 0) {
+        const double length = std::sqrt(f.FWidthFactor * f.FWidthFactor + f.FSlope * f.FSlope);
+        ux = f.FWidthFactor / length;
+        uy = f.FSlope / length;
+    }
+    // Whether a direction lies on the arc, by the sides of the end directions it falls on: within both
+    // half-turns from the ends when the arc is at most a half-turn, else outside the arc left out.
+    const auto onArc = [&](double X, double Y) {
+        if (W >= 360)
+            return true;
+        if (W <= 180)
+            return SX * Y - SY * X >= 0 && X * EY - Y * EX >= 0;
+        return !(EX * Y - EY * X > 0 && X * SY - Y * SX > 0);
+    };
+    const double directions[4][2] = {{ux, uy}, {-ux, -uy}, {0, 1}, {0, -1}};
+    for (const auto& d : directions)
+        if (onArc(d[0], d[1]))
+            TakeIn(CX + R * d[0], CY + R * d[1]);
+}
+
+void TShxShape::DrawArc(TShxCanvas* ACanvas, double CX, double CY, double R, double A, double W, bool Clockwise)
+{
+    const int n = ArcSegments(W);
+    if (Measuring(ACanvas)) {
+        // The bounds of the arc itself, not of its points: its ends and the extremes it sweeps. The pen
+        // ends where drawing leaves it, and the points drawing would plot are counted all the same.
+        TShxFont& f = *FFont;
+        TShxRun& r = Current();
+        const double from = Clockwise ? 360 - (A + W) : A;
+        const TShxFont::TCosSin s = f.CosSin(from), e = f.CosSin(from + W * n / n);
+        TakeIn(CX + R * s.Cos, CY + R * s.Sin);
+        TakeInExtremes(CX, CY, R, s.Cos, s.Sin, e.Cos, e.Sin, W);
+        const TShxFont::TCosSin end = Clockwise ? s : e;
+        r.FX = CX + R * end.Cos;
+        r.FY = CY + R * end.Sin;
+        TakeIn(r.FX, r.FY);
+        f.FPoints += Clockwise ? n + 2 : n;
+        return;
+    }
     const auto plotAt = [&](double Angle) {
         const TShxFont::TCosSin a = FFont->CosSin(Angle);
         Current().FX = CX + R * a.Cos;
@@ -682,16 +758,20 @@ void TShxShape::BulgeArc(TShxCanvas* ACanvas, std::int8_t DX, std::int8_t DY, st
         MoveBy(dx, dy, ACanvas);
         return;
     }
+    if (Measuring(ACanvas)) {
+        MeasureBulgeArc(DX, DY, Bulge);
+        return;
+    }
     const double d = std::hypot(dx, dy);
     // A bulge over no chord has no circle: nothing is drawn.
     if (!(d > 0) || !std::isfinite(d))
         return;
     const bool clockwise = Bulge < 0;
-    const double q = std::abs(int(Bulge));
+    const int q = std::abs(int(Bulge));
     const double half = d / 2;
     const double h = q * d / 2 / 127;
     const double r = (half * half + h * h) / (2 * h);
-    const double w = 4 * std::atan(q / 127);
+    const double w = BulgeSweep[q];
     const double s = (!clockwise && w < std::numbers::pi) || (clockwise && w >= std::numbers::pi) ? 1 : -1;
     const double x0 = Current().FX, y0 = Current().FY, x1 = Current().FX + dx, y1 = Current().FY + dy;
     const double k = s * std::sqrt(std::max(0.0, r * r - half * half)) / d;
@@ -702,6 +782,35 @@ void TShxShape::BulgeArc(TShxCanvas* ACanvas, std::int8_t DX, std::int8_t DY, st
     if (clockwise)
         a = 2 * std::numbers::pi - a;
     DrawArc(ACanvas, cx, cy, r, a / DegToRad, w / DegToRad, clockwise);
+}
+
+void TShxShape::MeasureBulgeArc(std::int8_t DX, std::int8_t DY, std::int8_t Bulge)
+{
+    TShxRun& run = Current();
+    // The chord's length from the bytes themselves, which cannot overflow.
+    const double d = std::sqrt(double(DX * DX + DY * DY)) * std::abs(run.FGlyphScale);
+    if (!(d > 0) || !std::isfinite(d))
+        return;
+    const double dx = DX * run.FGlyphScale, dy = DY * run.FGlyphScale;
+    const double x0 = run.FX, y0 = run.FY, x1 = x0 + dx, y1 = y0 + dy;
+    // The bulge b is the tangent of a quarter of the sweep, negative clockwise. The centre lies off the
+    // chord's middle along its left normal (-dy, dx) by (1 - b²) / 4b of it, and the radius is
+    // d (1 + b²) / 4|b|: no angle is needed.
+    const double b = Bulge / 127.0;
+    const double m = (1 - b * b) / (4 * b);
+    const double cx = (x0 + x1) / 2 - m * dy, cy = (y0 + y1) / 2 + m * dx;
+    const double r = d * (1 + b * b) / (4 * std::abs(b));
+    // Counter-clockwise from the start to the end, or from the end to the start when clockwise.
+    const double w = BulgeSweep[std::abs(int(Bulge))] / DegToRad;
+    if (Bulge < 0)
+        TakeInExtremes(cx, cy, r, x1 - cx, y1 - cy, x0 - cx, y0 - cy, w);
+    else
+        TakeInExtremes(cx, cy, r, x0 - cx, y0 - cy, x1 - cx, y1 - cy, w);
+    run.FX = x1;
+    run.FY = y1;
+    TakeIn(x1, y1);
+    const int n = ArcSegments(w);
+    FFont->FPoints += Bulge < 0 ? n + 2 : n;
 }
 
 static QString ShpByte(int Code, int Pos, int Value)
@@ -882,9 +991,7 @@ TShxFont::TCosSin TShxFont::CosSin(double Degrees)
 
 void TShxFont::Changed()
 {
-    // One count for the process, so that a new font at the place of a freed one gets a value of its own.
-    static std::atomic<std::uint64_t> revisions{0};
-    FRevision = ++revisions;
+    FUnion.reset();
 }
 
 std::uint32_t TShxFont::Append(QByteArrayView Bytes)
@@ -1182,6 +1289,24 @@ void TShxFont::CalcBounds(bool SkipLineFeed)
         double x = 0, y = 0;
         shape.DrawToCanvas(nullptr, x, y, FScale);
     }
+}
+
+TShxBounds TShxFont::ShapesUnion()
+{
+    if (FUnion && FUnion->Height == FHeight && FUnion->WidthFactor == FWidthFactor && FUnion->Slope == FSlope &&
+        FUnion->Backwards == FBackwards && FUnion->UpsideDown == FUpsideDown)
+        return FUnion->Bounds;
+    CalcBounds(true);
+    TShxBounds u;
+    for (const TShxShape& shape : FList) {
+        if (shape.Number == 10)
+            continue;
+        const TShxBounds& b = BoundsOf(shape);
+        u = {std::min(u.FXmin, b.FXmin), std::max(u.FXmax, b.FXmax), std::min(u.FYmin, b.FYmin),
+             std::max(u.FYmax, b.FYmax)};
+    }
+    FUnion = TKeptUnion{FHeight, FWidthFactor, FSlope, FBackwards, FUpsideDown, u};
+    return u;
 }
 
 void TShxFont::CalcBounds(int Index, bool SkipLineFeed)

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QPointF>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 class TShxCanvas;
@@ -155,11 +157,22 @@ private:
     // The state of the run in progress.
     TShxRun& Current() const;
     void Plot(TShxCanvas* ACanvas);
+    // The bounds take in a point of the shape's own plane; returns it as drawn: widened, slanted, mirrored.
+    QPointF TakeIn(double X, double Y);
     void MoveBy(double DX, double DY, TShxCanvas* ACanvas);
+    // True when the run only measures: no point of an arc needs working out but its ends.
+    bool Measuring(const TShxCanvas* ACanvas) const;
+    // The number of points an arc of W degrees is drawn with.
+    int ArcSegments(double W) const;
     void DrawArc(TShxCanvas* ACanvas, double CX, double CY, double R, double A, double W, bool Clockwise);
+    // The bounds take in the points of the circle (CX, CY, R) where the drawing's x or y is largest or
+    // smallest and that lie on its arc swept counter-clockwise by W degrees from direction (SX, SY) to
+    // direction (EX, EY), both taken from the centre at any length.
+    void TakeInExtremes(double CX, double CY, double R, double SX, double SY, double EX, double EY, double W);
     void OctantArc(TShxCanvas* ACanvas, int Radius, std::uint8_t Octant);
     void FractionalArc(TShxCanvas* ACanvas, const std::uint8_t* Args);
     void BulgeArc(TShxCanvas* ACanvas, std::int8_t DX, std::int8_t DY, std::int8_t Bulge);
+    void MeasureBulgeArc(std::int8_t DX, std::int8_t DY, std::int8_t Bulge);
     void SubShape(TShxCanvas* ACanvas, int Index, int ShapeNumber);
 
     TShxFont* FFont = nullptr;
@@ -218,9 +231,6 @@ public:
 
     // True when loaded or already loaded; a failure raises EShxError and leaves the font empty.
     bool LoadFromFile(const QString& AFileName);
-    // Changes whenever the shapes may have changed (a load, a clear, an edit of the list or of a shape's
-    // code) and is never the same for two fonts: what is worked out from the shapes can be kept by it.
-    std::uint64_t Revision() const { return FRevision; }
 
     TShxShape* GetShape(int Index);
     const TShxShape* GetShape(int Index) const;
@@ -237,6 +247,9 @@ public:
     void DrawShape(TShxCanvas* ACanvas, int Index, double AX, double AY, const TMapInfo& AMapInfo);
     void CalcBounds(bool SkipLineFeed);
     void CalcBounds(int Index, bool SkipLineFeed);
+    // The union of the bounds of all shapes but the line feed, measured at the current settings and kept
+    // until the shapes or those settings change.
+    TShxBounds ShapesUnion();
 
     void DoDrawChar(TShxCanvas* ACanvas, std::uint16_t ACharCode, double& AX, double AY, double AScale,
                     const TMapInfo& AMapInfo);
@@ -269,6 +282,7 @@ private:
     void RunText(TShxCanvas* ACanvas, const QString& AText, double AX, double AY);
 
     TShxBounds& BoundsOf(const TShxShape& AShape);
+    // The shapes may have changed: what was worked out from them is dropped.
     void Changed();
 
     // The cosine and sine of an angle in degrees, as the library functions give them. Arcs come back to
@@ -285,6 +299,13 @@ private:
     // The bounds each listed shape recorded, made on its first run; and those of a shape not listed.
     std::vector<TShxBounds> FShapeBounds;
     TShxBounds FLooseBounds;
+    // The last union of all shapes' bounds and the settings it was measured at.
+    struct TKeptUnion {
+        double Height, WidthFactor, Slope;
+        bool Backwards, UpsideDown;
+        TShxBounds Bounds;
+    };
+    std::optional<TKeptUnion> FUnion;
     // The bytes the shapes' names and codes point into: the file as read, plus any edited code.
     QByteArray FData;
     TShxCanvas* FCanvas = nullptr;
@@ -310,7 +331,6 @@ private:
     bool FEnableDraw = true;
     double FScale = 1.0;
     int FPenWidth = 1;
-    std::uint64_t FRevision = 0;
 };
 
 // The kind named by the first known signature found in a file's header text.

@@ -74,29 +74,10 @@ void DrawCell(TShxCanvas& Canvas, int Index, int Width, int Height)
 void FitShxFontToCell(int CellWidth, int CellHeight)
 {
     PrepareFont(FontFitHeight);
-    // The union depends only on the shapes and the arc smoothness at the settings just made: the
-    // character map asks for it at every opening and click, and a large font runs thousands of shapes.
-    static struct {
-        std::uint64_t Revision = 0;
-        int Smoothness = 0;
-        Bounds Union{};
-    } kept;
-    if (kept.Revision != ShxFont->Revision() || kept.Smoothness != ShxFont->ArcSmoothness()) {
-        ShxFont->CalcBounds(true);
-        Bounds u{std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
-                 std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
-        for (int i = 0; i < ShxFont->Count(); ++i) {
-            const TShxShape* shape = ShxFont->GetShape(i);
-            if (shape->Number == 10)
-                continue;
-            Bounds b{};
-            shape->GetBounds(b.XMin, b.XMax, b.YMin, b.YMax);
-            u = {std::min(u.XMin, b.XMin), std::max(u.XMax, b.XMax), std::min(u.YMin, b.YMin),
-                 std::max(u.YMax, b.YMax)};
-        }
-        kept = {ShxFont->Revision(), ShxFont->ArcSmoothness(), u};
-    }
-    Fit(kept.Union, CellWidth, CellHeight, 1.0, 1);
+    // The font keeps the union at these settings: the character map asks for it at every opening and
+    // click, and a large font runs thousands of shapes.
+    const TShxBounds u = ShxFont->ShapesUnion();
+    Fit({u.FXmin, u.FXmax, u.FYmin, u.FYmax}, CellWidth, CellHeight, 1.0, 1);
 }
 
 void FitShxShapeToCell(int Index, int CellWidth, int CellHeight)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace automation;
 
 namespace {
@@ -51,6 +54,59 @@ TEST(LateBinding, FindsMembersWithoutRegardToCase)
     EXPECT_EQ(obj.Get("value").ToInt(), 7);
     EXPECT_EQ(obj.Call(QStringLiteral("vAlUe")).ToInt(), 7);
     EXPECT_DOUBLE_EQ(obj.Call(u"Twice", 1.25).ToDouble(), 2.5);
+}
+
+TEST(MemberTable, MatchesWholeNamesWithoutRegardToCase)
+{
+    const MemberTable table{{"Value", 1}, {"Twice", 2}, {"Kind", 3}, {"TextAlignmentPoint", 4}, {"", 5}};
+    struct Case {
+        QAnyStringView name;
+        HRESULT found;
+        DISPID id;
+    };
+    const Case cases[] = {
+        {u"Value", S_OK, 1},
+        {u"VALUE", S_OK, 1},
+        {u"vAlUe", S_OK, 1},
+        {QLatin1StringView("tWICE"), S_OK, 2},
+        {"textalignmentpoint", S_OK, 4},
+        {u"", S_OK, 5},
+        // Folding is Unicode's: the Kelvin sign folds to k.
+        {u"\u212Aind", S_OK, 3},
+        {u"Valu", DISP_E_UNKNOWNNAME, 0},
+        {u"Values", DISP_E_UNKNOWNNAME, 0},
+        // The same length, first, middle and last letters as a member.
+        {u"Vxlue", DISP_E_UNKNOWNNAME, 0},
+        {u"V\u0430lue", DISP_E_UNKNOWNNAME, 0}, // a Cyrillic a
+        {u"Value ", DISP_E_UNKNOWNNAME, 0},
+    };
+    for (const Case& c : cases) {
+        DISPID id = 0;
+        EXPECT_EQ(table.Find(c.name, &id), c.found) << c.name.toString().toStdString();
+        EXPECT_EQ(id, c.id) << c.name.toString().toStdString();
+    }
+}
+
+TEST(MemberTable, FindsEveryMemberOfALargeTable)
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (int i = 0; i < 300; ++i)
+            n.push_back("Member" + std::to_string(i) + (i % 2 ? "Point" : ""));
+        return n;
+    }();
+    std::vector<MemberTable::Entry> entries;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        entries.push_back({names[i].c_str(), DISPID(i + 100)});
+    const MemberTable table(entries);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        DISPID id = 0;
+        ASSERT_EQ(table.Find(QString::fromStdString(names[i]).toUpper(), &id), S_OK) << names[i];
+        EXPECT_EQ(id, DISPID(i + 100));
+        EXPECT_STREQ(table.NameOf(id), names[i].c_str());
+    }
+    DISPID id = 0;
+    EXPECT_EQ(table.Find(u"Member300", &id), DISP_E_UNKNOWNNAME);
 }
 
 TEST(LateBinding, WritesOutArguments)

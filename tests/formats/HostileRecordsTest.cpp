@@ -191,9 +191,9 @@ TEST_F(HostileRecords, AFileInTheTemporaryNameIsNeverWrittenOver)
     }
 }
 
-// A run killed while its temporary drawing exists leaves the drawing behind, whole or cut short; the next
-// insertion of that format takes it over and leaves nothing. While the run still holds its drawing, the
-// file is not touched.
+// A run killed while its temporary drawing exists leaves the drawing behind, whole or cut short, or the
+// drawing the format held then; the next insertion of that format takes it over and leaves nothing. While
+// the run still holds its drawing, the file is not touched.
 TEST_F(HostileRecords, ALeftoverOfAKilledRunNeverBlocksTheFormat)
 {
     MakeLibrary({a4});
@@ -208,34 +208,37 @@ TEST_F(HostileRecords, ALeftoverOfAKilledRunNeverBlocksTheFormat)
         EXPECT_EQ(Entities().size(), 1u);
     };
 
-    // A run killed in the middle of writing the drawing.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t run = ::fork();
-    ASSERT_GE(run, 0);
-    if (run == 0) {
-        safefile::TemporaryFile file;
-        const bool made = file.Create(temporary, QByteArrayView(drawing).first(drawing.size() / 2)).isEmpty();
-        const char said = made ? 'y' : 'n';
-        (void)!::write(ready[1], &said, 1);
-        for (;;)
-            ::pause();
+    // A run killed in the middle of writing the drawing, and one killed while the format held another.
+    QByteArray older = drawing;
+    older[older.size() / 2] = older[older.size() / 2] == '0' ? '1' : '0';
+    for (const QByteArray& left : {drawing.first(drawing.size() / 2), older}) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t run = ::fork();
+        ASSERT_GE(run, 0);
+        if (run == 0) {
+            safefile::TemporaryFile file;
+            const char said = file.Create(temporary, left).isEmpty() ? 'y' : 'n';
+            (void)!::write(ready[1], &said, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char said = 0;
+        ASSERT_EQ(::read(ready[0], &said, 1), 1);
+        ::close(ready[0]);
+        ASSERT_EQ(said, 'y');
+        // Still running: its drawing is its own.
+        const auto before = Files();
+        NewDrawing();
+        InsertAtStoredPoint();
+        EXPECT_EQ(RunInsertFormat(), cr::SheetFileFailed);
+        EXPECT_EQ(Files(), before);
+        ::kill(run, SIGKILL);
+        ::waitpid(run, nullptr, 0);
+        ASSERT_EQ(testsupport::Read(temporary), left);
+        insertsAndLeavesNothing();
     }
-    ::close(ready[1]);
-    char said = 0;
-    ASSERT_EQ(::read(ready[0], &said, 1), 1);
-    ::close(ready[0]);
-    ASSERT_EQ(said, 'y');
-    // Still running: its drawing is its own.
-    const auto before = Files();
-    NewDrawing();
-    InsertAtStoredPoint();
-    EXPECT_EQ(RunInsertFormat(), cr::SheetFileFailed);
-    EXPECT_EQ(Files(), before);
-    ::kill(run, SIGKILL);
-    ::waitpid(run, nullptr, 0);
-    ASSERT_EQ(testsupport::Read(temporary), drawing.first(drawing.size() / 2));
-    insertsAndLeavesNothing();
 
     // The drawing as a killed run may leave it: empty, cut short, whole.
     for (const qsizetype size : {qsizetype(0), qsizetype(1), drawing.size() - 1, drawing.size()}) {

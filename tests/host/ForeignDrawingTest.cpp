@@ -7,6 +7,7 @@
 #include "host/Document.h"
 #include "host/Dxf.h"
 #include "host/Host.h"
+#include "support/Ezdxf.h"
 #include "support/FileBytes.h"
 
 #include <QProcess>
@@ -19,17 +20,8 @@ namespace {
 
 // Compares the saved drawing with its source: python3 -c SCRIPT SOURCE RESULT, with the case's own
 // checks (over a, b, raw and say) appended. Prints what was lost or changed, one line each.
-const char* const Compare = R"py(import sys, re, ezdxf
+const QByteArray Compare = testsupport::EzdxfComparing(R"py(import sys, ezdxf
 source, result = sys.argv[1], sys.argv[2]
-problems = []
-def say(*a): problems.append(' '.join(str(x) for x in a))
-def unescape(v): return re.sub(r'\\U\+([0-9A-Fa-f]{4})', lambda m: chr(int(m.group(1), 16)), v)
-def norm(v):
-    if isinstance(v, float): return round(v, 6)
-    if isinstance(v, str): return unescape(v)
-    if hasattr(v, 'x') and hasattr(v, 'y'): return tuple(round(c, 6) for c in v)
-    return v
-SKIP = {'handle', 'owner'}
 def describe(e):
     d = {k: norm(v) for k, v in e.dxfattribs().items() if k not in SKIP}
     t = e.dxftype()
@@ -38,12 +30,6 @@ def describe(e):
     elif t == 'MTEXT': d['text'] = unescape(e.text)
     if e.xdata: d['xdata'] = sorted((k, str([norm(t.value) for t in v])) for k, v in e.xdata.data.items())
     return (t, d)
-def compare(what, ea, eb):
-    if [x[0] for x in ea] != [x[0] for x in eb]:
-        say('kinds differ in', what, [x[0] for x in ea], '->', [x[0] for x in eb]); return
-    for (t, da), (_, db) in zip(ea, eb):
-        for k in da:
-            if da[k] != db.get(k): say('lost in', what, t, k, da[k], '->', db.get(k))
 a = ezdxf.readfile(source)
 b = ezdxf.readfile(result)
 raw = open(result, 'rb').read()
@@ -112,7 +98,7 @@ strip = lambda m: re.sub(r'#[0-9A-Fa-f]+', '', m)
 before = {strip(e.message) for e in a.audit().errors}
 for e in b.audit().errors:
     if strip(e.message) not in before: say('audit error:', e.message)
-)py";
+)py");
 
 QString Python(const QStringList& args)
 {

@@ -3,10 +3,10 @@
 #include "HostFixture.h"
 #include "host/Document.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <limits>
@@ -259,8 +259,8 @@ TEST_F(HostTest, NewApplicationHasItsOwnLineTypes)
 
 TEST_F(HostTest, LinetypesLoadFromTheSupportPath)
 {
-    const QString dir = QString::fromUtf8(::testing::TempDir().c_str()) + QStringLiteral("/lin");
-    QDir().mkpath(dir);
+    const QTemporaryDir temporary;
+    const QString dir = temporary.path();
     QFile lin(dir + QStringLiteral("/Acadiso.LIN"));
     ASSERT_TRUE(lin.open(QIODevice::WriteOnly));
     lin.write("*ОСЕВАЯ,Осевая ____ _ ____\nA,12.7,-5.08,1.27,-5.08\n*DASHED,Dashed __ __\nA,12.7,-6.35\n");

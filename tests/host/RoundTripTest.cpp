@@ -116,21 +116,10 @@ make(sys.argv[1], sys.argv[2])
 // Compares a saved drawing with its source: python3 CMP SOURCE RESULT MODE, where MODE is "save" (the
 // whole drawing) or the names of blocks that must hold what the source's model space holds. Prints
 // what was lost or is wrong, one line each; nothing when the result is whole.
-const char* const Compare = R"py(
-import sys, re, collections, ezdxf
+const QByteArray Compare = testsupport::EzdxfComparing(R"py(
+import sys, collections, ezdxf
 source, result, mode = sys.argv[1], sys.argv[2], sys.argv[3]
-problems = []
-def say(*a): problems.append(' '.join(str(x) for x in a))
-def unescape(v):
-    return re.sub(r'\\U\+([0-9A-Fa-f]{4})', lambda m: chr(int(m.group(1), 16)), v)
-def norm(v):
-    if isinstance(v, float): return round(v, 6)
-    if isinstance(v, str): return unescape(v)
-    if hasattr(v, 'x') and hasattr(v, 'y'): return tuple(round(c, 6) for c in v)
-    return v
-# Handles and owners are the file's own; a dimension's type flag, text attachment and leader length
-# belong to the dimension picture's own work.
-SKIP = {'handle', 'owner'}
+# A dimension's type flag, text attachment and leader length belong to the dimension picture's own work.
 SKIP_KIND = {'DIMENSION': {'dimtype', 'attachment_point', 'leader_length'}}
 HANDLE_KEYS = {'image_def_handle', 'image_def_reactor_handle', 'style_handle', 'material_handle',
                'plotstyle_handle', 'visualstyle_handle', 'leader_style_handle', 'mleader_style_handle',
@@ -169,12 +158,6 @@ def describe(e, copy):
     if not copy:
         d['xdict'] = e.has_extension_dict
     return (t, d)
-def compare(what, ea, eb):
-    if [x[0] for x in ea] != [x[0] for x in eb]:
-        say('kinds differ in', what, [x[0] for x in ea], '->', [x[0] for x in eb]); return
-    for (t, da), (_, db) in zip(ea, eb):
-        for k in da:
-            if da[k] != db.get(k): say('lost in', what, t, k, da[k], '->', db.get(k))
 try:
     a = ezdxf.readfile(source)
     b = ezdxf.readfile(result)
@@ -230,7 +213,7 @@ else:
         compare(name, [describe(e, True) for e in a.modelspace() if e.dxftype() != 'IMAGE'],
                 [describe(e, True) for e in other])
 print('\n'.join(problems))
-)py";
+)py");
 
 class RoundTripTest : public HostTest, public ::testing::WithParamInterface<const char*> {
 protected:

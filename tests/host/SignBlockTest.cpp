@@ -9,6 +9,7 @@
 #include "host/Dxf.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace hosttest {
 namespace {
@@ -38,13 +39,14 @@ protected:
     Variant Reopen(const QString& file) const
     {
         const std::string dxf = host::WriteDxf(*host::HostCast<host::Document>(doc));
-        const QString path = QString::fromUtf8(::testing::TempDir().c_str()) + u'/' + file;
+        const QString path = files.filePath(file);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(dxf.data(), static_cast<qint64>(dxf.size()));
         f.close();
         return app.Get(u"Documents").Call(u"Open", path);
     }
+    QTemporaryDir files;
 };
 
 TEST_F(SignBlocks, ALeaderKeepsItsBlockAnnotationInTheModelAndInTheFile)

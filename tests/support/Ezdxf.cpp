@@ -31,13 +31,34 @@ print("types:" + " ".join(e.dxftype() for e in doc.modelspace()))
     return report;
 }
 
-QString EzdxfScript(const char* script, const QStringList& args)
+QString EzdxfScript(QByteArrayView script, const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args);
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return QStringLiteral("python failed: ") + QString::fromUtf8(p.readAllStandardError());
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QByteArray EzdxfComparing(const char* script)
+{
+    return QByteArray(R"py(import re
+problems = []
+def say(*a): problems.append(' '.join(str(x) for x in a))
+def unescape(v): return re.sub(r'\\U\+([0-9A-Fa-f]{4})', lambda m: chr(int(m.group(1), 16)), v)
+def norm(v):
+    if isinstance(v, float): return round(v, 6)
+    if isinstance(v, str): return unescape(v)
+    if hasattr(v, 'x') and hasattr(v, 'y'): return tuple(round(c, 6) for c in v)
+    return v
+SKIP = {'handle', 'owner'}
+def compare(what, ea, eb):
+    if [x[0] for x in ea] != [x[0] for x in eb]:
+        say('kinds differ in', what, [x[0] for x in ea], '->', [x[0] for x in eb]); return
+    for (t, da), (_, db) in zip(ea, eb):
+        for k in da:
+            if da[k] != db.get(k): say('lost in', what, t, k, da[k], '->', db.get(k))
+)py") + script;
 }
 
 } // namespace testsupport

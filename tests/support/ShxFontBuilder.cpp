@@ -93,6 +93,41 @@ QByteArray ShxFontBuilder::BenchUniFont(int Count)
     return UniFont(shapes);
 }
 
+QByteArray ShxFontBuilder::VariedArcUniFont(int Count)
+{
+    std::vector<ShxShapeDef> shapes{UniFontInfo("ARCS", 8, 2)};
+    shapes.reserve(std::size_t(Count) + 1);
+    // A fixed sequence, so that every run builds the same font.
+    std::uint32_t seed = 0x2545F491;
+    const auto next = [&seed](int Range) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return int(seed % std::uint32_t(Range));
+    };
+    // An octant byte: direction, start octant and count (0 a full circle).
+    const auto octant = [&] {
+        const int clockwise = next(2), start = next(8);
+        return clockwise << 7 | start << 4 | next(8);
+    };
+    // A chord that never ends a bulge run (never 0, 0).
+    const auto chord = [&] {
+        const int length = 1 + next(9);
+        return next(2) ? length : -length;
+    };
+    const auto bulge = [&] { return next(255) - 127; };
+    // Braced lists take their values in order, so each shape draws its values in the order written.
+    for (int n = 0; n < Count; ++n) {
+        QByteArray code = Bytes({2, 8, next(5), 0, 1, 0x40 + next(3) * 0x10, 10, 1 + next(12), octant(), 0x24});
+        code += Bytes({12, chord(), next(19) - 9, bulge(), 13});
+        for (int t = 0; t < 3; ++t)
+            code += Bytes({chord(), next(19) - 9, bulge()});
+        code += Bytes({0, 0, 0x1C, 10, 1 + next(6), octant(), 2, 8, 10, -4, 0});
+        shapes.push_back({std::uint16_t(0x21 + n), "", code});
+    }
+    return UniFont(shapes);
+}
+
 QByteArray ShxFontBuilder::BigFontHeader()
 {
     QByteArray out = SignatureLine("AutoCAD-86 bigfont 1.0");

@@ -36,6 +36,9 @@ public:
     // The benchmarks' large unifont "BENCH": Count shapes numbered from 0x21, each a dozen strokes and
     // one arc, varied by its number.
     static QByteArray BenchUniFont(int Count);
+    // The same number of shapes, each with two octant arcs and four bulge arcs whose radii, octants,
+    // directions, chords and bulges all differ from shape to shape, as in a font drawn by hand.
+    static QByteArray VariedArcUniFont(int Count);
 
     static QByteArray Definition(const ShxShapeDef& Shape);
     // Writes the bytes to a file; false when it cannot.
