@@ -296,12 +296,26 @@ void PrepareControls(QWidget* window)
         text->setTabChangesFocus(true);
 }
 
-// The list, table or tree a widget is, or the one whose cell editor it is; null for any other widget.
-QAbstractItemView* ItemViewOf(QWidget* w)
+// The list, table, tree or grid a widget is, or the one whose cell editor it is; null for any other
+// widget. A grid that paints its own cells is known by its items (ItemControl).
+QWidget* ItemsControlOf(QWidget* w)
 {
     for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
-        if (auto* view = qobject_cast<QAbstractItemView*>(p))
-            return view;
+        if (qobject_cast<QAbstractItemView*>(p) || dynamic_cast<ItemControl*>(p))
+            return p;
+    return nullptr;
+}
+
+// The control that Tab (next) or Shift+Tab reaches from a control, passing over the control's own
+// parts; null when the window has no other.
+QWidget* StopBeside(QWidget* control, bool next)
+{
+    QWidget* window = control->window();
+    const auto step = [next](QWidget* w) { return next ? w->nextInFocusChain() : w->previousInFocusChain(); };
+    for (QWidget* w = step(control); w && w != control; w = step(w))
+        if (!control->isAncestorOf(w) && w->window() == window && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+            w->isEnabled() && w->isVisibleTo(window))
+            return w;
     return nullptr;
 }
 
@@ -309,8 +323,8 @@ QAbstractItemView* ItemViewOf(QWidget* w)
 //  - hints are stored text too: shown as plain text;
 //  - a list, table or tree that gets the focus with no current item keeps it so: Qt would make its
 //    first item current, and the form would take that item for the user's choice;
-//  - Tab and Shift+Tab leave a list, table or tree (an open cell editor keeps its text) for the next
-//    control, so that a keyboard user reaches the form's buttons; Ctrl+Tab and Ctrl+Shift+Tab move
+//  - Tab and Shift+Tab leave a list, table, tree or grid (an open cell editor keeps its text) for the
+//    next control, so that a keyboard user reaches the form's buttons; Ctrl+Tab and Ctrl+Shift+Tab move
 //    between its cells, as the arrows do.
 class FormControls : public QObject {
 public:
@@ -346,10 +360,21 @@ private:
         if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || (key->modifiers() & Qt::AltModifier) ||
             resending_)
             return false;
-        QAbstractItemView* view = ItemViewOf(w);
-        if (!view)
+        QWidget* control = ItemsControlOf(w);
+        if (!control)
             return false;
         const bool cells = key->modifiers() & Qt::ControlModifier;
+        auto* view = qobject_cast<QAbstractItemView*>(control);
+        if (!view) {
+            // A grid that paints its own cells moves between them itself; its parts (an in-place editor)
+            // lead back into it, so the focus goes straight to the control beside it.
+            if (cells || w == control)
+                return false;
+            const bool next = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            QWidget* to = StopBeside(control, next);
+            (to ? to : control)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
         const bool navigation = view->tabKeyNavigation();
         if (w == view && navigation == cells)
             return false; // the view does it itself

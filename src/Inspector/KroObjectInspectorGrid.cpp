@@ -617,12 +617,21 @@ void TKroObjectInspectorInplaceEditor::keyPressEvent(QKeyEvent* Event)
                ((key == Qt::Key_Home || key == Qt::Key_End) && ctrl)) {
         swallowed = true;
         FInspector->NavigateKey(key);
+    } else if (key == Qt::Key_F2 && Caps().Button) {
+        // A picker opens on a key of its own; moving onto its row only makes the row current.
+        swallowed = true;
+        if (Caps().Dialog)
+            OpenDialog();
+        else
+            DropDown();
     } else if (enter) {
         swallowed = true;
         if (row && row->Kind == pkSet) {
             FInspector->ChangeExpansion(true, 1);
         } else if (row && row->Kind == pkDialog) {
             OpenDialog();
+        } else if (Caps().List && Caps().ReadOnly && !isModified()) {
+            DropDown(); // a row that only takes what its list offers: nothing typed to store
         } else if (Caps().TextValue) {
             Store(text());
             SetTextQuietly(FInspector->DoGetStringValue(PropertyInfo())); // as the server normalised it
@@ -1826,8 +1835,12 @@ void TKroCustomObjectInspectorGrid::leaveEvent(QEvent*)
 
 void TKroCustomObjectInspectorGrid::keyPressEvent(QKeyEvent* Event)
 {
-    const int key = Event->key();
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape) {
+    int key = Event->key();
+    const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    if (tab && (Event->modifiers() & Qt::ControlModifier))
+        // Ctrl+Tab moves between the rows as the arrows do; Tab itself leaves the grid.
+        key = key == Qt::Key_Tab && !(Event->modifiers() & Qt::ShiftModifier) ? Qt::Key_Down : Qt::Key_Up;
+    else if (tab || key == Qt::Key_Escape) {
         Event->ignore(); // for the dialog
         return;
     }

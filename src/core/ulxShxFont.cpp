@@ -43,10 +43,11 @@ constexpr double DirY[16] = {0, 0.5, 1, 1, 1, 1, 1, 0.5, 0, -0.5, -1, -1, -1, -1
 
 constexpr double DegToRad = std::numbers::pi / 180.0;
 
-// The sweep of a bulge arc for each bulge 0..127 in radians, 4 arctan(bulge / 127): 127 is a half-turn.
-const std::array<double, 128> BulgeSweep = [] {
-    std::array<double, 128> sweep{};
-    for (int q = 0; q < 128; ++q)
+// The sweep of a bulge arc for each bulge 0..128 in radians, 4 arctan(bulge / 127): 127 is a half-turn, and
+// the byte -128 a little more.
+const std::array<double, 129> BulgeSweep = [] {
+    std::array<double, 129> sweep{};
+    for (int q = 0; q < 129; ++q)
         sweep[size_t(q)] = 4 * std::atan(q / 127.0);
     return sweep;
 }();

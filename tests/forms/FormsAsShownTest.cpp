@@ -31,6 +31,7 @@
 #include "sheets/UfrmFormats.h"
 #include "sheets/UfrmTitleBlock.h"
 #include "support/CommandSession.h"
+#include "support/OptionsImage.h"
 #include "support/ShownForm.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +53,8 @@
 #include <optional>
 
 namespace {
+
+using namespace Qt::StringLiterals;
 
 class FormsAsShown : public testsupport::CommandSession {
 protected:
@@ -230,12 +234,30 @@ TEST_F(FormsAsShown, ClientSizeFirstFocusAndWhatEachFormOpensOn)
     }
 }
 
+// Whether the focus is on the control or on a part of it (a grid's in-place editor).
+bool FocusIn(const QWidget* control)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == control || control->isAncestorOf(focus));
+}
+
 // Tabs until the control has the focus; false when a round of the focus chain never reaches it.
 bool TabInto(QWidget* control)
 {
-    for (int i = 0; i < 40 && QApplication::focusWidget() != control; ++i)
+    for (int i = 0; i < 40 && !FocusIn(control); ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    return QApplication::focusWidget() == control;
+    return FocusIn(control);
+}
+
+// What the settings dialog gives back: the whole option tree and the row it stands on.
+QString SettingsState(forms::Form& form)
+{
+    TKroObjectInspectorGrid& grid = *static_cast<TfrmSettings&>(form).ObjectInspector;
+    QString row;
+    for (int i = 0; i < grid.ItemCount(); ++i)
+        if (grid.Item(i) == grid.SelectedInfo())
+            row = grid.RowPath(i);
+    return QString::fromUtf8(testsupport::OptionsImage(*VeldorOpt)) + u'@' + row;
 }
 
 TEST_F(FormsAsShown, KeyboardEntersAndLeavesEachListTableAndTreeWithoutChangingWhatOkGivesBack)
@@ -246,6 +268,10 @@ TEST_F(FormsAsShown, KeyboardEntersAndLeavesEachListTableAndTreeWithoutChangingW
         const char* control;
         std::function<QString(forms::Form&)> state; // what OK would give back
         int enter = forms::mrOk;                    // the default button's result
+        // The form's only control: Tab and Shift+Tab come round to it.
+        bool alone = false;
+        // The answer for the form that Enter opens instead of pressing a default button.
+        std::optional<forms::DialogAnswer> enterOpens;
     };
     const Row rows[] = {
         {"layers on a missing name",
@@ -309,6 +335,10 @@ TEST_F(FormsAsShown, KeyboardEntersAndLeavesEachListTableAndTreeWithoutChangingW
          [](forms::Form& f) { return QString::number(static_cast<TfrmAcCharMap&>(f).CharNum()); }, forms::mrCancel},
         {"formats", [] { return Made<TfrmFormats>(); }, "lbFormats",
          [](forms::Form& f) { return QString::number(static_cast<TfrmFormats&>(f).lbFormats->currentRow()); }},
+        // No OK here: every edit goes straight into the options. Enter is the first row's, whose dialog
+        // (the layer table) opens and is cancelled.
+        {"settings", [] { return Made<TfrmSettings>([](auto& f) { f.SetObject(VeldorOpt); }); }, "ObjectInspector",
+         SettingsState, forms::mrNone, true, forms::DialogAnswer{.button = QStringLiteral("btnCancel")}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.form);
@@ -318,19 +348,119 @@ TEST_F(FormsAsShown, KeyboardEntersAndLeavesEachListTableAndTreeWithoutChangingW
         auto* control = form->findChild<QWidget*>(QLatin1StringView(row.control));
         ASSERT_NE(control, nullptr);
         const QString before = row.state(*form);
-        if (QApplication::focusWidget() == control)
-            QTest::keyClick(control, Qt::Key_Tab);
+        if (FocusIn(control) && !row.alone)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_TRUE(TabInto(control)) << "Tab never reaches " << row.control;
-        QTest::keyClick(control, Qt::Key_Tab);
-        const QWidget* next = QApplication::focusWidget();
-        EXPECT_TRUE(next && next != control && !control->isAncestorOf(next)) << "Tab stays in " << row.control;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(FocusIn(control), row.alone) << (row.alone ? "Tab leaves " : "Tab stays in ") << row.control;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-        ASSERT_EQ(QApplication::focusWidget(), control) << "Shift+Tab comes back";
-        QTest::keyClick(control, Qt::Key_Return);
+        ASSERT_TRUE(FocusIn(control)) << "Shift+Tab comes back";
+        if (!row.alone) {
+            EXPECT_EQ(QApplication::focusWidget(), control);
+        }
+        if (row.enterOpens)
+            forms::QueueDialogAnswer(*row.enterOpens);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(); // a dialog asked for opens after the key
         EXPECT_EQ(form->ModalResult(), row.enter) << "Enter is the form's default button";
+        EXPECT_FALSE(forms::HasDialogAnswer()) << "Enter opened no form";
+        forms::ClearDialogAnswers();
         EXPECT_EQ(row.state(*form), before);
         form->hide();
     }
+}
+
+// The settings grid by keyboard alone: the arrows and Ctrl+Tab move between the rows and open nothing,
+// F2 or Enter open a row's list or dialog, Esc closes a list and keeps the value, Enter stores what was
+// typed and nothing else, and Tab and Shift+Tab leave the grid from its editor and from an open list
+// (the dialog has no other control, so they come round to it) without changing a value.
+TEST_F(FormsAsShown, TheSettingsGridByKeyboardChangesOnlyWhatTheKeysAskFor)
+{
+    VeldorOpt = options.get();
+    TfrmSettings form;
+    form.SetObject(VeldorOpt);
+    testsupport::ShowForm(form);
+    TKroObjectInspectorGrid* grid = form.ObjectInspector;
+    TKroObjectInspectorInplaceEditor* editor = grid->InplaceEditor();
+    QStringList unanswered; // forms that opened without an answer: a key opened them
+    forms::SetUnansweredListener([&](const QString& what) { unanswered << what; });
+    const auto quiet = qScopeGuard([] { forms::SetUnansweredListener({}); });
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+        QCoreApplication::sendPostedEvents(); // a dialog asked for opens after the key
+    };
+    const auto at = [&form] { return SettingsState(form).section(u'@', -1); };
+    const QByteArray before = testsupport::OptionsImage(*VeldorOpt);
+    ASSERT_TRUE(FocusIn(grid));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(at(), u"Layers");
+
+    // Down over four dialog rows onto the precision's list opens none of them.
+    for (int i = 0; i < 5; ++i)
+        key(Qt::Key_Down);
+    EXPECT_EQ(at(), u"Precision");
+    EXPECT_TRUE(editor->hasFocus());
+    const QString shown = editor->text();
+    key(Qt::Key_F2);
+    ASSERT_TRUE(editor->ListOpen());
+    key(Qt::Key_Down);
+    EXPECT_NE(editor->text(), shown);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(editor->ListOpen());
+    EXPECT_EQ(editor->text(), shown);
+    EXPECT_TRUE(form.isVisible()) << "Esc closed the list, not the dialog";
+    key(Qt::Key_Return);
+    ASSERT_TRUE(editor->ListOpen());
+    key(Qt::Key_Down);
+    key(Qt::Key_Tab);
+    EXPECT_FALSE(editor->ListOpen());
+    EXPECT_EQ(editor->text(), shown);
+    EXPECT_TRUE(FocusIn(grid)) << "the grid is the dialog's only control";
+    EXPECT_EQ(at(), u"Precision");
+    EXPECT_EQ(testsupport::OptionsImage(*VeldorOpt), before);
+
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(at(), u"Formats");
+    key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(at(), u"Precision");
+
+    // Into the formats folder, past its check boxes, to the insertion point: Enter stores what was typed.
+    key(Qt::Key_Down);
+    key(Qt::Key_Right);
+    for (int i = 0; i < 5; ++i)
+        key(Qt::Key_Down);
+    ASSERT_EQ(at(), u"Formats.InsPntX");
+    QTest::keyClicks(editor, u"12"_s);
+    key(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(VeldorOpt->Formats.InsPntX, 12);
+    // Shift+Tab out of an editor with typed text takes the text once, as Tab out of any table's editor.
+    key(Qt::Key_Down);
+    QTest::keyClicks(editor, u"34"_s);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(VeldorOpt->Formats.InsPntY, 34);
+    EXPECT_FALSE(editor->Modified());
+    EXPECT_EQ(at(), u"Formats.InsPntY");
+    const QByteArray typed = testsupport::OptionsImage(*VeldorOpt);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(editor->hasFocus());
+    EXPECT_EQ(at(), u"Formats.InsPntY");
+    EXPECT_EQ(testsupport::OptionsImage(*VeldorOpt), typed);
+
+    // A dialog row opens its dialog on F2.
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(at(), u"Layers");
+    EXPECT_TRUE(unanswered.isEmpty()) << unanswered.join(u", ").toStdString();
+    forms::QueueDialogAnswer({.button = u"btnCancel"_s});
+    key(Qt::Key_F2);
+    EXPECT_FALSE(forms::HasDialogAnswer()) << "F2 opened the layer table";
+    forms::ClearDialogAnswers();
+
+    // The keys asked for two values; nothing else changed.
+    VeldorOpt->Formats.InsPntX = 0;
+    VeldorOpt->Formats.InsPntY = 0;
+    EXPECT_EQ(testsupport::OptionsImage(*VeldorOpt), before);
+    EXPECT_TRUE(unanswered.isEmpty()) << unanswered.join(u", ").toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/FormatSettings.h"
 #include "core/VeldorOptions.h"
 #include "forms/Forms.h"
+#include "support/ShownForm.h"
 
 #include <QApplication>
 #include <QImage>
@@ -536,6 +537,45 @@ TEST_F(InspectorGridTest, ListOpensBelowTakesKeysAndStoresTheChoice)
     EXPECT_EQ(server->dialogs, QStringList{u"D"_s});
 }
 
+// A row's list or dialog opens on F2, and on Enter where nothing can be typed; moving onto the row by
+// keys only selects it.
+TEST_F(InspectorGridTest, F2OrEnterOpensARowsPickerMovingOntoItOpensNothing)
+{
+    server->list = {u"x"_s, u"y"_s};
+    server->rows[5].kind = pkTextDialog;
+    struct Case {
+        const char* row;
+        Qt::Key key;
+        bool list;
+        bool dialog;
+    };
+    const Case cases[] = {
+        {"C", Qt::Key_F2, true, false},     {"C", Qt::Key_Return, true, false}, {"D", Qt::Key_F2, false, true},
+        {"D", Qt::Key_Return, false, true}, {"B11", Qt::Key_F2, false, true},   {"B11", Qt::Key_Return, false, false},
+        {"A1", Qt::Key_F2, false, false},
+    };
+    Show();
+    grid->NewObject();
+    grid->ExpandAll();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + (c.key == Qt::Key_F2 ? " F2" : " Enter"));
+        Select("E");
+        for (int i = 0; i < 10 && SelectedName() != QLatin1StringView(c.row); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        ASSERT_EQ(SelectedName(), QLatin1StringView(c.row));
+        QApplication::sendPostedEvents(grid.get());
+        TKroObjectInspectorInplaceEditor* editor = grid->InplaceEditor();
+        EXPECT_FALSE(editor->ListOpen() || !server->dialogs.isEmpty()) << "moving onto it";
+        QTest::keyClick(editor, c.key);
+        QApplication::sendPostedEvents(grid.get());
+        EXPECT_EQ(editor->ListOpen(), c.list);
+        EXPECT_EQ(server->dialogs, c.dialog ? QStringList{QString::fromLatin1(c.row)} : QStringList());
+        EXPECT_TRUE(server->stores.isEmpty());
+        editor->CloseUp(false);
+        server->dialogs.clear();
+    }
+}
+
 TEST_F(InspectorGridTest, HintTimesOnTheTestClock)
 {
     Show();
@@ -669,6 +709,69 @@ public:
     }
     TKroObjectInspectorGrid* grid;
 };
+
+// Tab and Shift+Tab leave the grid for the controls beside it, from the grid and from its editor, with
+// the row it stands on kept; an editor's typed text is stored once on the way. Ctrl+Tab moves between
+// the rows.
+TEST(InspectorGridKeys, TabAndShiftTabLeaveTheGridFromItsEditorToo)
+{
+    GridForm form;
+    auto* before = new QPushButton(u"Перед"_s, &form);
+    before->setObjectName(u"btnBefore"_s);
+    static_cast<QVBoxLayout*>(form.layout())->insertWidget(0, before);
+    QWidget::setTabOrder(before, form.grid);
+    Server server(*form.grid);
+    server.rows = Tree();
+    form.grid->NewObject();
+    testsupport::ShowForm(form);
+    TKroCustomObjectInspectorGrid* grid = form.grid;
+    QWidget* ok = form.findChild<QWidget*>(u"btnOk"_s);
+    const auto focus = [] { return QApplication::focusWidget(); };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+    };
+    const auto selected = [grid] { return grid->SelectedInfo() ? grid->SelectedInfo()->Name : QString(); };
+    before->setFocus();
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focus(), grid) << "the first row is a folder: the grid itself";
+    EXPECT_EQ(selected(), u"A"_s);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focus(), ok);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focus(), grid);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focus(), before);
+    key(Qt::Key_Tab);
+    key(Qt::Key_Right);
+    key(Qt::Key_Down);
+    ASSERT_EQ(selected(), u"A1"_s);
+    TKroObjectInspectorInplaceEditor* editor = grid->InplaceEditor();
+    ASSERT_EQ(focus(), editor);
+    for (const bool next : {true, false}) {
+        SCOPED_TRACE(next ? "Tab" : "Shift+Tab");
+        key(next ? Qt::Key_Tab : Qt::Key_Backtab, next ? Qt::NoModifier : Qt::ShiftModifier);
+        EXPECT_EQ(focus(), next ? ok : before) << "out of the editor";
+        key(next ? Qt::Key_Backtab : Qt::Key_Tab, next ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(focus(), editor) << "back onto the row it stood on";
+        EXPECT_EQ(selected(), u"A1"_s);
+    }
+    EXPECT_TRUE(server.stores.isEmpty());
+    server.rebuildOnStore = true; // as the settings dialog does for some rows
+    QTest::keyClicks(editor, u"7"_s);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focus(), before);
+    EXPECT_EQ(server.stores, QStringList{u"A1=7"_s});
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focus(), editor);
+    EXPECT_EQ(selected(), u"A1"_s);
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(selected(), u"A2"_s) << "Ctrl+Tab: the next row";
+    key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(selected(), u"A"_s) << "Ctrl+Shift+Tab: the row before";
+    EXPECT_EQ(server.stores, QStringList{u"A1=7"_s});
+    EXPECT_EQ(form.ModalResult(), forms::mrNone);
+}
 
 TEST(InspectorGridScript, AScriptSetsRowsAndAnswersTheRowsDialog)
 {

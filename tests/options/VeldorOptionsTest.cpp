@@ -3,6 +3,7 @@
 #include "core/ulxAcadIntf.h"
 #include "forms/Messages.h"
 #include "support/FileBytes.h"
+#include "support/OptionsImage.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,13 +24,7 @@ QString GoldenPath(const char* name)
     return QStringLiteral(QT_TESTCASE_SOURCEDIR "/options/golden/") + QLatin1String(name);
 }
 
-// The whole tree as the file would hold it: two trees are equal when they write the same bytes.
-QByteArray Image(const TOption& opt)
-{
-    TIniFile ini(QString{});
-    opt.SaveToIni(ini, QString());
-    return ini.ToBytes();
-}
+constexpr auto& Image = testsupport::OptionsImage;
 
 class OptionsTest : public ::testing::Test {
 protected:

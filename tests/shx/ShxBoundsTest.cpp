@@ -223,10 +223,11 @@ std::vector<ArcCase> ArcCases()
                                      std::to_string(start) + " by " + std::to_string(count),
                                  Bytes({10, radius, (clockwise ? 0x80 : 0) | start << 4 | count})});
             }
-    // Bulge arcs (chord and bulge): half circles both ways, large and small bulges, and straight ones.
-    const int bulges[][3] = {{10, 0, 127}, {10, 0, -127},  {0, -6, 127}, {-7, 3, -127}, {10, 0, 1}, {-10, 0, -1},
-                             {6, -4, 1},   {6, -4, -1},    {-3, 8, 2},   {9, 9, -3},    {5, 5, 60}, {-5, 5, -60},
-                             {9, -2, 100}, {-4, -9, -100}, {10, 0, 0},   {-3, 7, 0}};
+    // Bulge arcs (chord and bulge): half circles both ways, large and small bulges, straight ones, and
+    // the one bulge byte beyond a half circle, -128.
+    const int bulges[][3] = {{10, 0, 127}, {10, 0, -127},  {0, -6, 127}, {-7, 3, -127}, {10, 0, 1},   {-10, 0, -1},
+                             {6, -4, 1},   {6, -4, -1},    {-3, 8, 2},   {9, 9, -3},    {5, 5, 60},   {-5, 5, -60},
+                             {9, -2, 100}, {-4, -9, -100}, {10, 0, 0},   {-3, 7, 0},    {10, 0, -128}};
     for (const auto& b : bulges)
         cases.push_back(
             {"bulge " + std::to_string(b[2]) + " over " + std::to_string(b[0]) + ", " + std::to_string(b[1]),
