@@ -1,8 +1,10 @@
 // The single break's trim pass over a drawing of 100 000 lines, a few hundred of which the break line
 // crosses, against a bare late-bound loop of Item, EntityType and IntersectWith over the same lines,
 // both timed in the same run. The counters give both times and their ratio. Then the double and the
-// pocket break, the whole command, over 1 000 and 10 000 lines that each one cuts: every line gives
-// way to its pieces, so the drawing's deletions are timed with the rest.
+// pocket break, the whole command, over 10 000 and 100 000 lines that each one cuts: every line gives
+// way to its pieces, so the drawing's deletions are timed with the rest. Their yardstick is what the
+// host takes to read that same drawing: opening its DXF file through the host's Documents, which
+// parses the file and builds every line, timed in the same iteration so that both meet the same load.
 
 #include "WidgetBenchmarkMain.h"
 
@@ -14,7 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
+
 #include <chrono>
+#include <stdexcept>
 
 using automation::Variant;
 
@@ -97,15 +102,31 @@ public:
     BreakSession() { SetUp(); }
     ~BreakSession() override { TearDown(); }
     void TestBody() override {}
-    // A new drawing of horizontal lines from x = -10 to 50 between y = 1 and 19: both break lines of a
-    // double break at x = 0 and x = 30 cross each, and the pocket's outline crosses each twice.
+    // A new drawing of horizontal lines from x = -10 to 50 between y = 1 and 19, in place of the one
+    // before: both break lines of a double break at x = 0 and x = 30 cross each, and the pocket's outline
+    // crosses each twice. The drawing's DXF file is written the first time.
     void Lines(int count)
     {
+        doc.Call(u"Close");
         NewDrawing();
         for (int i = 0; i < count; ++i) {
             const double y = 1 + 18.0 * i / count;
             space.Call(u"AddLine", Pt(-10, y), Pt(50, y));
         }
+        file = dir.filePath(QStringLiteral("lines-%1.dxf").arg(count));
+        if (!QFile::exists(file) && !host::SaveDxf(doc.ToDispatch(), file, nullptr))
+            throw std::runtime_error("the drawing's DXF file is not written");
+    }
+    // The time the host takes to open the drawing's DXF file; the opened drawing is closed again.
+    double OpenSeconds() const
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        const Variant opened = app.Get(u"Documents").Call(u"Open", file);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (opened.Get(u"ModelSpace").Get(u"Count").ToInt() != Count())
+            throw std::runtime_error("the opened drawing differs");
+        opened.Call(u"Close");
+        return Seconds(t1 - t0);
     }
     int Count() const { return space.Get(u"Count").ToInt(); }
     int Run(const char* kind, const std::vector<const char*>& input)
@@ -117,6 +138,9 @@ public:
         host::ClearAnswers();
         return code;
     }
+
+private:
+    QString file;
 };
 
 void BreakOverLines(benchmark::State& state, const char* kind, std::vector<const char*> input)
@@ -124,28 +148,36 @@ void BreakOverLines(benchmark::State& state, const char* kind, std::vector<const
     BreakSession session;
     const int lines = static_cast<int>(state.range(0));
     int code = 0;
+    double open = 0, command = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         session.Lines(lines);
-        state.ResumeTiming();
+        open += session.OpenSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
         code = session.Run(kind, input);
+        const double t = Seconds(std::chrono::steady_clock::now() - t0);
+        command += t;
+        state.SetIterationTime(t);
     }
+    const double runs = double(state.iterations());
     state.counters["lines"] = lines;
     state.counters["code"] = code;
     state.counters["entities_after"] = session.Count();
+    state.counters["open_ms"] = open / runs * 1e3;
+    state.counters["break_ms"] = command / runs * 1e3;
+    state.counters["ratio"] = command / open;
 }
 
 void BM_DoubleBreak(benchmark::State& state)
 {
     BreakOverLines(state, "btnDouble", {"point 0,0", "point 0,20", "point 30,20", "select all"});
 }
-BENCHMARK(BM_DoubleBreak)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DoubleBreak)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PocketBreak(benchmark::State& state)
 {
     BreakOverLines(state, "btnPocket", {"point 10,-5", "point 10,25", "point 40,-5"});
 }
-BENCHMARK(BM_PocketBreak)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PocketBreak)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

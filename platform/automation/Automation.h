@@ -364,7 +364,7 @@ private:
     };
     std::size_t SlotOf(std::uint32_t hash) const { return (hash * 0x9E3779B1u) >> shift_; }
     std::vector<Entry> entries_;
-    std::vector<std::u16string> folded_; // by entry
+    std::vector<std::u16string> units_, folded_; // each entry's name as it is and folded
     std::vector<Slot> slots_;
     int shift_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include <cstring>
+
 namespace automation {
 
 const GUID IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -212,6 +214,16 @@ template <class S> std::uint32_t HashOf(S s)
     return Mix(h, Fold(Unit(s[n - 1])));
 }
 
+// The name spelled exactly as the entry: how callers nearly always name a member.
+bool SameUnits(QStringView s, const std::u16string& name, const char*)
+{
+    return std::size_t(s.size()) == name.size() && std::memcmp(s.data(), name.data(), name.size() * 2) == 0;
+}
+template <class S> bool SameUnits(S s, const std::u16string& name, const char* bytes)
+{
+    return std::size_t(s.size()) == name.size() && std::memcmp(s.data(), bytes, name.size()) == 0;
+}
+
 template <class S> bool SameFolded(S s, const std::u16string& folded)
 {
     if (std::size_t(s.size()) != folded.size())
@@ -235,11 +247,15 @@ MemberTable::MemberTable(std::vector<Entry> entries) : entries_(std::move(entrie
     }
     slots_.assign(size, Slot{0, -1});
     folded_.reserve(entries_.size());
+    units_.reserve(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const QLatin1StringView name(entries_[i].name);
         std::u16string& f = folded_.emplace_back();
-        for (char c : name)
+        std::u16string& u = units_.emplace_back();
+        for (char c : name) {
             f += Fold(Unit(c));
+            u += Unit(c);
+        }
         const std::uint32_t h = HashOf(name);
         std::size_t slot = SlotOf(h);
         while (slots_[slot].entry >= 0)
@@ -255,7 +271,7 @@ HRESULT MemberTable::Find(QAnyStringView name, DISPID* id) const
         const std::uint32_t h = HashOf(s);
         for (std::size_t slot = SlotOf(h); slots_[slot].entry >= 0; slot = (slot + 1) & mask) {
             const Slot& x = slots_[slot];
-            if (x.hash == h && SameFolded(s, folded_[x.entry])) {
+            if (x.hash == h && (SameUnits(s, units_[x.entry], entries_[x.entry].name) || SameFolded(s, folded_[x.entry]))) {
                 *id = entries_[x.entry].id;
                 return S_OK;
             }

@@ -1,5 +1,7 @@
 #include "host/Geometry.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
 
@@ -172,13 +174,16 @@ double Bracketed(const Poly& p, const Poly& dp, double lo, double hi)
     return x;
 }
 
+// A polynomial's few roots, kept on the stack: a crossing test finds them for every curve it meets.
+using RootList = QVarLengthArray<double, 16>;
+
 // The roots of p in [lo, hi], ascending. A value within eps of zero at an end or at a turning point
 // counts as a root there, so touching points and roots at the ends are not lost to rounding.
-void Roots(const Poly& p, double lo, double hi, double eps, std::vector<double>& out)
+void Roots(const Poly& p, double lo, double hi, double eps, RootList& out)
 {
-    std::vector<double> xs{lo};
+    RootList xs{lo};
     if (p.degree >= 2) {
-        std::vector<double> turns;
+        RootList turns;
         Roots(p.Derivative(), lo, hi, 0, turns);
         for (double t : turns)
             if (t > xs.back() && t < hi)
@@ -196,7 +201,7 @@ void Roots(const Poly& p, double lo, double hi, double eps, std::vector<double>&
     double fPrev = p(xs[0]);
     if (std::fabs(fPrev) <= eps)
         add(xs[0]);
-    for (std::size_t i = 1; i < xs.size(); ++i) {
+    for (qsizetype i = 1; i < xs.size(); ++i) {
         const double f = p(xs[i]);
         const bool nearPrev = std::fabs(fPrev) <= eps, near = std::fabs(f) <= eps;
         if (!nearPrev && !near && (f < 0) != (fPrev < 0))
@@ -327,7 +332,7 @@ void SplineLine(const Spline& s, const Segment& l, bool extL, double tol, std::v
     Box lb;
     lb.Add(l.a);
     lb.Add(l.b);
-    std::vector<double> roots;
+    RootList roots;
     const auto& pieces = s.Pieces();
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const Bezier& b = pieces[i];
@@ -361,7 +366,7 @@ void SplineRound(const Spline& s, const Round& r, double tol, std::vector<Hit>& 
     rb.Add(r.center - Vec3{r.radius, r.radius, 0});
     rb.Add(r.center + Vec3{r.radius, r.radius, 0});
     const double epsF = 2 * r.radius * tol + tol * tol, inner = r.radius - tol;
-    std::vector<double> roots;
+    RootList roots;
     const auto& pieces = s.Pieces();
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const Bezier& b = pieces[i];
@@ -507,7 +512,7 @@ Box Bezier::Bounds() const
     for (int axis = 0; axis < 3; ++axis) {
         auto c = [&](int k) { return axis == 0 ? p[k].x : axis == 1 ? p[k].y : p[k].z; };
         const Poly d = CubicOf(c(0), c(1), c(2), c(3)).Derivative();
-        std::vector<double> roots;
+        RootList roots;
         if (d.c[2] == 0 && d.c[1] == 0)
             continue;
         Roots(d, 0, 1, 0, roots);

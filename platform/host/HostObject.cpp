@@ -73,20 +73,34 @@ const Variant& PutValue(const Args& args)
 
 Variant PointVariant(const Point3& p) { return Variant::Doubles({p.x, p.y, p.z}); }
 
+namespace {
+void CheckFinite(const std::vector<double>& values)
+{
+    for (double d : values)
+        if (!std::isfinite(d))
+            RaiseInvalid("Invalid argument: a coordinate is not a finite number");
+}
+} // namespace
+
 std::vector<double> ToDoubles(const Variant& v)
 {
     if (!v.IsArray())
         RaiseInvalid("Invalid argument: an array of numbers is required");
     std::vector<double> values = v.ToDoubles();
-    for (double d : values)
-        if (!std::isfinite(d))
-            RaiseInvalid("Invalid argument: a coordinate is not a finite number");
+    CheckFinite(values);
     return values;
 }
 
 Point3 ToPoint(const Variant& v)
 {
-    const std::vector<double> c = ToDoubles(v);
+    // An array of doubles, as points nearly always come, is read where it lies.
+    const auto* held = v.IsArray() ? std::get_if<automation::SafeArray::Doubles>(&v.Deref().ArrayData().data) : nullptr;
+    std::vector<double> copied;
+    if (held)
+        CheckFinite(*held);
+    else
+        copied = ToDoubles(v);
+    const std::vector<double>& c = held ? *held : copied;
     if (c.size() != 2 && c.size() != 3)
         RaiseInvalid("Invalid argument: a point is two or three numbers");
     return {c[0], c[1], c.size() == 3 ? c[2] : 0.0};

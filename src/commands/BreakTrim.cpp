@@ -2,6 +2,10 @@
 
 #include "core/ulxAcadIntf.h"
 
+#include <QSet>
+
+#include <optional>
+
 using automation::Variant;
 
 namespace {
@@ -93,8 +97,12 @@ bool TTrimPlan::Empty() const
 void TTrimPlan::Apply(const Variant& Space)
 {
     // A line on a locked layer cannot be deleted, and its pieces, on that layer too, could not be taken
-    // back: such a cut is refused before anything changes.
+    // back: such a cut is refused before anything changes. Each layer is asked once.
+    QSet<QString> asked;
     for (const TDeletion& d : FDeletions) {
+        if (asked.contains(d.Record.Layer()))
+            continue;
+        asked.insert(d.Record.Layer());
         const Variant layer = FindLayer(d.Record.Layer());
         if (!layer.IsClear() && layer.Get(u"Lock").ToBool())
             throw automation::Exception(QStringLiteral("On locked layer: ") + d.Record.Layer());
@@ -151,6 +159,7 @@ TTrimPlan PlanSingleTrim(const Variant& Space, const Variant& S, const Variant& 
 {
     constexpr int acLine = 19;
     TTrimPlan plan;
+    std::optional<TLineSide> sideOfBreak; // asked of the host when a line first needs it
     const int n = Space.Get(u"Count").ToInt();
     for (int i = 0; i < n; ++i) {
         const Variant E = Space.Call(u"Item", i);
@@ -164,12 +173,14 @@ TTrimPlan PlanSingleTrim(const Variant& Space, const Variant& S, const Variant& 
         if (PointsEqual(C, P1) || PointsEqual(C, P2))
             continue;
         const Variant start = E.Get(u"StartPoint");
-        if (IsPointLeftOf(P1, P2, start) == Side) {
+        if (!sideOfBreak)
+            sideOfBreak.emplace(P1, P2);
+        if (sideOfBreak->IsLeft(start) == Side) {
             plan.SetEnd(E, true, start, C);
             continue;
         }
         const Variant end = E.Get(u"EndPoint");
-        if (IsPointLeftOf(P1, P2, end) == Side)
+        if (sideOfBreak->IsLeft(end) == Side)
             plan.SetEnd(E, false, end, C);
     }
     return plan;

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 using automation::Variant;
@@ -353,7 +354,8 @@ bool TfrmBreakLine::ShortenBetweenSplines(const Variant& S1, const Variant& S2, 
         const double Ang = G.Angle(A1, A2);
         const double Dist = PointDistance(A1, A2) - VeldorOpt->BreakLine.TrimGap;
         const auto back = [&](const Variant& P) { return G.Polar(P, Ang, -Dist); };
-        const bool SideC = IsPointLeftOf(A1, B1, C);
+        const TLineSide sideOfS1(A1, B1);
+        const bool SideC = sideOfS1.IsLeft(C);
         const QString firstHandle = S1.Get(u"Handle").ToString();
 
         TTrimPlan plan;
@@ -378,7 +380,7 @@ bool TfrmBreakLine::ShortenBetweenSplines(const Variant& S1, const Variant& S2, 
                 continue;
             const Variant I1 = CrossingAt(X1, 0), I2 = CrossingAt(X2, 0);
             const Variant start = E.Get(u"StartPoint"), end = E.Get(u"EndPoint");
-            const bool startFar = IsPointLeftOf(A1, B1, start) == SideC;
+            const bool startFar = sideOfS1.IsLeft(start) == SideC;
             const Variant& nearEnd = startFar ? end : start;
             const Variant& farEnd = startFar ? start : end;
             const TLineEntity whole = LineRecord(E, start, end);
@@ -449,6 +451,7 @@ bool TfrmBreakLine::TrimInsidePocket(const Variant& S, const Variant& P1, const 
 {
     const Variant space = GetActiveSpace();
     TTrimPlan plan;
+    std::optional<TLineSide> sideOfOpening; // asked of the host when a line first needs it
     for (int i = space.Get(u"Count").ToInt() - 1; i >= 0; --i) {
         const Variant E = space.Call(u"Item", i);
         if (E.Get(u"EntityType").ToInt() != acLine)
@@ -465,9 +468,11 @@ bool TfrmBreakLine::TrimInsidePocket(const Variant& S, const Variant& P1, const 
                 if (PointsEqual(I, P1) || PointsEqual(I, W))
                     continue;
                 const Variant start = E.Get(u"StartPoint"), end = E.Get(u"EndPoint");
-                const bool SideI = IsPointLeftOf(P1, W, I);
-                const bool SideS = IsPointLeftOf(P1, W, start);
-                const bool SideE = IsPointLeftOf(P1, W, end);
+                if (!sideOfOpening)
+                    sideOfOpening.emplace(P1, W);
+                const bool SideI = sideOfOpening->IsLeft(I);
+                const bool SideS = sideOfOpening->IsLeft(start);
+                const bool SideE = sideOfOpening->IsLeft(end);
                 bool moveStart;
                 if (SideS == SideE) {
                     const Variant M = MidPoint(P1, W);

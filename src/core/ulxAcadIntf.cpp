@@ -121,14 +121,27 @@ bool PointsEqual(const Variant& P1, const Variant& P2)
 
 bool IsPointLeftOf(const Variant& LineStart, const Variant& LineEnd, const Variant& P)
 {
+    return TLineSide(LineStart, LineEnd).IsLeft(P);
+}
+
+TLineSide::TLineSide(const Variant& LineStart, const Variant& LineEnd)
+{
     const double angle = ActiveDocument().Get(u"Utility").Call(u"AngleFromXAxis", LineStart, LineEnd).ToDouble();
-    const double c = std::cos(angle), s = std::sin(angle);
-    // Only the rotated y matters: the side of the line the point lies on.
-    const auto rotatedY = [&](const Variant& point) {
-        const std::vector<double> p = point.ToDoubles();
-        return -Coord(p, 0) * s + Coord(p, 1) * c;
-    };
-    return rotatedY(P) > rotatedY(LineStart);
+    FCos = std::cos(angle);
+    FSin = std::sin(angle);
+    FStartY = RotatedY(LineStart);
+}
+
+bool TLineSide::IsLeft(const Variant& P) const
+{
+    return RotatedY(P) > FStartY;
+}
+
+// Only the rotated y matters: the side of the line the point lies on.
+double TLineSide::RotatedY(const Variant& P) const
+{
+    const std::vector<double> p = P.ToDoubles();
+    return -Coord(p, 0) * FSin + Coord(p, 1) * FCos;
 }
 
 // ---- The drawing ---------------------------------------------------------------------------------

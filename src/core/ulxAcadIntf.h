@@ -34,6 +34,16 @@ bool PointsEqual(const automation::Variant& P1, const automation::Variant& P2);
 // P lies strictly to the left of the directed line LineStart -> LineEnd.
 bool IsPointLeftOf(const automation::Variant& LineStart, const automation::Variant& LineEnd,
                    const automation::Variant& P);
+// IsPointLeftOf for many points against one line: the line's angle is asked of the host once.
+class TLineSide {
+public:
+    TLineSide(const automation::Variant& LineStart, const automation::Variant& LineEnd);
+    bool IsLeft(const automation::Variant& P) const;
+
+private:
+    double RotatedY(const automation::Variant& P) const;
+    double FCos = 1, FSin = 0, FStartY = 0;
+};
 
 // ---- The drawing ---------------------------------------------------------------------------------
 
