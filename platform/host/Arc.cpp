@@ -53,8 +53,6 @@ double Arc::TotalAngle() const
     return t == 0 ? 2 * std::numbers::pi : t;
 }
 
-bool Arc::Covers(double angle) const { return NormalizeAngle(angle - startAngle) <= TotalAngle(); }
-
 Variant Arc::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
 {
     const bool put = IsPut(flags);
@@ -129,52 +127,62 @@ void Arc::ChangeOcs(const OcsChange& c)
 
 double Arc::DistanceTo(const Point3& p) const
 {
-    const Ocs ocs = Frame();
-    if (!ocs.Upright())
-        return DistanceToOcsArc(ocs, p, center, radius, startAngle, TotalAngle());
-    const Point3 q = ocs.FromWorld(p);
-    if (Covers(std::atan2(q.y - center.y, q.x - center.x)))
-        return std::abs(std::hypot(q.x - center.x, q.y - center.y) - radius);
-    const Point3 s = PointAt(startAngle), e = PointAt(endAngle);
-    return std::min(std::hypot(q.x - s.x, q.y - s.y), std::hypot(q.x - e.x, q.y - e.y));
+    return DistanceToOcsArc(Frame(), p, center, radius, startAngle, TotalAngle());
 }
 
 void Arc::Extents(Point3& lo, Point3& hi) const
 {
+    OcsArcExtents(Frame(), center, radius, startAngle, TotalAngle(), lo, hi);
+}
+
+void OcsArcExtents(const Ocs& ocs, const Point3& center, double radius, double start, double sweep, Point3& lo,
+                   Point3& hi)
+{
     // The end points and the points where a world coordinate turns: in an upright system the
     // quadrant points, in a tilted one where each coordinate of x cos t + y sin t is extreme.
-    const Ocs ocs = Frame();
-    std::vector<Point3> at{PointAt(startAngle), PointAt(endAngle)};
+    auto covers = [&](double angle) { return NormalizeAngle(angle - start) <= sweep; };
+    auto at = [&](double angle) {
+        return ocs.ToWorld({center.x + radius * std::cos(angle), center.y + radius * std::sin(angle), center.z});
+    };
+    auto add = [&](const Point3& w) {
+        lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
+        hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
+    };
+    lo = hi = at(start);
+    add(at(start + sweep));
     static constexpr double dx[] = {1, 0, -1, 0}, dy[] = {0, 1, 0, -1};
     for (int q = 0; q < 4; ++q)
-        if (Covers(q * std::numbers::pi / 2))
-            at.push_back({center.x + radius * dx[q], center.y + radius * dy[q], center.z});
+        if (covers(q * std::numbers::pi / 2))
+            add(ocs.ToWorld({center.x + radius * dx[q], center.y + radius * dy[q], center.z}));
     if (!ocs.Upright())
         for (int axis = 0; axis < 3; ++axis) {
             auto pick = [&](const Point3& v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
             const double t = std::atan2(pick(ocs.Y()), pick(ocs.X()));
             for (double a : {t, t + std::numbers::pi})
-                if (Covers(NormalizeAngle(a)))
-                    at.push_back(PointAt(a));
+                if (covers(NormalizeAngle(a)))
+                    add(at(a));
         }
-    lo = hi = ocs.ToWorld(at.front());
-    for (const Point3& p : at) {
-        const Point3 w = ocs.ToWorld(p);
-        lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
-        hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
-    }
 }
 
 double DistanceToOcsArc(const Ocs& ocs, const Point3& p, const Point3& center, double radius, double start,
                         double sweep)
 {
+    auto at = [&](double a) {
+        return Point3{center.x + radius * std::cos(a), center.y + radius * std::sin(a), center.z};
+    };
+    if (ocs.Upright()) {
+        const Point3 q = ocs.FromWorld(p);
+        if (NormalizeAngle(std::atan2(q.y - center.y, q.x - center.x) - start) <= sweep)
+            return std::abs(std::hypot(q.x - center.x, q.y - center.y) - radius);
+        const Point3 s = at(start), e = at(start + sweep);
+        return std::min(std::hypot(q.x - s.x, q.y - s.y), std::hypot(q.x - e.x, q.y - e.y));
+    }
     // A tilted circle is an ellipse from above: the distance to a fine polygon on it.
     constexpr int Steps = 256;
     double best = std::numeric_limits<double>::infinity();
-    Point3 prev = ocs.ToWorld({center.x + radius * std::cos(start), center.y + radius * std::sin(start), center.z});
+    Point3 prev = ocs.ToWorld(at(start));
     for (int i = 1; i <= Steps; ++i) {
-        const double a = start + sweep * i / Steps;
-        const Point3 next = ocs.ToWorld({center.x + radius * std::cos(a), center.y + radius * std::sin(a), center.z});
+        const Point3 next = ocs.ToWorld(at(start + sweep * i / Steps));
         best = std::min(best, DistanceToSegment(p, prev, next));
         prev = next;
     }

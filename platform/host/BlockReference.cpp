@@ -841,6 +841,16 @@ void BlockReference::Transform(const Affine& m)
         a->Transform(m);
 }
 
+void BlockReference::ChangeNormal(const Point3& n)
+{
+    // The reference turns about its insertion point into the new plane, its own x axis as near to
+    // the old one as that plane allows; what belongs to it turns along.
+    const SpaceTurn turn = SpaceTurn::Between(Frame(), n, Frame().ToWorld(insertionPoint));
+    TurnInSpace(turn);
+    for (const Ptr<AttributeReference>& a : attributes)
+        a->TurnInSpace(turn);
+}
+
 void BlockReference::ChangeOcs(const OcsChange& c)
 {
     insertionPoint = c.Apply(insertionPoint);

@@ -104,6 +104,7 @@ public:
     bool HasOcs() const override { return true; }
     double Elevation() const override { return insertionPoint.z; }
     void ChangeOcs(const OcsChange& change) override;
+    void ChangeNormal(const Point3& normal) override; // its attributes turn with it
     double DistanceTo(const Point3& p) const override;
     void Extents(Point3& min, Point3& max) const override;
     Block* Definition() const; // nullptr when the drawing has no such block

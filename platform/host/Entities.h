@@ -27,9 +27,12 @@ protected:
 // The circle part that arcs share: the AcDbCircle groups (the normal after them is the entity's).
 void WriteCircleDxf(DxfWriter& out, double thickness, const Point3& center, double radius);
 bool ReadCircleDxf(const DxfGroup& g, Point3& center, double& radius);
-// The distance in x and y from a world point to an arc given in a tilted system (picking).
+// The distance in x and y from a world point to an arc given in its object coordinate system, counter-
+// clockwise from start by sweep (picking), and the world box of that arc.
 double DistanceToOcsArc(const Ocs& ocs, const Point3& p, const Point3& center, double radius, double start,
                         double sweep);
+void OcsArcExtents(const Ocs& ocs, const Point3& center, double radius, double start, double sweep, Point3& lo,
+                   Point3& hi);
 
 // Arcs, circles, texts and block references keep their points and angles in their object coordinate
 // system, as the file gives them; their members take and give world points, their angles stay in
@@ -68,7 +71,6 @@ public:
     double Elevation() const override { return center.z; }
     void ChangeOcs(const OcsChange& change) override;
     double TotalAngle() const;
-    bool Covers(double angle) const; // the angle lies on the arc
     std::int32_t EntityType() const override { return acArc; }
     const char* EntityName() const override { return "AcDbArc"; }
     const char* DxfName() const override { return "ARC"; }

@@ -162,8 +162,30 @@ double Ocs::WorldAngle(double angle) const
     return NormalizeAngle(std::atan2(c * ax_.y + s * ay_.y, c * ax_.x + s * ay_.x));
 }
 
+SpaceTurn SpaceTurn::Between(const Ocs& from, const Point3& normal, const Point3& pivot)
+{
+    const Ocs to(normal);
+    const Point3 x = from.X();
+    return {pivot, from, to, std::atan2(Dot(x, to.Y()), Dot(x, to.X())), normal};
+}
+
+Point3 SpaceTurn::Direction(const Point3& v) const
+{
+    const Point3 o = from.FromWorld(v);
+    const double c = std::cos(turn), s = std::sin(turn);
+    return to.ToWorld({o.x * c - o.y * s, o.x * s + o.y * c, o.z});
+}
+
+Point3 SpaceTurn::Apply(const Point3& p) const
+{
+    const Point3 d = Direction({p.x - pivot.x, p.y - pivot.y, p.z - pivot.z});
+    return {pivot.x + d.x, pivot.y + d.y, pivot.z + d.z};
+}
+
 Point3 OcsChange::Apply(const Point3& p) const
 {
+    if (space)
+        return to.FromWorld(space->Apply(from.ToWorld(p)));
     if (from.IsWorld() && to.IsWorld())
         return m.Apply(p);
     return to.FromWorld(m.Apply(from.ToWorld(p)));
@@ -233,7 +255,7 @@ void Entity::WriteNormalDxf(DxfWriter& out) const
 
 OcsChange Entity::TurnOcs(const Affine& m)
 {
-    OcsChange change{Frame(), Frame(), m, m.rotation};
+    OcsChange change{Frame(), Frame(), m, m.rotation, std::nullopt};
     if (change.from.IsWorld())
         return change;
     if (m.rotation != 0 && (normal_.x != 0 || normal_.y != 0)) {
@@ -251,6 +273,24 @@ OcsChange Entity::TurnOcs(const Affine& m)
     const Point3 turned{x.x * c - x.y * s, x.x * s + x.y * c, x.z};
     change.turn = std::atan2(Dot(turned, change.to.Y()), Dot(turned, change.to.X()));
     return change;
+}
+
+void Entity::TurnInSpace(const SpaceTurn& r)
+{
+    OcsChange change{Frame(), Frame(), Affine{}, 0, r};
+    // One that lay in the turn's plane lies in its new one as given, not as near as the sums come.
+    normal_ = change.from.Z() == r.from.Z() ? r.normal : r.Direction(change.from.Z());
+    change.to = Frame();
+    const Point3 x = r.Direction(change.from.X());
+    change.turn = std::atan2(Dot(x, change.to.Y()), Dot(x, change.to.X()));
+    ChangeOcs(change);
+}
+
+void Entity::ChangeNormal(const Point3& n)
+{
+    const SpaceTurn r = SpaceTurn::Between(Frame(), n, {});
+    normal_ = n;
+    ChangeOcs({r.from, r.to, Affine{}, r.turn, std::nullopt});
 }
 
 KeptGroups& Entity::EnsureKept()
@@ -382,15 +422,7 @@ Variant Entity::InvokeMember(DISPID id, std::uint16_t flags, const Args& args)
     case mNormal:
         if (!put)
             return PointVariant(normal_);
-        {
-            // The entity stays where it is: its coordinates go into the new system.
-            const Point3 n = CheckedNormal(ToPoint(PutValue(args)));
-            OcsChange change{Frame(), Ocs(n), Affine{}, 0};
-            const Point3 x = change.from.X();
-            change.turn = std::atan2(Dot(x, change.to.Y()), Dot(x, change.to.X()));
-            normal_ = n;
-            ChangeOcs(change);
-        }
+        ChangeNormal(CheckedNormal(ToPoint(PutValue(args))));
         return {};
     case mVisible:
         return put ? Variant() : Variant(true);

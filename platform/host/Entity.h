@@ -101,13 +101,27 @@ private:
     bool world_ = true;
 };
 
+// A turn in space about a point that lays one object coordinate system onto another, turned in its
+// plane by `turn`: what a new normal of a block reference does to its attributes.
+struct SpaceTurn {
+    Point3 pivot;
+    Ocs from, to;
+    double turn = 0;
+    Point3 normal{0, 0, 1}; // to's, as given
+    // The turn onto the plane of that normal that keeps from's x axis as near as that plane allows.
+    static SpaceTurn Between(const Ocs& from, const Point3& normal, const Point3& pivot);
+    Point3 Direction(const Point3& v) const; // world to world
+    Point3 Apply(const Point3& p) const;
+};
+
 // What a move, turn or scale, or a new normal, does to the coordinates of an entity given in its
-// object coordinate system: points go from the old system through the world map into the new one,
-// angles in the plane turn by `turn`.
+// object coordinate system: points go from the old system through the world map (m, or a turn in
+// space) into the new one, angles in the plane turn by `turn`.
 struct OcsChange {
     Ocs from, to;
     Affine m;
     double turn = 0;
+    std::optional<SpaceTurn> space;
     Point3 Apply(const Point3& p) const;
 };
 
@@ -147,10 +161,13 @@ public:
 
     // The extrusion direction (group 210) as the file or a member gave it; (0, 0, 1) for a new entity.
     // Only the kinds that keep their coordinates in their object coordinate system model it (arcs,
-    // circles, texts, attributes, block references); the others keep the group as read.
+    // circles, texts, attributes, block references, and the kept polylines, solids and traces); the
+    // others keep the group as read.
     const Point3& Normal() const { return normal_; }
     Ocs Frame() const { return Ocs(normal_); }
     virtual bool HasOcs() const { return false; }
+    // Turns the entity in space, its plane with it (an attribute with its reference).
+    void TurnInSpace(const SpaceTurn& turn);
     // The height of its plane above the origin along the normal (the OCS z of its defining point).
     virtual double Elevation() const { return 0; }
 
@@ -209,6 +226,9 @@ protected:
     OcsChange TurnOcs(const Affine& m);
     // Puts the entity's coordinates through the change (a transform or a new normal).
     virtual void ChangeOcs(const OcsChange&) {}
+    // A new normal (the Normal member): the entity stays where it is, its coordinates go into the new
+    // system.
+    virtual void ChangeNormal(const Point3& normal);
 
 private:
     QString layer_;

@@ -2,6 +2,7 @@
 
 #include "host/Document.h"
 #include "host/Dxf.h"
+#include "host/Entities.h"
 
 #include <QRegularExpression>
 
@@ -24,19 +25,20 @@ struct KeptKind {
     int pointCodes;     // x groups 10 .. 10 + pointCodes - 1 hold positions
     int directionCodes; // the x groups after those hold directions (turned, never moved)
     bool polyline;      // its positions repeat (vertices), joined by segments
+    bool ocs;           // its positions are in its object coordinate system
 };
 
 // The kinds kept; KeptEntity::Make<index> makes one (EntityKinds.cpp lists them by DXF name).
 constexpr KeptKind KeptKinds[] = {
-    {"LWPOLYLINE", "AcDbPolyline", "AcDbPolyline", 24, 1, 0, true},
-    {"MTEXT", "AcDbMText", "AcDbMText", 21, 1, 1, false},
-    {"POINT", "AcDbPoint", "AcDbPoint", 22, 1, 0, false},
-    {"SOLID", "AcDbSolid", "AcDbTrace", 29, 4, 0, true},
-    {"TRACE", "AcDbTrace", "AcDbTrace", 34, 4, 0, true},
-    {"3DFACE", "AcDbFace", "AcDbFace", 1, 4, 0, true},
-    {"ELLIPSE", "AcDbEllipse", "AcDbEllipse", 16, 1, 1, false},
-    {"XLINE", "AcDbXline", "AcDbXline", 36, 1, 1, false},
-    {"RAY", "AcDbRay", "AcDbRay", 26, 1, 1, false},
+    {"LWPOLYLINE", "AcDbPolyline", "AcDbPolyline", 24, 1, 0, true, true},
+    {"MTEXT", "AcDbMText", "AcDbMText", 21, 1, 1, false, false},
+    {"POINT", "AcDbPoint", "AcDbPoint", 22, 1, 0, false, false},
+    {"SOLID", "AcDbSolid", "AcDbTrace", 29, 4, 0, true, true},
+    {"TRACE", "AcDbTrace", "AcDbTrace", 34, 4, 0, true, true},
+    {"3DFACE", "AcDbFace", "AcDbFace", 1, 4, 0, true, false},
+    {"ELLIPSE", "AcDbEllipse", "AcDbEllipse", 16, 1, 1, false, false},
+    {"XLINE", "AcDbXline", "AcDbXline", 36, 1, 1, false, false},
+    {"RAY", "AcDbRay", "AcDbRay", 26, 1, 1, false, false},
 };
 
 constexpr double DegPerRad = 180 / std::numbers::pi;
@@ -92,8 +94,8 @@ std::vector<Point3> KeptEntity::Positions() const
         if (!direction)
             points.push_back({x->number, y->number, z ? z->number : 0.0});
     });
-    // A solid's third and fourth corners run crosswise: in drawing order they swap.
-    if (kind_ >= 0 && KeptKinds[kind_].entityType == 29 && points.size() == 4)
+    // The third and fourth corners of a solid or a trace run crosswise: in drawing order they swap.
+    if (kind_ >= 0 && (KeptKinds[kind_].entityType == 29 || KeptKinds[kind_].entityType == 34) && points.size() == 4)
         std::swap(points[2], points[3]);
     return points;
 }
@@ -103,7 +105,7 @@ bool KeptEntity::Closed() const
     const std::int32_t type = EntityType();
     // The flags are a 16-bit group; a file's value beyond it closes nothing.
     const double flags = Value(70);
-    return (type != 24 && dxfName_ != "POLYLINE") || (flags >= 0 && flags < 65536 && (static_cast<int>(flags) & 1) != 0);
+    return (type != 24 && !IsPolyline()) || (flags >= 0 && flags < 65536 && (static_cast<int>(flags) & 1) != 0);
 }
 
 void KeptEntity::Vertices(std::vector<Vertex>& vertices) const
@@ -117,10 +119,9 @@ void KeptEntity::Vertices(std::vector<Vertex>& vertices) const
             else if (g.code == 42 && !vertices.empty())
                 vertices.back().bulge = g.number;
         }
-    } else if (dxfName_ == "POLYLINE") {
+    } else if (IsPolyline()) {
         // Meshes are not a line through their vertices; a spline-fit polyline shows its fit, not its frame.
-        const int flags = static_cast<int>(std::clamp(Value(70), 0.0, 65535.0));
-        if (flags & (16 | 64))
+        if (PolylineFlags() & (16 | 64))
             return;
         for (const Ptr<Entity>& f : followers_) {
             const auto* v = static_cast<const KeptEntity*>(f.get()); // only vertices are adopted
@@ -131,16 +132,42 @@ void KeptEntity::Vertices(std::vector<Vertex>& vertices) const
     }
 }
 
-Ocs KeptEntity::PlaneOf(double& elevation) const
+int KeptEntity::PolylineFlags() const
 {
-    elevation = 0;
-    const bool light = kind_ == 0, polyline = dxfName_ == "POLYLINE";
-    if (!light && !polyline)
-        return Ocs();
-    if (polyline && (static_cast<int>(std::clamp(Value(70), 0.0, 65535.0)) & (8 | 16 | 64)))
-        return Ocs(); // 3D polylines and meshes have world coordinates
-    elevation = light ? Value(38) : Value(30);
-    return Ocs({Value(210, 0), Value(220, 0), Value(230, 1)});
+    return static_cast<int>(std::clamp(Value(70), 0.0, 65535.0));
+}
+
+bool KeptEntity::HasOcs() const
+{
+    // 3D polylines and meshes have world coordinates.
+    return kind_ >= 0 ? KeptKinds[kind_].ocs : IsPolyline() && !(PolylineFlags() & (8 | 16 | 64));
+}
+
+double KeptEntity::Elevation() const
+{
+    // A light polyline's group 38; a polyline's z of its point 10, whose x and y are 0; a solid's first
+    // corner, or group 38 of an older file that gave the corners no z.
+    if (kind_ == 0)
+        return Value(38);
+    return IsPolyline() ? Value(30) : Value(30, Value(38));
+}
+
+std::optional<KeptEntity::BulgeArc> KeptEntity::ArcOf(const Point3& a, const Point3& b, double bulge)
+{
+    const double chord = std::hypot(b.x - a.x, b.y - a.y);
+    if (bulge == 0 || !std::isfinite(bulge) || !(chord > 0))
+        return std::nullopt;
+    // The bulge is the tangent of a quarter of the included angle, positive counter-clockwise; the
+    // centre lies off the chord's middle along its left normal (right for a negative bulge).
+    const double included = 4 * std::atan(bulge);
+    const double along = chord / 2 * (1 - bulge * bulge) / (2 * bulge);
+    BulgeArc arc;
+    arc.center = {(a.x + b.x) / 2 - along * (b.y - a.y) / chord, (a.y + b.y) / 2 + along * (b.x - a.x) / chord, 0};
+    arc.radius = chord / (2 * std::sin(std::abs(included) / 2));
+    const Point3& from = bulge > 0 ? a : b;
+    arc.start = std::atan2(from.y - arc.center.y, from.x - arc.center.x);
+    arc.sweep = std::abs(included);
+    return arc;
 }
 
 double KeptEntity::MTextAngle() const
@@ -289,8 +316,31 @@ bool KeptEntity::ReadDxf(const DxfGroup& group)
 {
     if (group.code == 100 && entityName_.empty())
         entityName_ = std::string(group.value);
+    // The extrusion is modelled by the entity and kept as read too, for writing back as it came.
+    if ((kind_ >= 0 ? KeptKinds[kind_].ocs : IsPolyline()) && group.code >= 210 && group.code <= 230)
+        ReadNormalDxf(group);
     groups_.push_back({group.code, group.Text(), HoldsNumber(group.code) ? NumberOf(group.value) : 0.0});
     return true;
+}
+
+void KeptEntity::EndReadDxf()
+{
+    // Release 12 gives a solid's or a trace's plane by group 38, which later versions, ours among them,
+    // no longer read: the corners take it as their z.
+    if ((kind_ == 3 || kind_ == 4) && std::ranges::any_of(groups_, [](const Group& g) { return g.code == 38; }))
+        GiveCornersZ();
+}
+
+void KeptEntity::GiveCornersZ()
+{
+    const double z = Elevation();
+    std::erase_if(groups_, [](const Group& g) { return g.code == 38; });
+    for (std::size_t i = 0; i + 1 < groups_.size(); ++i) {
+        const int c = groups_[i].code;
+        if (c >= 10 && c < 14 && groups_[i + 1].code == c + 10 &&
+            (i + 2 == groups_.size() || groups_[i + 2].code != c + 20))
+            groups_.insert(groups_.begin() + std::ptrdiff_t(i + 2), NumberGroup(c + 20, z));
+    }
 }
 
 void KeptEntity::WriteDxfFollowers(DxfWriter& out) const
@@ -312,7 +362,7 @@ void KeptEntity::WriteDxfFollowers(DxfWriter& out) const
 bool KeptEntity::AdoptDxfFollower(Ptr<Entity> follower)
 {
     auto* vertex = dynamic_cast<KeptEntity*>(follower.get());
-    if (dxfName_ != "POLYLINE" || hasEnd_ || !vertex || vertex->dxfName_ != "VERTEX")
+    if (!IsPolyline() || hasEnd_ || !vertex || vertex->dxfName_ != "VERTEX")
         return false;
     followers_.push_back(std::move(follower));
     return true;
@@ -320,7 +370,7 @@ bool KeptEntity::AdoptDxfFollower(Ptr<Entity> follower)
 
 bool KeptEntity::AdoptDxfEnd(std::uint64_t handle)
 {
-    if (dxfName_ != "POLYLINE" || hasEnd_)
+    if (!IsPolyline() || hasEnd_)
         return false;
     hasEnd_ = true;
     end_ = handle;
@@ -347,15 +397,21 @@ void KeptEntity::AttachFollowers()
         end_ = doc->NewHandle();
 }
 
+std::pair<int, int> KeptEntity::PointCodes() const
+{
+    if (kind_ >= 0)
+        return {KeptKinds[kind_].pointCodes, KeptKinds[kind_].directionCodes};
+    return {dxfName_ == "VERTEX" ? 1 : 0, 0};
+}
+
 // Calls f(x, y, z, direction) with pointers to the value strings of every point the groups hold.
+
 template <class F> void KeptEntity::ForEachPoint(F&& f) const
 {
-    if (kind_ < 0)
-        return;
-    const KeptKind& k = KeptKinds[kind_];
+    const auto [positions, directions] = PointCodes();
     for (std::size_t i = 0; i < groups_.size(); ++i) {
         const int c = groups_[i].code;
-        if (c < 10 || c >= 10 + k.pointCodes + k.directionCodes)
+        if (c < 10 || c >= 10 + positions + directions)
             continue;
         const Group* y = nullptr;
         const Group* z = nullptr;
@@ -364,55 +420,36 @@ template <class F> void KeptEntity::ForEachPoint(F&& f) const
         if (y && i + 2 < groups_.size() && groups_[i + 2].code == c + 20)
             z = &groups_[i + 2];
         if (y)
-            f(const_cast<Group*>(&groups_[i]), const_cast<Group*>(y), const_cast<Group*>(z), c >= 10 + k.pointCodes);
+            f(const_cast<Group*>(&groups_[i]), const_cast<Group*>(y), const_cast<Group*>(z), c >= 10 + positions);
     }
+}
+
+void KeptEntity::SetGroup(int code, double value, int before)
+{
+    const auto at = std::ranges::find_if(groups_, [&](const Group& g) { return g.code == code; });
+    if (at != groups_.end())
+        Set(*at, value);
+    else
+        groups_.insert(std::ranges::find_if(groups_, [&](const Group& g) { return g.code == before; }),
+                       NumberGroup(code, value));
 }
 
 void KeptEntity::Transform(const Affine& m)
 {
-    // A polyline's vertices lie in its own plane: through the world and back into the plane, which a
-    // turn about the world's Z turns when it is tilted.
-    double elevation = 0;
-    const Ocs plane = kind_ == 0 ? PlaneOf(elevation) : Ocs();
-    Ocs turned = plane;
-    if (!plane.IsWorld()) {
-        Point3 n{Value(210, 0), Value(220, 0), Value(230, 1)};
-        if (m.rotation != 0 && (n.x != 0 || n.y != 0)) {
-            const double c = std::cos(m.rotation), s = std::sin(m.rotation);
-            n = {n.x * c - n.y * s, n.x * s + n.y * c, n.z};
-            for (Group& g : groups_)
-                if (g.code == 210 || g.code == 220)
-                    Set(g, g.code == 210 ? n.x : n.y);
-        }
-        turned = Ocs(n);
-    }
-    double newElevation = elevation;
-    ForEachPoint([&](Group* x, Group* y, Group* z, bool direction) {
-        Point3 p{x->number, y->number, z ? z->number : 0.0};
-        if (direction) {
-            // Directions turn and scale with the map but do not move: the map applied to the vector.
-            const Point3 o = m.Apply({}), q = m.Apply(p);
-            p = {q.x - o.x, q.y - o.y, p.z * m.scale};
-        } else if (!plane.IsWorld()) {
-            p = turned.FromWorld(m.Apply(plane.ToWorld({p.x, p.y, elevation})));
-            newElevation = p.z;
-        } else {
-            p = m.Apply(p);
-        }
-        Set(*x, p.x);
-        Set(*y, p.y);
-        if (z)
-            Set(*z, p.z);
-    });
-    if (newElevation != elevation) {
-        const auto at = std::ranges::find_if(groups_, [](const Group& g) { return g.code == 38; });
-        if (at != groups_.end())
-            Set(*at, newElevation);
-        else
-            groups_.insert(std::ranges::find_if(groups_, [](const Group& g) { return g.code == 10; }),
-                           NumberGroup(38, newElevation));
-    }
+    ChangeOcs(HasOcs() ? TurnOcs(m) : OcsChange{Ocs(), Ocs(), m, m.rotation, std::nullopt});
     // Text heights and widths, polyline widths scale with the map; a text's own angle turns with it.
+    if (IsPolyline()) {
+        // Its default widths and each vertex's.
+        auto widths = [&](KeptEntity& k) {
+            for (Group& g : k.groups_)
+                if (m.scale != 1 && (g.code == 40 || g.code == 41))
+                    Set(g, g.number * m.scale);
+        };
+        widths(*this);
+        for (const Ptr<Entity>& f : followers_)
+            widths(*static_cast<KeptEntity*>(f.get()));
+        return;
+    }
     const std::int32_t type = EntityType();
     if (type != 21 && type != 24)
         return;
@@ -424,42 +461,138 @@ void KeptEntity::Transform(const Affine& m)
     }
 }
 
+void KeptEntity::ChangeOcs(const OcsChange& c)
+{
+    // Points in the entity's own system go through the world and back into the (turned) system; a
+    // polyline's vertices lie at its elevation, whatever z they carry.
+    const bool plane = HasOcs();
+    if (plane && !IsPolyline() && kind_ != 0)
+        GiveCornersZ(); // a solid's corners carry the plane's new height, which the file may have left out
+    const double elevation = plane ? Elevation() : 0;
+    double newElevation = elevation;
+    auto change = [&](const KeptEntity& k) {
+        k.ForEachPoint([&](Group* x, Group* y, Group* z, bool direction) {
+            Point3 p{x->number, y->number, z ? z->number : elevation};
+            if (direction) {
+                // Directions turn and scale with the map but do not move: the map applied to the vector.
+                const Point3 o = c.m.Apply({}), q = c.m.Apply(p);
+                p = {q.x - o.x, q.y - o.y, p.z * c.m.scale};
+            } else {
+                if (plane && (IsPolyline() || !z))
+                    p.z = elevation;
+                p = c.Apply(p);
+                newElevation = p.z;
+            }
+            Set(*x, p.x);
+            Set(*y, p.y);
+            if (z)
+                Set(*z, p.z);
+        });
+    };
+    change(*this);
+    for (const Ptr<Entity>& f : followers_)
+        change(*static_cast<const KeptEntity*>(f.get())); // only vertices are adopted
+    if (!plane)
+        return;
+    if (c.from.Z() != c.to.Z())
+        for (int code : {210, 220, 230})
+            SetGroup(code, code == 210 ? Normal().x : code == 220 ? Normal().y : Normal().z, -1);
+    if (newElevation == elevation || (!IsPolyline() && kind_ != 0))
+        return;
+    if (kind_ == 0) {
+        SetGroup(38, newElevation, 10);
+        return;
+    }
+    // A polyline's elevation is the z of its point 10; one that left the z out, or the point, gains it.
+    auto find = [&](int code) { return std::ranges::find_if(groups_, [&](const Group& g) { return g.code == code; }); };
+    if (const auto z = find(30); z != groups_.end())
+        Set(*z, newElevation);
+    else if (const auto y = find(20); y != groups_.end())
+        groups_.insert(std::next(y), NumberGroup(30, newElevation));
+    else
+        groups_.insert(find(70), {NumberGroup(10, 0), NumberGroup(20, 0), NumberGroup(30, newElevation)});
+}
+
+template <class F> void KeptEntity::ForEachPosition(F&& f) const
+{
+    const bool plane = HasOcs();
+    const Ocs ocs = plane ? Frame() : Ocs();
+    const double elevation = plane ? Elevation() : 0;
+    auto each = [&](const KeptEntity& k) {
+        k.ForEachPoint([&](Group* x, Group* y, Group* z, bool direction) {
+            if (!direction)
+                f(ocs.ToWorld({x->number, y->number, z && !(plane && IsPolyline()) ? z->number : elevation}));
+        });
+    };
+    each(*this);
+    for (const Ptr<Entity>& vertex : followers_)
+        each(*static_cast<const KeptEntity*>(vertex.get()));
+}
+
+template <class Line, class Round> void KeptEntity::ForEachSegment(Line&& line, Round&& round) const
+{
+    const Ocs ocs = HasOcs() ? Frame() : Ocs();
+    const double elevation = HasOcs() ? Elevation() : 0;
+    std::vector<Vertex> v;
+    Vertices(v);
+    const std::size_t n = v.size();
+    for (std::size_t i = 0; n > 1 && i < (Closed() ? n : n - 1); ++i) {
+        Point3 a = v[i].point, b = v[(i + 1) % n].point;
+        if (HasOcs())
+            a.z = b.z = elevation;
+        if (const auto arc = ArcOf(a, b, v[i].bulge))
+            round(ocs, Point3{arc->center.x, arc->center.y, a.z}, *arc);
+        else
+            line(ocs.ToWorld(a), ocs.ToWorld(b));
+    }
+}
+
 double KeptEntity::DistanceTo(const Point3& world) const
 {
-    // In a polyline's own plane (a tilted one seen from above is taken as it is).
-    double elevation = 0;
-    const Point3 p = kind_ == 0 ? PlaneOf(elevation).FromWorld(world) : world;
     double best = std::numeric_limits<double>::infinity();
-    std::optional<Point3> previous, first;
-    ForEachPoint([&](Group* x, Group* y, Group*, bool direction) {
-        if (direction)
-            return;
-        const Point3 q{x->number, y->number, 0};
-        best = std::min(best, std::hypot(p.x - q.x, p.y - q.y));
-        if (KeptKinds[kind_].polyline && previous) // only kinds of the table have points
-            best = std::min(best, DistanceToSegment(p, *previous, q));
-        if (!first)
-            first = q;
-        previous = q;
-    });
+    ForEachPosition([&](const Point3& q) { best = std::min(best, std::hypot(world.x - q.x, world.y - q.y)); });
+    if (kind_ == 0 || IsPolyline()) {
+        ForEachSegment([&](const Point3& a, const Point3& b) { best = std::min(best, DistanceToSegment(world, a, b)); },
+                       [&](const Ocs& ocs, const Point3& center, const BulgeArc& arc) {
+                           best =
+                               std::min(best, DistanceToOcsArc(ocs, world, center, arc.radius, arc.start, arc.sweep));
+                       });
+    } else if (kind_ >= 0 && KeptKinds[kind_].polyline) {
+        // The corners in drawing order, the last joined to the first.
+        const Ocs ocs = HasOcs() ? Frame() : Ocs();
+        std::vector<Point3> corners = Positions();
+        for (Point3& q : corners)
+            q = ocs.ToWorld(q);
+        for (std::size_t i = 0; i + 1 < corners.size(); ++i)
+            best = std::min(best, DistanceToSegment(world, corners[i], corners[i + 1]));
+        if (corners.size() > 2)
+            best = std::min(best, DistanceToSegment(world, corners.back(), corners.front()));
+    }
     return best;
 }
 
 void KeptEntity::Extents(Point3& lo, Point3& hi) const
 {
     bool any = false;
-    double elevation = 0;
-    const Ocs plane = kind_ == 0 ? PlaneOf(elevation) : Ocs();
-    ForEachPoint([&](Group* x, Group* y, Group* z, bool direction) {
-        if (direction)
-            return;
-        const Point3 q = plane.ToWorld({x->number, y->number, z ? z->number : elevation});
+    auto add = [&](const Point3& q) {
         lo = any ? Point3{std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)} : q;
         hi = any ? Point3{std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)} : q;
         any = true;
-    });
-    if (!any)
+    };
+    ForEachPosition(add);
+    if (!any) {
         lo = hi = {};
+        return;
+    }
+    // The arcs of bulged segments reach beyond their vertices.
+    if (kind_ == 0 || IsPolyline())
+        ForEachSegment([](const Point3&, const Point3&) {},
+                       [&](const Ocs& ocs, const Point3& center, const BulgeArc& arc) {
+                           Point3 a, b;
+                           OcsArcExtents(ocs, center, arc.radius, arc.start, arc.sweep, a, b);
+                           add(a);
+                           add(b);
+                       });
 }
 
 } // namespace host

@@ -2,12 +2,15 @@
 // Entities of kinds the model does not build but a drawing file brings (polylines, multiline texts,
 // points, solids, ellipses...): kept as read, their own groups written back as they came, so a drawing
 // that passes through the host loses nothing. They answer the common members; moving, rotating and
-// scaling transform their points.
+// scaling transform their points. Light polylines, 2D polylines, solids and traces keep their points
+// in their object coordinate system, as the file gives them; extents, picking and the picture work
+// in the world.
 
 #include "host/Entity.h"
 
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,7 +23,7 @@ public:
     template <int Kind> static Ptr<Entity> Make() { return automation::MakePtr<KeptEntity>(Kind); }
     // An entity of a kind the host does not know at all (POLYLINE, VIEWPORT, IMAGE, a later program's):
     // its groups after the common ones kept with their subclass markers, its vertices and their end
-    // marker with it; it does not move.
+    // marker with it; it does not move, but for a polyline, whose vertices move.
     static Ptr<Entity> MakeOther(std::string_view dxfName);
     // A multiline text as the host writes it into a dimension's picture: Contents keeps its format
     // codes; Attachment is the corner or middle the insertion point holds (1 top left .. 9 bottom right).
@@ -44,9 +47,12 @@ public:
         double bulge = 0;
     };
     void Vertices(std::vector<Vertex>& out) const; // into the caller's room, kept from one to the next
-    // The plane a polyline's vertices are given in (its object coordinate system, from its extrusion,
-    // group 210) and its elevation in it; the world's for a 3D polyline and for other kinds.
-    Ocs PlaneOf(double& elevation) const;
+    // The arc of a bulge from a to b, counter-clockwise from start by sweep; none for a straight segment.
+    struct BulgeArc {
+        Point3 center;
+        double radius = 0, start = 0, sweep = 0;
+    };
+    static std::optional<BulgeArc> ArcOf(const Point3& a, const Point3& b, double bulge);
     // A multiline text's angle in radians: its direction's when it has one, else group 50's (degrees).
     double MTextAngle() const;
 
@@ -55,7 +61,12 @@ public:
     const char* DxfName() const override;
     void WriteDxf(DxfWriter& out) const override;
     bool ReadDxf(const DxfGroup& group) override;
+    void EndReadDxf() override;
     void Transform(const Affine& m) override;
+    // A light polyline, a 2D polyline (not a 3D one or a mesh), a solid and a trace.
+    bool HasOcs() const override;
+    double Elevation() const override;
+    void ChangeOcs(const OcsChange& change) override;
     double DistanceTo(const Point3& p) const override;
     void Extents(Point3& min, Point3& max) const override;
     void WriteDxfFollowers(DxfWriter& out) const override;
@@ -71,8 +82,22 @@ protected:
 private:
     // The points the kind's groups hold, as (index of the x group, is a direction) pairs.
     template <class F> void ForEachPoint(F&& f) const;
+    // Calls f with every position it holds (a polyline's vertices among them) as a world point.
+    template <class F> void ForEachPosition(F&& f) const;
+    // Calls line(a, b) with the world ends of each straight segment of a polyline, round(ocs, centre,
+    // arc) with each bulged one, its centre in the polyline's own system.
+    template <class Line, class Round> void ForEachSegment(Line&& line, Round&& round) const;
+    // The numbers of x groups of positions and, after them, of directions its kind holds.
+    std::pair<int, int> PointCodes() const;
+    bool IsPolyline() const { return dxfName_ == "POLYLINE"; }
+    int PolylineFlags() const;
     // A polyline is always written with the end of its vertices, read or not.
-    bool Ends() const { return hasEnd_ || dxfName_ == "POLYLINE"; }
+    bool Ends() const { return hasEnd_ || IsPolyline(); }
+    // Gives every corner of a solid or a trace its z, the elevation, which then has no group of its own.
+    void GiveCornersZ();
+    // Gives the group of that code the value, adding it before the group `before` (at the end when
+    // there is none) when the entity has none.
+    void SetGroup(int code, double value, int before);
     int kind_;                                    // -1: a kind the host does not know
     std::string dxfName_, entityName_;            // of a kind the host does not know
     // A group after the common ones (subclass markers among them): its text as read, written back as

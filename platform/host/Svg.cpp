@@ -843,19 +843,14 @@ void PutBlock(Painter& p, const Block& def, const Pen& pen, const Frame& f, bool
 // counter-clockwise) as a path's arc to b; its centre and angles for the extents.
 void PutBulge(Painter& p, const Frame& f, const Point3& a, const Point3& b, double bulge)
 {
-    const double chord = Apart(a, b);
-    if (bulge == 0 || !std::isfinite(bulge) || !(chord > 0)) {
+    const auto arc = KeptEntity::ArcOf(a, b, bulge);
+    if (!arc) {
         Put(p.out, " L ", b.x, " ", b.y);
         return;
     }
-    const double included = 4 * std::atan(bulge); // signed
-    const double radius = chord / (2 * std::sin(std::abs(included) / 2));
-    // The centre from the chord's middle along its left normal: negative for the right side.
-    const double along = chord / 2 * (1 - bulge * bulge) / (2 * bulge);
-    const Point3 c{(a.x + b.x) / 2 - along * (b.y - a.y) / chord, (a.y + b.y) / 2 + along * (b.x - a.x) / chord, 0};
-    Put(p.out, " A ", radius, " ", radius, " 0 ", std::abs(bulge) > 1 ? "1" : "0", " ", bulge > 0 ? "1" : "0", " ",
-        b.x, " ", b.y);
-    CoverArc(p, f, c, radius, std::atan2(a.y - c.y, a.x - c.x), included);
+    Put(p.out, " A ", arc->radius, " ", arc->radius, " 0 ", std::abs(bulge) > 1 ? "1" : "0", " ", bulge > 0 ? "1" : "0",
+        " ", b.x, " ", b.y);
+    CoverArc(p, f, arc->center, arc->radius, arc->start, arc->sweep);
 }
 
 // A light polyline or a polyline through its vertices: points when no segment bulges, else a path of
@@ -1038,13 +1033,12 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
             PutArrowhead(p, f, ld->arrowheadType, ld->vertices[0], ld->vertices[1], ld->arrowheadSize, color,
                          WeightMm(p, pen.weight) / f.scale);
     } else if (auto* k = dynamic_cast<const KeptEntity*>(&e)) {
+        // Polylines, solids and traces in their own system; the others' is the world's.
+        const OcsGroup ocs(s, e, f);
+        const Frame& inside = ocs.Inside();
         if (type == acPolylineLight || std::string_view(k->DxfName()) == "POLYLINE") {
             std::vector<KeptEntity::Vertex>& vertices = p.vertices;
             k->Vertices(vertices);
-            double elevation = 0;
-            const Ocs o = k->PlaneOf(elevation);
-            const OcsGroup ocs(s, o, elevation, f);
-            const Frame& inside = ocs.Inside();
             if (vertices.size() == 1) {
                 Put(s, "<circle cx=\"", vertices[0].point.x, "\" cy=\"", vertices[0].point.y, "\" r=\"",
                     WeightMm(p, pen.weight) / f.scale, "\" fill=\"", color, "\" stroke=\"none\"/>\n");
@@ -1066,11 +1060,11 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
                 "\" fill=\"", color, "\" stroke=\"none\"/>\n");
             Cover(p, f, points[0]);
         } else if (points.size() > 1 && type != 36 && type != 26) {
-            const bool filled = type == 29;
+            const bool filled = type == 29 || type == 34;
             s += k->Closed() ? "<polygon points=\"" : "<polyline points=\"";
             for (std::size_t i = 0; i < points.size(); ++i) {
                 Put(s, i ? " " : "", points[i].x, ",", points[i].y);
-                Cover(p, f, points[i]);
+                Cover(p, inside, points[i]);
             }
             s += "\"";
             if (filled)

@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -109,6 +111,95 @@ for e in doc.modelspace():
         print(' '.join(out))
 )py";
 
+// Polylines (2D, R12's POLYLINE with VERTEX records), solids and traces, mirrored and tilted. argv[2]
+// "R2010" or "R12" writes them to argv[1] first in that version; "R12 bare" as an older writer would,
+// without the point 10 of a polyline at elevation 0 and with group 38 for the z of the corners.
+// Prints, per entity of these kinds: its handle, type, world vertices v0, v1 ... (a polyline's at
+// its elevation), its normal, lo and hi (the world box of its ink, a bulge's arc with it), olo and
+// ohi (the box of the file's own coordinates taken as world ones), probe (a world point on its ink:
+// the middle of its second edge in drawing order), own (the probe's own coordinates), and its bulges.
+const char* const Planar = R"py(import sys, ezdxf
+from ezdxf import bbox
+from ezdxf.math import Vec3
+if sys.argv[2] != 'read':
+    doc = ezdxf.new(sys.argv[2].split()[0])
+    msp = doc.modelspace()
+    N = (0, 0, -1)
+    msp.add_polyline2d([(20, -10, 0.5), (40, -10, 0), (40, 5, 0)], format='xyb',
+                       dxfattribs={'extrusion': N, 'elevation': (0, 0, 4)})
+    msp.add_polyline2d([(60, 20, -0.4), (80, 20, 0), (80, 35, 0)], format='xyb', close=True,
+                       dxfattribs={'extrusion': (0.6, 0, 0.8)})
+    msp.add_solid([(10, 10, 3), (30, 10, 3), (10, 25, 3), (30, 25, 3)], dxfattribs={'extrusion': N})
+    msp.add_solid([(50, -40, 1), (70, -40, 1), (50, -20, 1), (70, -30, 1)], dxfattribs={'extrusion': (0.8, 0, 0.6)})
+    msp.add_trace([(60, -60), (80, -60), (60, -50), (80, -50)], dxfattribs={'extrusion': N})
+    msp.add_trace([(-60, 80, 5), (-40, 80, 5), (-60, 95, 5), (-40, 90, 5)], dxfattribs={'extrusion': (0, 0.6, 0.8)})
+    doc.saveas(sys.argv[1])
+if sys.argv[2] == 'R12 bare':
+    lines = open(sys.argv[1]).read().split('\n')
+    pairs = list(zip(lines[0::2], lines[1::2]))
+    out, kind, z, skip = [], '', None, 0
+    for i, (code, value) in enumerate(pairs):
+        c = int(code)
+        if c == 0:
+            kind = value
+        if kind == 'POLYLINE' and c == 10 and all(float(v) == 0 for _, v in pairs[i:i + 3]):
+            skip = 3
+        if skip:
+            skip -= 1
+            continue
+        if kind in ('SOLID', 'TRACE') and 30 <= c <= 33:
+            z = value
+            continue
+        if z is not None and (c == 0 or c == 210):
+            out += ['38', z]
+            z = None
+        out += [code, value]
+    open(sys.argv[1], 'w').write('\n'.join(out) + '\n')
+doc = ezdxf.readfile(sys.argv[1])
+def p(key, v): return '%s %r %r %r' % (key, v.x, v.y, v.z)
+def box(key, points):
+    xs = [q.x for q in points]; ys = [q.y for q in points]; zs = [q.z for q in points]
+    return [p(key + 'lo', Vec3(min(xs), min(ys), min(zs))), p(key + 'hi', Vec3(max(xs), max(ys), max(zs)))]
+for e in doc.modelspace():
+    t = e.dxftype()
+    if t not in ('POLYLINE', 'SOLID', 'TRACE'):
+        continue
+    ocs = e.ocs()
+    if t == 'POLYLINE':
+        z = e.dxf.elevation.z
+        own = [Vec3(v.dxf.location.x, v.dxf.location.y, z) for v in e.vertices]
+        rest = ['bulges=' + ','.join(repr(v.dxf.bulge) for v in e.vertices)]
+        ink = bbox.extents([e], flatten=0.00001)
+    else:
+        own = e.vertices()
+        rest = []
+        ink = bbox.extents([e])
+    probe = (own[1] + own[2]) / 2
+    world = list(ocs.points_to_wcs(own))
+    out = [e.dxf.handle, t] + [p('v%d' % i, q) for i, q in enumerate(world)] + [p('normal', e.dxf.extrusion)]
+    out += [p('lo', ink.extmin), p('hi', ink.extmax)] + box('o', own)
+    out += [p('probe', ocs.to_wcs(probe)), p('own', probe)] + rest
+    print(' '.join(out))
+)py";
+
+// A block reference's attributes as its block sees them: per attribute, its insertion point and the
+// direction of its baseline through the inverse of the reference's map, its normal and its world
+// insertion point.
+const char* const InBlock = R"py(import sys, math, ezdxf
+from ezdxf.math import Vec3, Matrix44
+doc = ezdxf.readfile(sys.argv[1])
+def p(key, v): return '%s %r %r %r' % (key, v.x, v.y, v.z)
+for ref in doc.modelspace().query('INSERT'):
+    m = ref.matrix44()
+    m.inverse()
+    for a in ref.attribs:
+        ocs = a.ocs()
+        at = ocs.to_wcs(a.dxf.insert)
+        d = ocs.to_wcs(Vec3.from_deg_angle(a.dxf.rotation))
+        print(a.dxf.handle, 'ATTRIB', p('local', m.transform(at)), p('dir', m.transform_direction(d)),
+              p('normal', a.dxf.extrusion), p('refnormal', ref.dxf.extrusion), p('at', at))
+)py";
+
 struct Row {
     QString type;
     std::map<QString, host::Point3> points;
@@ -174,12 +265,15 @@ protected:
     {
         CommandSession::SetUp();
         source = dir.filePath(QStringLiteral("mirrored.dxf"));
-        const QString printed = testsupport::EzdxfScript(Mirrored, {source});
+        const QString printed = Made(source);
         ASSERT_FALSE(printed.startsWith(u"python failed")) << printed.toStdString();
         world = Rows(printed);
-        ASSERT_EQ(world.size(), 7u) << printed.toStdString();
+        ASSERT_EQ(world.size(), Count()) << printed.toStdString();
         Open(source);
     }
+    // Writes the fixture's drawing and gives ezdxf's rows of it.
+    virtual QString Made(const QString& path) const { return testsupport::EzdxfScript(Mirrored, {path}); }
+    virtual std::size_t Count() const { return 7; }
     void Open(const QString& path)
     {
         app.Get(u"Documents").Call(u"Open", path);
@@ -196,6 +290,15 @@ protected:
                 return h;
         return {};
     }
+    // The handle of the entity a pick at the point finds; empty when none.
+    QString Picked(const host::Point3& p)
+    {
+        Answer({QStringLiteral("pick %1,%2").arg(p.x, 0, 'g', 17).arg(p.y, 0, 'g', 17).toStdString().c_str()});
+        Variant picked, point;
+        if (hosttest::ErrorOf([&] { utility.Call(u"GetEntity", Variant::ByRef(&picked), Variant::ByRef(&point)); }))
+            return {};
+        return picked.Get(u"Handle").ToString();
+    }
     // The handles a window selection finds.
     QStringList Window(const host::Point3& lo, const host::Point3& hi) const
     {
@@ -206,6 +309,35 @@ protected:
             found << set.Call(u"Item", i).Get(u"Handle").ToString();
         set.Call(u"Delete");
         return found;
+    }
+
+    // The drawing's picture as the host writes it: whether anything is drawn within the radius (in
+    // drawing units) of a world point.
+    std::function<bool(const host::Point3&, double)> Picture()
+    {
+        const QString file = dir.filePath(QStringLiteral("picture.svg"));
+        QString error;
+        EXPECT_TRUE(host::SaveSvg(doc.ToDispatch(), file, &error)) << error.toStdString();
+        QSvgRenderer svg(file);
+        EXPECT_TRUE(svg.isValid());
+        constexpr double PerUnit = 4;
+        const QRectF box = svg.viewBoxF();
+        auto image = std::make_shared<QImage>(QSize(int(box.width() * PerUnit), int(box.height() * PerUnit)),
+                                              QImage::Format_ARGB32);
+        image->fill(Qt::transparent);
+        {
+            QPainter painter(image.get());
+            svg.render(&painter);
+        }
+        return [image, box](const host::Point3& p, double radius) {
+            const double cx = (p.x - box.left()) * PerUnit, cy = (-p.y - box.top()) * PerUnit, r = radius * PerUnit;
+            for (int y = int(cy - r); y <= int(cy + r); ++y)
+                for (int x = int(cx - r); x <= int(cx + r); ++x)
+                    if (image->rect().contains(x, y) && std::hypot(x - cx, y - cy) <= r &&
+                        qAlpha(image->pixel(x, y)) > 0)
+                        return true;
+            return false;
+        };
     }
 
     QString source;
@@ -342,28 +474,8 @@ TEST_F(ObjectCoordinateSystem, TheDoubleBreakMovesMirroredEntitiesBackInTheWorld
 
 TEST_F(ObjectCoordinateSystem, ThePictureDrawsMirroredEntitiesWhereTheWorldHasThem)
 {
-    const QString file = dir.filePath(QStringLiteral("mirrored.svg"));
-    QString error;
-    ASSERT_TRUE(host::SaveSvg(doc.ToDispatch(), file, &error)) << error.toStdString();
-    QSvgRenderer svg(file);
-    ASSERT_TRUE(svg.isValid());
-    constexpr double PerUnit = 4;
-    const QRectF box = svg.viewBoxF();
-    QImage image(QSize(int(box.width() * PerUnit), int(box.height() * PerUnit)), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        svg.render(&painter);
-    }
-    // Whether anything is drawn within the radius (in drawing units) of the world point.
-    auto inked = [&](const host::Point3& p, double radius) {
-        const double cx = (p.x - box.left()) * PerUnit, cy = (-p.y - box.top()) * PerUnit, r = radius * PerUnit;
-        for (int y = int(cy - r); y <= int(cy + r); ++y)
-            for (int x = int(cx - r); x <= int(cx + r); ++x)
-                if (image.rect().contains(x, y) && std::hypot(x - cx, y - cy) <= r && qAlpha(image.pixel(x, y)) > 0)
-                    return true;
-        return false;
-    };
+    std::function<bool(const host::Point3&, double)> inked;
+    ASSERT_NO_FATAL_FAILURE(inked = Picture());
     for (const char* type : {"ARC", "CIRCLE", "TEXT", "INSERT", "ATTRIB", "LWPOLYLINE"}) {
         SCOPED_TRACE(type);
         const host::Point3 probe = world.at(HandleOf(type)).points.at(QStringLiteral("probe"));
@@ -407,5 +519,132 @@ TEST_F(ObjectCoordinateSystem, SavingWritesTheEntitysOwnSystemBackAndAMovedOneSt
         }
     }
 }
+
+TEST_F(ObjectCoordinateSystem, AReferencesNewNormalTakesItsAttributesAlong)
+{
+    const QString before = testsupport::EzdxfScript(InBlock, {source});
+    ASSERT_FALSE(before.startsWith(u"python failed")) << before.toStdString();
+    const Row attribute = Rows(before).at(HandleOf("ATTRIB"));
+    // Upright, tilted, and back to the mirror it came with.
+    const host::Point3 normals[] = {{0, 0, 1}, {0, 1, 1}, {0, 0, -1}};
+    for (const host::Point3& n : normals) {
+        SCOPED_TRACE(Text(n));
+        const Variant ref = ByHandle(HandleOf("INSERT"));
+        ref.Put(u"Normal", Pt(n.x, n.y, n.z));
+        const QString saved = dir.filePath(QStringLiteral("normal.dxf"));
+        doc.Call(u"SaveAs", saved);
+        const QString printed = testsupport::EzdxfScript(InBlock, {saved});
+        ASSERT_FALSE(printed.startsWith(u"python failed")) << printed.toStdString();
+        const Row after = Rows(printed).at(HandleOf("ATTRIB"));
+        // Where the block has it: the same place, the same direction; in the reference's plane.
+        EXPECT_TRUE(Near(after.points.at(QStringLiteral("local")), attribute.points.at(QStringLiteral("local")), 1e-9));
+        EXPECT_TRUE(Near(after.points.at(QStringLiteral("dir")), attribute.points.at(QStringLiteral("dir")), 1e-12));
+        EXPECT_TRUE(
+            Near(after.points.at(QStringLiteral("normal")), after.points.at(QStringLiteral("refnormal")), 1e-12));
+        EXPECT_TRUE(Near(after.points.at(QStringLiteral("refnormal")), n, 0));
+        // The attribute's member gives the world point ezdxf finds.
+        EXPECT_TRUE(Near(PointOf(ref.Call(u"GetAttributes").Element(0).Get(u"InsertionPoint")),
+                         after.points.at(QStringLiteral("at")), 1e-9));
+    }
+    // Back in its first plane, it is where it was.
+    EXPECT_TRUE(Near(PointOf(ByHandle(HandleOf("INSERT")).Call(u"GetAttributes").Element(0).Get(u"InsertionPoint")),
+                     world.at(HandleOf("ATTRIB")).points.at(QStringLiteral("at")), 1e-9));
+}
+
+// Old-style 2D polylines, solids and traces, mirrored and tilted, as a writer of the version writes them.
+class PlanarKinds : public ObjectCoordinateSystem, public ::testing::WithParamInterface<const char*> {
+protected:
+    QString Made(const QString& path) const override
+    {
+        return testsupport::EzdxfScript(Planar, {path, QString::fromLatin1(GetParam())});
+    }
+    std::size_t Count() const override { return 6; }
+    static std::vector<host::Point3> Vertices(const Row& r)
+    {
+        std::vector<host::Point3> v;
+        for (int i = 0; r.points.contains(QStringLiteral("v%1").arg(i)); ++i)
+            v.push_back(r.points.at(QStringLiteral("v%1").arg(i)));
+        return v;
+    }
+    static host::Point3 Padded(const host::Point3& p, double by) { return {p.x + by, p.y + by, 0}; }
+};
+
+TEST_P(PlanarKinds, TheirBoxesPicksWindowsAndPictureAreWhereTheWorldHasThem)
+{
+    std::function<bool(const host::Point3&, double)> inked;
+    ASSERT_NO_FATAL_FAILURE(inked = Picture());
+    for (const auto& [handle, row] : world) {
+        SCOPED_TRACE(
+            (row.type + u' ' + handle + u' ' + Text(row.points.at(QStringLiteral("normal"))).c_str()).toStdString());
+        const Variant e = ByHandle(handle);
+        const auto at = [&](const char* key) { return row.points.at(QLatin1StringView(key)); };
+        EXPECT_TRUE(Near(Corner(e, false), at("lo"), 1e-4));
+        EXPECT_TRUE(Near(Corner(e, true), at("hi"), 1e-4));
+        EXPECT_TRUE(Window(Padded(at("lo"), -0.5), Padded(at("hi"), 0.5)).contains(handle));
+        EXPECT_FALSE(Window(Padded(at("olo"), -0.5), Padded(at("ohi"), 0.5)).contains(handle));
+        EXPECT_EQ(Picked(at("probe")), handle);
+        EXPECT_NE(Picked(at("own")), handle);
+        EXPECT_TRUE(inked(at("probe"), 1)) << Text(at("probe"));
+        EXPECT_FALSE(inked(at("own"), 1)) << Text(at("own"));
+    }
+}
+
+TEST_P(PlanarKinds, MovesTurnsAndScalesGoThroughTheWorldAndSavingKeepsTheirOwnSystem)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const Variant&)> apply;
+        std::function<host::Point3(const host::Point3&)> map; // of world points
+    };
+    const double turn = 0.7, c = std::cos(turn), s = std::sin(turn);
+    const Case cases[] = {
+        {"as read", [](const Variant&) {}, [](const host::Point3& p) { return p; }},
+        {"moved", [](const Variant& e) { e.Call(u"Move", Pt(0, 0), Pt(5, 7, 1)); },
+         [](const host::Point3& p) {
+             return host::Point3{p.x + 5, p.y + 7, p.z + 1};
+         }},
+        {"turned", [&](const Variant& e) { e.Call(u"Rotate", Pt(10, -5), turn); },
+         [&](const host::Point3& p) {
+             return host::Point3{10 + (p.x - 10) * c - (p.y + 5) * s, -5 + (p.x - 10) * s + (p.y + 5) * c, p.z};
+         }},
+        {"scaled", [](const Variant& e) { e.Call(u"ScaleEntity", Pt(-3, 4, 2), 1.5); },
+         [](const host::Point3& p) {
+             return host::Point3{-3 + (p.x + 3) * 1.5, 4 + (p.y - 4) * 1.5, 2 + (p.z - 2) * 1.5};
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(source);
+        for (const auto& [handle, row] : world)
+            k.apply(ByHandle(handle));
+        const QString saved = dir.filePath(QStringLiteral("%1.dxf").arg(QLatin1StringView(k.what).first(5)));
+        doc.Call(u"SaveAs", saved);
+        doc.Call(u"Close");
+        const QString printed = testsupport::EzdxfScript(Planar, {saved, QStringLiteral("read")});
+        ASSERT_FALSE(printed.startsWith(u"python failed")) << printed.toStdString();
+        const std::map<QString, Row> back = Rows(printed);
+        ASSERT_EQ(back.size(), world.size()) << printed.toStdString();
+        for (const auto& [handle, row] : world) {
+            SCOPED_TRACE((row.type + u' ' + handle).toStdString());
+            const Row& b = back.at(handle);
+            const std::vector<host::Point3> was = Vertices(row), is = Vertices(b);
+            ASSERT_EQ(is.size(), was.size());
+            for (std::size_t i = 0; i < was.size(); ++i)
+                EXPECT_TRUE(Near(is[i], k.map(was[i]), 1e-9));
+            EXPECT_EQ(b.rest, row.rest); // the bulges
+            // A turn about the world's Z keeps a mirrored entity mirrored and turns a tilted one's normal.
+            const host::Point3 n = row.points.at(QStringLiteral("normal"));
+            EXPECT_TRUE(
+                Near(b.points.at(QStringLiteral("normal")),
+                     k.what == std::string_view("turned") ? host::Point3{n.x * c - n.y * s, n.x * s + n.y * c, n.z} : n,
+                     1e-12));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, PlanarKinds, ::testing::Values("R2010", "R12", "R12 bare"), [](const auto& info) {
+    QString name = QString::fromLatin1(info.param);
+    return name.remove(u' ').toStdString();
+});
 
 } // namespace

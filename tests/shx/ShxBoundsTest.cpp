@@ -1,5 +1,5 @@
-// The bounds a shape's measuring run records: pinned for each kind of code, the same as drawing the shape
-// records, and reached by the points it draws.
+// The bounds a shape's measuring run records: pinned for each kind of code, each arc taken whole, so the
+// same as drawing the shape records or around it; and the font's union of all shapes.
 #include "ShxTestFont.h"
 #include "core/ulxShxCanvas.h"
 
