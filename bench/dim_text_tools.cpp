@@ -1,6 +1,6 @@
 // DimSum over 10 000 selected dimensions (half of them with the program's record) and TextScale over
-// 10 000 texts, each beside the selection alone (to be taken out of the command's time) and beside the
-// bare late-bound calls the command must make per entity.
+// 10 000 texts, each beside the selection alone and beside the bare late-bound calls the command cannot
+// do without: the same selection, each entity taken from it, and the entity's own reads and writes.
 #include "WidgetBenchmarkMain.h"
 #include "core/MainImpl.h"
 #include "core/Veldor.h"
@@ -29,7 +29,6 @@ Variant Pt(double x, double y)
 
 struct Fixture {
     Variant app, doc, space;
-    std::vector<Variant> dims, texts;
     Ptr<TMain> main = MakePtr<TMain>();
 
     Fixture()
@@ -53,8 +52,7 @@ struct Fixture {
                 dim.Put(u"TextOverride", BuildDimText());
                 WriteDimXData(dim);
             }
-            dims.push_back(dim);
-            texts.push_back(space.Call(u"AddText", QStringLiteral("T%1").arg(i), Pt(x, y - 100000), 2.5));
+            space.Call(u"AddText", QStringLiteral("T%1").arg(i), Pt(x, y - 100000), 2.5);
         }
     }
 };
@@ -85,7 +83,19 @@ void BM_DimSum(benchmark::State& state)
 }
 BENCHMARK(BM_DimSum)->Unit(benchmark::kMillisecond);
 
-// The selection alone, with the same filter.
+// The selection with the same filter, and Each called on every entity taken from it.
+template <class F> void OverSelection(const char16_t* Type, F&& Each)
+{
+    Queue({"select all"});
+    const Variant set = NewTempSelectionSet();
+    SelectOnScreen(set, Type);
+    const int count = set.Get(u"Count").ToInt();
+    for (int i = 0; i < count; ++i)
+        Each(set.Call(u"Item", i));
+    set.Call(u"Delete");
+}
+
+// The selection alone.
 void SelectionOnly(const char16_t* Type)
 {
     Queue({"select all"});
@@ -105,17 +115,17 @@ BENCHMARK(BM_DimSumSelectionOnly)->Unit(benchmark::kMillisecond);
 
 void BM_DimSumBareCalls(benchmark::State& state)
 {
-    Fixture& f = Drawing();
+    Drawing();
     const QString app = QString::fromUtf16(DimXDataAppName);
     for (auto _ : state) {
         double sum = 0;
-        for (const Variant& d : f.dims) {
+        OverSelection(u"DIMENSION", [&](const Variant& d) {
             Variant codes, values;
             d.Call(u"GetXData", app, Variant::ByRef(&codes), Variant::ByRef(&values));
             benchmark::DoNotOptimize(d.Get(u"TextOverride").ToString().size());
             benchmark::DoNotOptimize(d.Get(u"EntityType").ToInt());
             sum += d.Get(u"Measurement").ToDouble() * d.Get(u"LinearScaleFactor").ToDouble();
-        }
+        });
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -143,13 +153,13 @@ BENCHMARK(BM_TextScaleSelectionOnly)->Unit(benchmark::kMillisecond);
 
 void BM_TextScaleBareCalls(benchmark::State& state)
 {
-    Fixture& f = Drawing();
+    Drawing();
     for (auto _ : state)
-        for (const Variant& t : f.texts) {
+        OverSelection(u"TEXT", [](const Variant& t) {
             benchmark::DoNotOptimize(t.Get(u"Alignment").ToInt());
             t.Call(u"ScaleEntity", t.Get(u"InsertionPoint"), 1.0);
             t.Call(u"Update");
-        }
+        });
 }
 BENCHMARK(BM_TextScaleBareCalls)->Unit(benchmark::kMillisecond);
 
