@@ -10,7 +10,6 @@
 #include "support/Ezdxf.h"
 #include "support/FileBytes.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -419,11 +418,8 @@ TEST_F(HostTest, AnElevationThatIsNoNumberStaysAsRead)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("elevation.dxf"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 38\nhigh\n 10\n1\n 20\n2\n 11\n5\n 21\n5\n"
-               "  0\nENDSEC\n  0\nEOF\n");
-    file.close();
+    ASSERT_TRUE(testsupport::Write(path, "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 38\nhigh\n 10\n1\n 20\n2\n"
+                                         " 11\n5\n 21\n5\n  0\nENDSEC\n  0\nEOF\n"));
     Variant opened = app.Get(u"Documents").Call(u"Open", path);
     EXPECT_EQ(opened.Get(u"ModelSpace").Call(u"Item", 0).Get(u"StartPoint").ToDoubles(), (std::vector<double>{1, 2, 0}));
     const std::string text = host::WriteDxf(*host::HostCast<host::Document>(opened));

@@ -282,6 +282,14 @@ protected:
         utility = doc.Get(u"Utility");
     }
     Variant ByHandle(const QString& handle) const { return doc.Call(u"HandleToObject", handle); }
+    // The script's rows of a saved drawing (its argument after the file: "read"), one for each of the source's.
+    void ReadBack(const char* script, const QString& saved, std::map<QString, Row>& back) const
+    {
+        const QString printed = testsupport::EzdxfScript(script, {saved, QStringLiteral("read")});
+        ASSERT_FALSE(printed.startsWith(u"python failed")) << printed.toStdString();
+        back = Rows(printed);
+        ASSERT_EQ(back.size(), world.size()) << printed.toStdString();
+    }
     // The entity of ezdxf's row of that type (the first one).
     QString HandleOf(const char* type) const
     {
@@ -620,10 +628,8 @@ TEST_P(PlanarKinds, MovesTurnsAndScalesGoThroughTheWorldAndSavingKeepsTheirOwnSy
         const QString saved = dir.filePath(QStringLiteral("%1.dxf").arg(QLatin1StringView(k.what).first(5)));
         doc.Call(u"SaveAs", saved);
         doc.Call(u"Close");
-        const QString printed = testsupport::EzdxfScript(Planar, {saved, QStringLiteral("read")});
-        ASSERT_FALSE(printed.startsWith(u"python failed")) << printed.toStdString();
-        const std::map<QString, Row> back = Rows(printed);
-        ASSERT_EQ(back.size(), world.size()) << printed.toStdString();
+        std::map<QString, Row> back;
+        ASSERT_NO_FATAL_FAILURE(ReadBack(Planar, saved, back));
         for (const auto& [handle, row] : world) {
             SCOPED_TRACE((row.type + u' ' + handle).toStdString());
             const Row& b = back.at(handle);
@@ -802,10 +808,8 @@ TEST_F(ElevatedKinds, MembersAndTheSavedDrawingKeepTheElevationAsTheZOfTheirPoin
     // Saved as a later version, which reads no elevation, each point is where it was.
     const QString saved = dir.filePath(QStringLiteral("saved.dxf"));
     doc.Call(u"SaveAs", saved);
-    const QString printed = testsupport::EzdxfScript(Elevated, {saved, QStringLiteral("read")});
-    ASSERT_FALSE(printed.startsWith(u"python failed")) << printed.toStdString();
-    const std::map<QString, Row> back = Rows(printed);
-    ASSERT_EQ(back.size(), world.size()) << printed.toStdString();
+    std::map<QString, Row> back;
+    ASSERT_NO_FATAL_FAILURE(ReadBack(Elevated, saved, back));
     for (const auto& [handle, row] : world) {
         SCOPED_TRACE((row.type + u' ' + handle).toStdString());
         const Row& b = back.at(handle);
