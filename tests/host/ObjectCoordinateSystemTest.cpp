@@ -721,17 +721,17 @@ doc.saveas(sys.argv[1])
 # As an older writer: group 38 before the first point, and the points without z ("bare") or with z 0.
 lines = open(sys.argv[1]).read().split('\n')
 pairs = list(zip(lines[0::2], lines[1::2]))
-out, z, bare = [], None, False
+out, z = [], None
 for code, value in pairs:
     c = int(code)
     if c == 0:
         z = None
-    if c == 5 and value in ELEV:
-        z, bare = ELEV[value]
-    if z is not None and 10 <= c <= 18 and bare is not None:
+    elif c == 5 and value in ELEV:
+        (z, bare), placed = ELEV[value], False
+    elif z is not None and 10 <= c <= 18 and not placed:
         out += ['38', repr(z)]
-        bare = bare or None
-    if z is not None and bare and 30 <= c <= 38 and float(value) == 0:
+        placed = True
+    elif z is not None and bare and 30 <= c <= 38 and float(value) == 0:
         continue
     out += [code, value]
 open(sys.argv[1], 'w').write('\n'.join(out) + '\n')
