@@ -341,8 +341,8 @@ std::optional<ErrorInfo> GetErrorInfo(); // takes it: a second read finds nothin
 // automation object base class. Also sets the thread's error information.
 HRESULT SafeCallException(std::exception_ptr error, const GUID& iid, const QString& source);
 
-// Case-insensitive member names to DISPIDs. Each entry's name is folded once, when the table is made;
-// a lookup folds the name it is given unit by unit as it hashes and compares it, building no string.
+// Case-insensitive member names to DISPIDs, each kept as spelled and folded when the table is made; a
+// lookup hashes a name's length and three units, then compares it as spelled, else folded: no string.
 class MemberTable {
 public:
     struct Entry {

@@ -184,6 +184,35 @@ TEST_F(HostTest, CreationRefusesWhatTheHostRefuses)
     EXPECT_EQ(space.Get(u"Count").ToInt(), 0);
 }
 
+TEST_F(HostTest, PointsAreTakenOrRefusedWithTheHostsReason)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    Variant held = Variant::Doubles({4, 5, 6});
+    const QString finite = QStringLiteral("Invalid argument: a coordinate is not a finite number"),
+                  count = QStringLiteral("Invalid argument: a point is two or three numbers"),
+                  array = QStringLiteral("Invalid argument: an array of numbers is required");
+    struct Case {
+        const char* what;
+        Variant point;
+        QString refusal; // empty: taken
+    };
+    const Case cases[] = {
+        {"two doubles", Variant::Doubles({4, 5}), {}},
+        {"three variants", Variant::Variants({Variant(4.0), Variant(5), Variant(6.0)}), {}},
+        {"by reference", Variant::ByRef(&held), {}},
+        {"one double", Variant::Doubles({4}), count},
+        {"four doubles", Variant::Doubles({4, 5, 6, 7}), count},
+        // The numbers are checked before they are counted.
+        {"four doubles, one not a number", Variant::Doubles({4, nan, 6, 7}), finite},
+        {"infinite variant", Variant::Variants({Variant(4.0), Variant(inf)}), finite},
+        {"a number", Variant(4.0), array},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MessageOf([&] { space.Call(u"AddLine", Pt(0, 0), c.point); }), c.refusal) << c.what;
+    }
+    EXPECT_EQ(space.Get(u"Count").ToInt(), 3);
+}
+
 TEST_F(HostTest, TextAlignmentPlacesTheTextByTheExtentRule)
 {
     // "ABCD" at height 2: width 4 x 0.6 x 2 = 4.8.
