@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <unordered_set>
 
@@ -861,6 +862,50 @@ bool IsCommonCode(int code)
     return code == 8 || code == 6 || code == 62 || code == 370 || code == 48 || code == 67 || code == 410;
 }
 
+// The kinds whose points release 12 and older leave without a z of their own, giving the plane by group
+// 38, the elevation, which later versions no longer read. A solid's or a trace's corners take theirs
+// when the entity is read.
+constexpr std::string_view ElevatedKinds[] = {"ARC",  "ATTDEF", "ATTRIB", "CIRCLE", "INSERT",
+                                              "LINE", "POINT",  "SHAPE",  "TEXT"};
+
+// The group's number; none when it holds none.
+std::optional<double> NumberIn(const DxfGroup& g)
+{
+    try {
+        return g.Double();
+    } catch (const automation::Exception&) {
+        return std::nullopt;
+    }
+}
+
+// An older entity's groups with its elevation as the z of each point without one (or with z 0), in
+// the entity's own system as the point is, and without the group 38: what a later version reads as the
+// same entity. The groups as they are when there is nothing to lift, or the elevation is no number
+// (kept as read); the new ones are kept in `lifted`.
+std::span<const DxfGroup> LiftElevation(std::span<const DxfGroup> g, std::vector<DxfGroup>& lifted)
+{
+    const auto elevation = std::ranges::find(g, 38, &DxfGroup::code);
+    if (elevation == g.end() || std::ranges::find(ElevatedKinds, g[0].value) == std::end(ElevatedKinds) ||
+        !NumberIn(*elevation))
+        return g;
+    lifted.clear();
+    for (std::size_t i = 0; i < g.size(); ++i) {
+        if (g[i].code == 38)
+            continue;
+        lifted.push_back(g[i]);
+        const int y = g[i].code;
+        if (y < 20 || y > 28 || i == 0 || g[i - 1].code != y - 10)
+            continue;
+        const bool hasZ = i + 1 < g.size() && g[i + 1].code == y + 10;
+        if (hasZ && NumberIn(g[i + 1]) != 0.0)
+            continue;
+        lifted.push_back({y + 10, elevation->value});
+        if (hasZ)
+            ++i;
+    }
+    return lifted;
+}
+
 // One entity's groups (from its 0 group to the next 0 group) into a new entity of its kind, or a kept
 // entity for a kind the model does not hold. The common groups are read from the AcDbEntity subclass
 // (from everywhere in a file without subclasses); what the kind does not read is kept with its
@@ -1601,7 +1646,7 @@ private:
             if (type.find('\0') != std::string_view::npos)
                 Raise(ErrFile, QStringLiteral("DXF: an entity kind holds a NUL character at byte %1")
                                    .arg(type.data() - text_.data()));
-            const auto g = Object(i);
+            const auto g = version_ < "AC1012" ? LiftElevation(Object(i), lifted_) : Object(i);
             std::uint64_t handle = 0;
             if (type == "SEQEND") { // the end of the entities that belong to the one before
                 for (const DxfGroup& x : g)
@@ -1677,6 +1722,7 @@ private:
     std::string binaryValues_; // a binary file's values as text, which its groups point into
     QStringList left_; // the header variables of an older drawing that its new version cannot hold
     int unterminated_ = 0; // polylines without their SEQEND
+    std::vector<DxfGroup> lifted_; // the groups of the entity being read, when its elevation was lifted
 };
 
 } // namespace

@@ -364,6 +364,20 @@ doc.saveas(path, fmt='bin')
      "The binary drawing of version AC1009 is written as text DXF of version AC1015; left out: $DRAGMODE, $COORDS, "
      "$ATTDIA, $ATTREQ, $HANDLING.",
      "", nullptr},
+    {"release 12 elevations (group 38)",
+     R"py(open(path, 'wb').write(dxf(*section('ENTITIES', (0, 'CIRCLE'), (8, '0'), (38, 4), (10, 1), (20, 2), (40, 3),
+    (210, 0), (220, 0), (230, -1), (0, 'TEXT'), (8, '0'), (38, 5), (10, 3), (20, 4), (30, 0), (40, 2.5), (1, 'E')),
+    (0, 'EOF')))
+)py",
+     "The drawing of version AC1009 is written as AC1015.",
+     R"py(
+if b' 38\n' in raw: say('an elevation written where later versions do not read it')
+)py",
+     [](Variant opened) {
+         const Variant ms = opened.Get(u"ModelSpace");
+         EXPECT_EQ(ms.Call(u"Item", 0).Get(u"Center").ToDoubles(), (std::vector<double>{-1, 2, -4}));
+         EXPECT_EQ(ms.Call(u"Item", 1).Get(u"InsertionPoint").ToDoubles(), (std::vector<double>{3, 4, 5}));
+     }},
 };
 
 class ForeignDrawingTest : public HostTest, public ::testing::WithParamInterface<ForeignCase> {
@@ -398,6 +412,19 @@ TEST_P(ForeignDrawingTest, OpenAndSaveKeepWhatTheFileHolds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ForeignDrawingTest, ::testing::ValuesIn(Cases));
+
+// An older entity's elevation that is no number is kept as the file holds it, its points as they are.
+TEST_F(HostTest, AnElevationThatIsNoNumberStaysAsRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("elevation.dxf"));
+    ASSERT_TRUE(testsupport::Write(path, "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 38\nhigh\n 10\n1\n 20\n2\n"
+                                         " 11\n5\n 21\n5\n  0\nENDSEC\n  0\nEOF\n"));
+    Variant opened = app.Get(u"Documents").Call(u"Open", path);
+    EXPECT_EQ(opened.Get(u"ModelSpace").Call(u"Item", 0).Get(u"StartPoint").ToDoubles(), (std::vector<double>{1, 2, 0}));
+    const std::string text = host::WriteDxf(*host::HostCast<host::Document>(opened));
+    EXPECT_NE(text.find(" 38\nhigh\n"), std::string::npos) << text.substr(text.find("AcDbLine"), 200);
+}
 
 // A leader whose arrowhead a command changes keeps the rest of its file's override record.
 TEST_F(HostTest, ALeaderChangedByACommandKeepsItsOtherOverrides)

@@ -282,6 +282,14 @@ protected:
         utility = doc.Get(u"Utility");
     }
     Variant ByHandle(const QString& handle) const { return doc.Call(u"HandleToObject", handle); }
+    // The script's rows of a saved drawing (its argument after the file: "read"), one for each of the source's.
+    void ReadBack(const char* script, const QString& saved, std::map<QString, Row>& back) const
+    {
+        const QString printed = testsupport::EzdxfScript(script, {saved, QStringLiteral("read")});
+        ASSERT_FALSE(printed.startsWith(u"python failed")) << printed.toStdString();
+        back = Rows(printed);
+        ASSERT_EQ(back.size(), world.size()) << printed.toStdString();
+    }
     // The entity of ezdxf's row of that type (the first one).
     QString HandleOf(const char* type) const
     {
@@ -620,10 +628,8 @@ TEST_P(PlanarKinds, MovesTurnsAndScalesGoThroughTheWorldAndSavingKeepsTheirOwnSy
         const QString saved = dir.filePath(QStringLiteral("%1.dxf").arg(QLatin1StringView(k.what).first(5)));
         doc.Call(u"SaveAs", saved);
         doc.Call(u"Close");
-        const QString printed = testsupport::EzdxfScript(Planar, {saved, QStringLiteral("read")});
-        ASSERT_FALSE(printed.startsWith(u"python failed")) << printed.toStdString();
-        const std::map<QString, Row> back = Rows(printed);
-        ASSERT_EQ(back.size(), world.size()) << printed.toStdString();
+        std::map<QString, Row> back;
+        ASSERT_NO_FATAL_FAILURE(ReadBack(Planar, saved, back));
         for (const auto& [handle, row] : world) {
             SCOPED_TRACE((row.type + u' ' + handle).toStdString());
             const Row& b = back.at(handle);
@@ -646,5 +652,172 @@ INSTANTIATE_TEST_SUITE_P(Writers, PlanarKinds, ::testing::Values("R2010", "R12",
     QString name = QString::fromLatin1(info.param);
     return name.remove(u' ').toStdString();
 });
+
+// Release 12 entities that give their plane by group 38, the elevation, with their points' z left out
+// ("bare") or 0, mirrored, tilted and flat; a circle whose own z stands over its elevation; an
+// attribute definition in the block FLAG. argv[2] "make" writes them to argv[1] and prints, per
+// entity, its handle, type and world points, the elevation taken as the z of its points in its own
+// system (ezdxf's reading where it lifts the elevation, which the script checks agrees); "read" prints
+// the same of the drawing at argv[1] as it holds it.
+const char* const Elevated = R"py(import sys, ezdxf
+from ezdxf.math import Vec3, OCS
+# Per kind, the DXF attributes of its points.
+POINTS = {'CIRCLE': ['center'], 'ARC': ['center'], 'TEXT': ['insert', 'align_point'], 'ATTRIB': ['insert', 'align_point'],
+          'ATTDEF': ['insert'], 'INSERT': ['insert'], 'SHAPE': ['insert'], 'LINE': ['start', 'end'], 'POINT': ['location']}
+WORLD = ('LINE', 'POINT') # their points are world points already
+def p(key, v): return '%s %r %r %r' % (key, v.x, v.y, v.z)
+def rows(entities, elevation):
+    for e in [x for e in entities for x in [e] + (list(e.attribs) if e.dxftype() == 'INSERT' else [])]:
+        t = e.dxftype()
+        if t not in POINTS:
+            continue
+        ocs = OCS() if t in WORLD else e.ocs()
+        out = [e.dxf.handle, t]
+        for key in POINTS[t]:
+            if not e.dxf.hasattr(key):
+                continue
+            own = e.dxf.get(key)
+            z = elevation.get(e.dxf.handle)
+            if z is not None and own.z == 0:
+                lifted = own.replace(z=z)
+                # ezdxf lifts the elevation of the kinds it reads it for, as the rule says
+                assert t in WORLD + ('SHAPE',) or own.isclose(lifted), (t, own, lifted)
+                own = lifted
+            out.append(p(key, ocs.to_wcs(own)))
+        print(' '.join(out))
+if sys.argv[2] == 'read':
+    doc = ezdxf.readfile(sys.argv[1])
+    rows(list(doc.modelspace()) + list(doc.blocks.get('FLAG')), {})
+    sys.exit()
+doc = ezdxf.new('R12')
+msp = doc.modelspace()
+N, T = (0, 0, -1), (1, 0, 1)
+flag = doc.blocks.new('FLAG')
+flag.add_line((0, 0), (10, 0))
+d = flag.add_attdef('TAG', (0, 6), dxfattribs={'height': 2, 'extrusion': N})
+ELEV = {}
+def up(e, z, bare=True):
+    ELEV[e.dxf.handle] = (z, bare)
+up(d, 1.5)
+up(msp.add_circle((-20, 30), 5, dxfattribs={'extrusion': N}), 6)
+up(msp.add_circle((15, 30), 5, dxfattribs={'extrusion': T}), 2.5, False)
+kept = msp.add_circle((40, 30, 2), 5, dxfattribs={'extrusion': N})
+up(kept, 9) # its own z stands
+up(msp.add_arc((5, 5), 10, 30, 120, dxfattribs={'extrusion': T}), -3)
+up(msp.add_arc((-50, 0), 10, 30, 120, dxfattribs={'extrusion': N}), 4, False)
+up(msp.add_text('MIRROR', dxfattribs={'insert': (-80, -30), 'height': 5, 'rotation': 20, 'extrusion': N}), 2.5)
+up(msp.add_text('TILTED', dxfattribs={'insert': (-60, -30), 'align_point': (-50, -30), 'halign': 1, 'height': 5,
+                                      'extrusion': T}), -7, False)
+ref = msp.add_blockref('FLAG', (-30, -60), dxfattribs={'rotation': 30, 'extrusion': N})
+up(ref, 4)
+up(ref.add_attrib('TAG', 'X', (-31, -54), dxfattribs={'height': 2, 'rotation': 30, 'extrusion': N}), 4)
+up(msp.add_blockref('FLAG', (20, -60), dxfattribs={'extrusion': T}), -2, False)
+up(msp.add_line((0, 0), (10, 5)), 7)
+up(msp.add_line((0, 10), (10, 15), dxfattribs={'extrusion': N}), -1, False)
+up(msp.add_point((3, 4)), -2)
+up(msp.add_point((6, 4), dxfattribs={'extrusion': N}), 3, False)
+up(msp.add_shape('BOX', (12, -4), 2, dxfattribs={'extrusion': N}), 5)
+doc.saveas(sys.argv[1])
+# As an older writer: group 38 before the first point, and the points without z ("bare") or with z 0.
+lines = open(sys.argv[1]).read().split('\n')
+pairs = list(zip(lines[0::2], lines[1::2]))
+out, z = [], None
+for code, value in pairs:
+    c = int(code)
+    if c == 0:
+        z = None
+    elif c == 5 and value in ELEV:
+        (z, bare), placed = ELEV[value], False
+    elif z is not None and 10 <= c <= 18 and not placed:
+        out += ['38', repr(z)]
+        placed = True
+    elif z is not None and bare and 30 <= c <= 38 and float(value) == 0:
+        continue
+    out += [code, value]
+open(sys.argv[1], 'w').write('\n'.join(out) + '\n')
+# ezdxf cannot read a shape's elevation (it lifts it into an attribute a shape lacks): it reads a copy
+# without that group, and the rule gives the shape's z.
+kind, theirs = '', []
+for code, value in zip(out[0::2], out[1::2]):
+    kind = value if code.strip() == '0' else kind
+    if not (kind == 'SHAPE' and code == '38'):
+        theirs += [code, value]
+open(sys.argv[1] + '.ezdxf', 'w').write('\n'.join(theirs) + '\n')
+doc = ezdxf.readfile(sys.argv[1] + '.ezdxf')
+rows(list(doc.modelspace()) + list(doc.blocks.get('FLAG')), {h: z for h, (z, _) in ELEV.items()})
+)py";
+
+class ElevatedKinds : public ObjectCoordinateSystem {
+protected:
+    QString Made(const QString& path) const override
+    {
+        return testsupport::EzdxfScript(Elevated, {path, QStringLiteral("make")});
+    }
+    std::size_t Count() const override { return 17; }
+    // The entity by its handle; an attribute through its block reference.
+    Variant Entity(const QString& handle) const
+    {
+        if (world.at(handle).type != u"ATTRIB")
+            return ByHandle(handle);
+        for (const auto& [h, r] : world) {
+            if (r.type != u"INSERT")
+                continue;
+            const Variant attributes = ByHandle(h).Call(u"GetAttributes");
+            for (std::int32_t i = attributes.LowBound(); i <= attributes.HighBound(); ++i)
+                if (attributes.Element(i).Get(u"Handle").ToString() == handle)
+                    return attributes.Element(i);
+        }
+        return {};
+    }
+};
+
+TEST_F(ElevatedKinds, MembersAndTheSavedDrawingKeepTheElevationAsTheZOfTheirPoints)
+{
+    // The member that gives each kind's point; a point's box is the point itself.
+    struct Member {
+        const char* type;
+        const char* key;
+        std::function<host::Point3(const Variant&)> of;
+    };
+    const auto member = [](const char16_t* name) { return [name](const Variant& e) { return PointOf(e.Get(name)); }; };
+    const Member members[] = {
+        {"CIRCLE", "center", member(u"Center")},
+        {"ARC", "center", member(u"Center")},
+        {"TEXT", "insert", member(u"InsertionPoint")},
+        {"TEXT", "align_point", member(u"TextAlignmentPoint")},
+        {"ATTRIB", "insert", member(u"InsertionPoint")},
+        {"ATTDEF", "insert", member(u"InsertionPoint")},
+        {"INSERT", "insert", member(u"InsertionPoint")},
+        {"LINE", "start", member(u"StartPoint")},
+        {"LINE", "end", member(u"EndPoint")},
+        {"POINT", "location", [](const Variant& e) { return Corner(e, false); }},
+        {"POINT", "location", [](const Variant& e) { return Corner(e, true); }},
+    };
+    for (const Member& m : members) {
+        int seen = 0;
+        for (const auto& [handle, row] : world) {
+            if (row.type != QLatin1StringView(m.type) || !row.points.contains(QLatin1StringView(m.key)))
+                continue;
+            SCOPED_TRACE((row.type + u' ' + handle + u' ' + QLatin1StringView(m.key)).toStdString());
+            EXPECT_TRUE(Near(m.of(Entity(handle)), row.points.at(QLatin1StringView(m.key)), 1e-9));
+            ++seen;
+        }
+        EXPECT_GT(seen, 0) << m.type << ' ' << m.key;
+    }
+
+    // Saved as a later version, which reads no elevation, each point is where it was.
+    const QString saved = dir.filePath(QStringLiteral("saved.dxf"));
+    doc.Call(u"SaveAs", saved);
+    std::map<QString, Row> back;
+    ASSERT_NO_FATAL_FAILURE(ReadBack(Elevated, saved, back));
+    for (const auto& [handle, row] : world) {
+        SCOPED_TRACE((row.type + u' ' + handle).toStdString());
+        const Row& b = back.at(handle);
+        EXPECT_EQ(b.type, row.type);
+        ASSERT_EQ(b.points.size(), row.points.size());
+        for (const auto& [key, p] : row.points)
+            EXPECT_TRUE(Near(b.points.at(key), p, 1e-9)) << key.toStdString();
+    }
+}
 
 } // namespace
