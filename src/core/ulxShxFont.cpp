@@ -669,6 +669,7 @@ void TShxShape::DrawArc(TShxCanvas* ACanvas, double CX, double CY, double R, dou
         TShxFont& f = *FFont;
         TShxRun& r = Current();
         const double from = Clockwise ? 360 - (A + W) : A;
+        // The end angle worked out as drawing works out its last point, to the last bit.
         const TShxFont::TCosSin s = f.CosSin(from), e = f.CosSin(from + W * n / n);
         TakeIn(CX + R * s.Cos, CY + R * s.Sin);
         TakeInExtremes(CX, CY, R, s.Cos, s.Sin, e.Cos, e.Sin, W);
