@@ -21,7 +21,6 @@
 #include <limits>
 #include <numbers>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace host {
@@ -1131,125 +1130,38 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
 
 namespace {
 
-// The picture as pieces written one after the other: its head (which holds the extents), then the
-// views of its texts that make its body.
+// The picture as its head (which holds the extents) and its body, each written as it stands.
 struct SvgParts {
-    std::string head;
-    std::vector<std::string> texts;
-    std::vector<std::string_view> body;
+    std::string head, body;
 };
-
-// Whether an entity draws blocks, which take from the budget of block entities in drawing order.
-bool DrawsBlocks(const Entity& e)
-{
-    return dynamic_cast<const BlockReference*>(&e) || dynamic_cast<const Dimension*>(&e);
-}
-
-// A large drawing is drawn by several threads at once, each a run of its entities with a painter of
-// its own; the entities that draw blocks are left to this thread, which draws them in order once the
-// runs are done, each put where it stands. The picture is the one a single thread draws.
-constexpr std::size_t ParallelFrom = 8192;
-constexpr std::size_t Runs = 4;
 
 SvgParts SvgText(Document& doc)
 {
     const ExtentsScope scope;
-    auto painter = [&doc](std::size_t budget) {
-        auto p = std::make_unique<Painter>(Painter{doc, {}, 1, 25, budget});
-        if (const Variant* v = doc.Variable(u"LTSCALE"); v && v->ToDouble() > 0)
-            p->ltscale = v->ToDouble();
-        if (const Variant* v = doc.Variable(u"LWDEFAULT"); v && v->ToInt() >= 0)
-            p->defaultWeight = v->ToInt();
-        return p;
-    };
-    const std::vector<Ptr<Entity>>& all = doc.ModelSpace().Entities();
-    const Frame top;
-    const std::unique_ptr<Painter> main = painter(BlockEntityBudget);
-    std::vector<std::unique_ptr<Painter>> runs;
-    // For each run, the entities it left (index, where its text goes) and their texts.
-    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> left(Runs);
-    std::vector<std::vector<std::string>> leftTexts(Runs);
-    if (all.size() < ParallelFrom) {
-        main->out.reserve(std::size_t(128) * all.size());
-        for (const Ptr<Entity>& e : all)
-            PutEntity(*main, *e, top);
-    } else {
-        std::vector<std::exception_ptr> failed(Runs);
-        for (std::size_t k = 0; k < Runs; ++k)
-            runs.push_back(painter(0));
-        auto run = [&](std::size_t k) {
-            try {
-                const ExtentsScope own; // its memo is the thread's
-                Painter& p = *runs[k];
-                const std::size_t from = all.size() * k / Runs, to = all.size() * (k + 1) / Runs;
-                p.out.reserve(std::size_t(128) * (to - from));
-                for (std::size_t i = from; i < to; ++i) {
-                    if (DrawsBlocks(*all[i]))
-                        left[k].emplace_back(i, p.out.size());
-                    else
-                        PutEntity(p, *all[i], top);
-                }
-            } catch (...) {
-                failed[k] = std::current_exception();
-            }
-        };
-        std::vector<std::thread> threads;
-        for (std::size_t k = 1; k < Runs; ++k)
-            threads.emplace_back(run, k);
-        run(0);
-        for (std::thread& t : threads)
-            t.join();
-        for (const std::exception_ptr& e : failed)
-            if (e)
-                std::rethrow_exception(e);
-        for (std::size_t k = 0; k < Runs; ++k)
-            for (const auto& [i, at] : left[k]) {
-                PutEntity(*main, *all[i], top);
-                leftTexts[k].push_back(std::exchange(main->out, {}));
-            }
-    }
-    SvgParts svg;
+    Painter p{doc, {}, 1, 25, BlockEntityBudget};
+    if (const Variant* v = doc.Variable(u"LTSCALE"); v && v->ToDouble() > 0)
+        p.ltscale = v->ToDouble();
+    if (const Variant* v = doc.Variable(u"LWDEFAULT"); v && v->ToInt() >= 0)
+        p.defaultWeight = v->ToInt();
+    // The entities first: the picture's box is what they drew.
+    p.out.reserve(std::size_t(128) * doc.ModelSpace().Entities().size() + 512);
     // Ends and joins round, as plotted lines have them.
-    svg.texts.emplace_back("<g transform=\"scale(1,-1)\" fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n");
-    svg.texts.push_back(std::move(main->out));
-    for (std::size_t k = 0; k < runs.size(); ++k) {
-        svg.texts.push_back(std::move(runs[k]->out));
-        for (std::string& t : leftTexts[k])
-            svg.texts.push_back(std::move(t));
-    }
-    svg.texts.emplace_back("</g>\n</svg>\n");
-    // The views once every text has its place.
-    std::size_t next = 0;
-    svg.body.emplace_back(svg.texts[next++]);
-    svg.body.emplace_back(svg.texts[next++]);
-    for (std::size_t k = 0; k < runs.size(); ++k) {
-        const std::string_view run = svg.texts[next++];
-        std::size_t from = 0;
-        for (const auto& [i, at] : left[k]) {
-            svg.body.push_back(run.substr(from, at - from));
-            svg.body.emplace_back(svg.texts[next++]);
-            from = at;
-        }
-        svg.body.push_back(run.substr(from));
-    }
-    svg.body.emplace_back(svg.texts[next++]);
-    double x0 = main->x0, y0 = main->y0, x1 = main->x1, y1 = main->y1;
-    for (const auto& r : runs) {
-        x0 = std::min(x0, r->x0);
-        y0 = std::min(y0, r->y0);
-        x1 = std::max(x1, r->x1);
-        y1 = std::max(y1, r->y1);
-    }
+    p.out += "<g transform=\"scale(1,-1)\" fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
+    const Frame top;
+    for (const Ptr<Entity>& e : doc.ModelSpace().Entities())
+        PutEntity(p, *e, top);
+    p.out += "</g>\n</svg>\n";
     Point3 lo{0, 0, 0}, hi{1, 1, 0};
-    if (x0 <= x1 && std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)) {
-        lo = {x0, y0, 0};
-        hi = {x1, y1, 0};
+    if (p.x0 <= p.x1 && std::isfinite(p.x0) && std::isfinite(p.x1) && std::isfinite(p.y0) && std::isfinite(p.y1)) {
+        lo = {p.x0, p.y0, 0};
+        hi = {p.x1, p.y1, 0};
     }
     const double margin = std::max({hi.x - lo.x, hi.y - lo.y, 1.0}) * 0.05;
     const double w = hi.x - lo.x + 2 * margin, h = hi.y - lo.y + 2 * margin;
-    Put(svg.head, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"",
+    std::string head;
+    Put(head, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"",
         lo.x - margin, " ", -hi.y - margin, " ", w, " ", h, "\" width=\"", w, "mm\" height=\"", h, "mm\">\n");
-    return svg;
+    return {std::move(head), std::move(p.out)};
 }
 
 } // namespace
@@ -1257,10 +1169,7 @@ SvgParts SvgText(Document& doc)
 QString SvgOf(Document& doc)
 {
     const SvgParts svg = SvgText(doc);
-    std::string text = svg.head;
-    for (const std::string_view piece : svg.body)
-        text += piece;
-    return QString::fromStdString(text);
+    return QString::fromStdString(svg.head) + QString::fromStdString(svg.body);
 }
 
 bool SaveSvg(const Ptr<automation::IDispatch>& document, const QString& path, QString* error)
@@ -1274,8 +1183,7 @@ bool SaveSvg(const Ptr<automation::IDispatch>& document, const QString& path, QS
     const SvgParts svg = SvgText(*doc);
     safefile::Writer file(path);
     file.Append(QByteArrayView(svg.head.data(), qsizetype(svg.head.size())));
-    for (const std::string_view piece : svg.body)
-        file.Append(QByteArrayView(piece.data(), qsizetype(piece.size())));
+    file.Append(QByteArrayView(svg.body.data(), qsizetype(svg.body.size())));
     if (const QString why = file.Commit(); !why.isEmpty()) {
         if (error)
             *error = QStringLiteral("Cannot write %1: %2").arg(path, why);
