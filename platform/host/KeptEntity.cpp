@@ -405,7 +405,6 @@ std::pair<int, int> KeptEntity::PointCodes() const
 }
 
 // Calls f(x, y, z, direction) with pointers to the value strings of every point the groups hold.
-
 template <class F> void KeptEntity::ForEachPoint(F&& f) const
 {
     const auto [positions, directions] = PointCodes();
