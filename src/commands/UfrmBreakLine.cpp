@@ -449,7 +449,10 @@ bool TfrmBreakLine::TrimInsidePocket(const Variant& S, const Variant& P1, const 
     const Variant space = GetActiveSpace();
     TTrimPlan plan;
     std::optional<TLineSide> sideOfOpening; // asked of the host when a line first needs it
-    for (int i = space.Get(u"Count").ToInt() - 1; i >= 0; --i) {
+    const int count = space.Get(u"Count").ToInt();
+    // Room for every line: what no cut takes is never touched.
+    plan.Reserve(std::size_t(std::max(count, 0)));
+    for (int i = count - 1; i >= 0; --i) {
         const Variant E = space.Call(u"Item", i);
         if (E.Get(u"EntityType").ToInt() != acLine)
             continue;
