@@ -1164,7 +1164,8 @@ double Dimension::Number(const DxfGroup& g)
 void Dimension::WriteNumber(DxfWriter& out, int code, double v) const
 {
     if (std::isnan(v))
-        if (const auto read = std::ranges::find(unread_, code, &std::pair<int, std::string>::first); read != unread_.end())
+        if (const auto read = std::ranges::find(unread_, code, &std::pair<int, std::string>::first);
+            read != unread_.end())
             return out.Group(code, std::string_view(read->second));
     out.Group(code, v);
 }
@@ -1262,10 +1263,11 @@ void Dimension::EndReadDxf()
     }
     // The points the kind does not use stay as they came.
     const std::vector<int> used = kind == Rotated || kind == Aligned || kind == Ordinate ? std::vector{13, 14}
-                                  : kind == Angular                                 ? std::vector{13, 14, 15, 16}
-                                  : kind == Diametric || kind == Radial             ? std::vector{15}
-                                                                                    : std::vector{13, 14, 15};
-    std::erase_if(otherPoints_, [&](const auto& g) { return std::ranges::find(used, g.first % 10 + 10) != used.end(); });
+                                  : kind == Angular                                      ? std::vector{13, 14, 15, 16}
+                                  : kind == Diametric || kind == Radial                  ? std::vector{15}
+                                                                                         : std::vector{13, 14, 15};
+    std::erase_if(otherPoints_,
+                  [&](const auto& g) { return std::ranges::find(used, g.first % 10 + 10) != used.end(); });
     // The properties stay in the override record as it came.
 }
 

@@ -823,14 +823,13 @@ TEST_F(ElevatedKinds, MembersAndTheSavedDrawingKeepTheElevationAsTheZOfTheirPoin
     }
 }
 
-// A dimension ezdxf drew in a mirrored system, one it left without a picture block, a right-aligned text whose group 10 repeats its
-// alignment point, a mirrored text, and arcs of radius 10 from 0 to 90 degrees: about the world's Z
-// but for the last digits, mirrored, and tilted on either side of the arbitrary axis algorithm's
-// threshold 1/64. argv[2] "make" writes them to argv[1] first; then, per entity, its handle, type and
-// world points as ezdxf has them: a dimension's extension line origins p1, p2, its text's place at, the
-// box lo, hi of its block's lines and the place of its block's text; a text's insertion point at, its
-// alignment point align and its direction dir; an arc's centre at, its ends and the point cross at 30
-// degrees, where it meets y = 5 when it lies in the world's XY plane.
+// A dimension ezdxf drew in a mirrored system, one it left without a picture block, a right-aligned text whose group 10
+// repeats its alignment point, a mirrored text, and arcs of radius 10 from 0 to 90 degrees: about the world's Z but for
+// the last digits, mirrored, and tilted on either side of the arbitrary axis algorithm's threshold 1/64. argv[2] "make"
+// writes them to argv[1] first; then, per entity, its handle, type and world points as ezdxf has them: a dimension's
+// extension line origins p1, p2, its text's place at, the box lo, hi of its block's lines and the place of its block's
+// text; a text's insertion point at, its alignment point align and its direction dir; an arc's centre at, its ends and
+// the point cross at 30 degrees, where it meets y = 5 when it lies in the world's XY plane.
 const char* const Annotated = R"py(import sys, math, ezdxf
 from ezdxf.math import UCS, Vec3, OCS
 from ezdxf.enums import TextEntityAlignment
@@ -924,7 +923,8 @@ TEST_F(AnnotatedKinds, AMirroredDimensionIsDrawnAndRedrawnInItsOwnSystem)
     for (const bool edited : {false, true}) {
         SCOPED_TRACE(edited ? "after the editor" : "as read");
         if (edited) {
-            const std::string pick = QStringLiteral("pick %1,%2").arg(at.x, 0, 'g', 17).arg(at.y, 0, 'g', 17).toStdString();
+            const std::string pick =
+                QStringLiteral("pick %1,%2").arg(at.x, 0, 'g', 17).arg(at.y, 0, 'g', 17).toStdString();
             ASSERT_EQ(RunCommand(RunDimEdit, {}, {pick.c_str()}, QStringLiteral("btnOk")), 0);
         }
         // The extension lines stand on the points ezdxf gives, the text over its place.
