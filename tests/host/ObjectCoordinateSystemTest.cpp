@@ -1003,4 +1003,70 @@ TEST_F(AnnotatedKinds, ArcsNearTheWorldsZAndAcrossTheThresholdAreWhereEzdxfHasTh
     EXPECT_EQ(upright, 2);
 }
 
+// An ellipse and a multiline text in a tilted plane (their points are the world's, their plane their
+// extrusion). argv[2] "make" writes them to argv[1] and prints, per entity, what ezdxf makes of them
+// turned by 30 degrees about the origin: its handle, type, normal, and an ellipse's end points and box
+// lo, hi, a text's direction dir; "read" prints the same of the drawing as it is.
+const char* const Tilted = R"py(import sys, math, ezdxf
+from ezdxf import bbox
+from ezdxf.math import Vec3, Matrix44
+def p(key, v): return '%s %r %r %r' % (key, v.x, v.y, v.z)
+def rows(doc):
+    for e in doc.modelspace():
+        out = [e.dxf.handle, e.dxftype(), p('normal', e.dxf.extrusion)]
+        if e.dxftype() == 'ELLIPSE':
+            box = bbox.extents([e], flatten=0.0001)
+            out += [p('start', e.start_point), p('end', e.end_point), p('lo', box.extmin), p('hi', box.extmax)]
+        else:
+            out.append(p('dir', e.dxf.text_direction))
+        print(' '.join(out))
+if sys.argv[2] == 'make':
+    doc = ezdxf.new('R2010')
+    msp = doc.modelspace()
+    msp.add_ellipse((10, 5, 2), major_axis=(0, 8, 0), ratio=0.5, start_param=0.3, end_param=2.5,
+                    dxfattribs={'extrusion': (0.6, 0, 0.8)})
+    msp.add_mtext('TILTED', dxfattribs={'insert': (0, 0, 0), 'text_direction': (0, 1, 0), 'extrusion': (0.6, 0, 0.8)})
+    doc.saveas(sys.argv[1])
+    # What a turn by 30 degrees about the origin makes of them.
+    m = Matrix44.z_rotate(math.radians(30))
+    for e in doc.modelspace():
+        e.transform(m)
+    rows(doc)
+else:
+    rows(ezdxf.readfile(sys.argv[1]))
+)py";
+
+class TiltedKinds : public ObjectCoordinateSystem {
+protected:
+    QString Made(const QString& path) const override
+    {
+        return testsupport::EzdxfScript(Tilted, {path, QStringLiteral("make")});
+    }
+    std::size_t Count() const override { return 2; }
+};
+
+TEST_F(TiltedKinds, ATurnTakesTheirPlaneAlongAndAnEllipsesBoxIsItsCurves)
+{
+    std::map<QString, Row> before;
+    ASSERT_NO_FATAL_FAILURE(ReadBack(Tilted, source, before));
+    const QString ellipse = HandleOf("ELLIPSE");
+    const auto near = [](const host::Point3& a, const host::Point3& b) { return Near(a, b, 1e-3); };
+    EXPECT_TRUE(near(Corner(ByHandle(ellipse), false), before.at(ellipse).points.at(QStringLiteral("lo"))));
+    EXPECT_TRUE(near(Corner(ByHandle(ellipse), true), before.at(ellipse).points.at(QStringLiteral("hi"))));
+    for (const auto& [handle, row] : world)
+        ByHandle(handle).Call(u"Rotate", Pt(0, 0), std::numbers::pi / 6);
+    EXPECT_TRUE(near(Corner(ByHandle(ellipse), false), world.at(ellipse).points.at(QStringLiteral("lo"))));
+    EXPECT_TRUE(near(Corner(ByHandle(ellipse), true), world.at(ellipse).points.at(QStringLiteral("hi"))));
+    const QString saved = dir.filePath(QStringLiteral("turned.dxf"));
+    doc.Call(u"SaveAs", saved);
+    std::map<QString, Row> back;
+    ASSERT_NO_FATAL_FAILURE(ReadBack(Tilted, saved, back));
+    for (const auto& [handle, row] : world) {
+        SCOPED_TRACE(row.type.toStdString());
+        for (const auto& [key, p] : row.points)
+            EXPECT_TRUE(Near(back.at(handle).points.at(key), p, key == u"lo" || key == u"hi" ? 1e-3 : 1e-9))
+                << key.toStdString();
+    }
+}
+
 } // namespace
