@@ -7,6 +7,7 @@
 //     creating member ("AddLine") with its creator.
 // The common members (EntityType ... SetXData) are answered here for every kind.
 
+#include "host/DxfCodePage.h"
 #include "host/HostObject.h"
 
 #include <cmath>
@@ -73,6 +74,7 @@ using RawGroups = std::vector<RawGroup>;
 struct KeptGroups {
     RawGroups appData;
     std::vector<std::pair<std::string, RawGroup>> groups; // (subclass marker, group)
+    AsReadTexts texts; // its texts that the file's page would not write back as read
 };
 
 // A point the file gave in another form than the model holds it (another system, another reference):

@@ -879,8 +879,11 @@ void TKroObjectInspectorHintWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setFont(FInspector->font());
+    // A thin border round the fill, so that the hint stands apart from the dialog under it.
     p.fillRect(rect(), palette().color(QPalette::ToolTipBase));
     p.setPen(palette().color(QPalette::ToolTipText));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
     const int top = (height() - FInspector->FontHeight()) / 2;
     p.drawText(QRect(FTextOffset + 1, top, width(), FInspector->FontHeight()), Qt::AlignLeft | Qt::AlignVCenter, FText);
 }
@@ -926,6 +929,18 @@ TKroCustomObjectInspectorGrid::~TKroCustomObjectInspectorGrid()
     FEditor = nullptr;
     delete FHintWindow;
     FHintWindow = nullptr;
+}
+
+int TKroCustomObjectInspectorGrid::CaptionsDivider()
+{
+    // As painted: a caption runs from its level's indent to one pixel before the divider.
+    const QFontMetrics fm(font());
+    int divider = 0;
+    for (int i = 0; i < ItemCount(); ++i)
+        if (const PKroObjectInspectorPropertyInfo info = Item(i); info && info->Kind != pkFolder)
+            divider =
+                std::max(divider, (info->Level + 1) * FLevelIndent + fm.horizontalAdvance(DoGetCaption(info)) + 1);
+    return divider;
 }
 
 int TKroCustomObjectInspectorGrid::ClientWidth() const

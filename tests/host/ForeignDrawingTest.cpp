@@ -177,7 +177,10 @@ if '図面'.encode('cp932') not in raw: say('not written in ANSI_932')
 )py",
      "The drawing of version AC1009 is written as AC1015.",
      R"py(
-if '⌀6'.encode('utf8') not in raw: say('the UTF-8 text not written back as read')
+# ezdxf reads the source by the page it names, into the mojibake the host mends.
+problems[:] = [p for p in problems if 'âŒ€6' not in p]
+if b'\\U+23006' not in raw: say('the text not written in the page the file names')
+if unescape(b.modelspace().query('TEXT')[0].dxf.text) != '⌀6': say('the text reads otherwise')
 )py",
      [](Variant opened) {
          EXPECT_EQ(opened.Get(u"ModelSpace").Call(u"Item", 0).Get(u"TextString").ToString(), u"⌀6");
