@@ -1,0 +1,146 @@
+// The composites: block references and dimensions drawn through their blocks, in the entity's own
+// coordinate system; leaders with their arrowheads.
+
+#include "host/SvgPainter.h"
+
+#include "host/Arrowheads.h"
+#include "host/BlockReference.h"
+#include "host/Dimension.h"
+#include "host/Document.h"
+#include "host/Entities.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace host::picture {
+
+namespace {
+
+// The map of a block reference: its block's coordinates to its owner's.
+Affine BlockMap(const BlockReference& r, const Point3& origin)
+{
+    const double cs = std::cos(r.rotation), sn = std::sin(r.rotation);
+    Affine m;
+    m.a = cs * r.xScale;
+    m.b = -sn * r.yScale;
+    m.d = sn * r.xScale;
+    m.e = cs * r.yScale;
+    m.c = r.insertionPoint.x - (m.a * origin.x + m.b * origin.y);
+    m.f = r.insertionPoint.y - (m.d * origin.x + m.e * origin.y);
+    return m;
+}
+
+// A leader's arrowhead by its arrow block, the tip at the leader's first point and the body along the
+// leader, the shape's unit the arrow size.
+void PutArrowhead(Painter& p, const Frame& f, std::int32_t type, const Point3& tip, const Point3& back, double size,
+                  std::string_view color, double strokeWidth)
+{
+    const std::vector<ArrowPart>* shape = ArrowShape(ArrowBlockName(type));
+    if (!shape)
+        shape = ArrowShape(QString());
+    const double ang = std::atan2(tip.y - back.y, tip.x - back.x);
+    const double ux = std::cos(ang) * size, uy = std::sin(ang) * size;
+    auto points = [&](const std::vector<std::pair<double, double>>& uv) {
+        for (std::size_t i = 0; i < uv.size(); ++i) {
+            const double x = tip.x + uv[i].first * ux - uv[i].second * uy,
+                         y = tip.y + uv[i].first * uy + uv[i].second * ux;
+            Put(p.out, i ? " " : "", x, ",", y);
+            Cover(p, f, x, y);
+        }
+        p.out += '"';
+    };
+    for (const ArrowPart& part : *shape) {
+        switch (part.kind) {
+        case ArrowPart::Lines:
+        case ArrowPart::Outline:
+            p.out += part.kind == ArrowPart::Lines ? "<polyline points=\"" : "<polygon points=\"";
+            points(part.points);
+            Put(p.out, " stroke=\"", color, "\" stroke-width=\"", strokeWidth, "\"/>\n");
+            break;
+        case ArrowPart::Filled:
+            p.out += "<polygon points=\"";
+            points(part.points);
+            Put(p.out, " fill=\"", color, "\" stroke=\"none\"/>\n");
+            break;
+        case ArrowPart::Circle:
+        case ArrowPart::Disc:
+            CoverArc(p, f, {tip.x + part.cx * ux, tip.y + part.cx * uy, 0}, part.radius * size, 0, 2 * Pi);
+            Put(p.out, "<circle cx=\"", tip.x + part.cx * ux, "\" cy=\"", tip.y + part.cx * uy, "\" r=\"",
+                part.radius * size, "\"");
+            if (part.kind == ArrowPart::Disc)
+                Put(p.out, " fill=\"", color, "\" stroke=\"none\"/>\n");
+            else
+                Put(p.out, " stroke=\"", color, "\" stroke-width=\"", strokeWidth, "\"/>\n");
+            break;
+        }
+    }
+}
+
+void PutBlock(Painter& p, const Block& def, const Pen& pen, const Frame& f, bool attributes)
+{
+    p.budget -= def.Entities().size();
+    const Frame inner{pen, f.scale, f.depth + 1, f.world};
+    for (const Ptr<Entity>& x : def.Entities())
+        if (attributes || !dynamic_cast<const Attribute*>(x.get()))
+            PutEntity(p, *x, inner);
+}
+
+} // namespace
+
+void PutLeader(Painter& p, const Leader& ld, const Pen& pen, const Frame& f)
+{
+    std::string& s = p.out;
+    s += "<polyline points=\"";
+    for (std::size_t i = 0; i < ld.vertices.size(); ++i) {
+        Put(s, i ? " " : "", ld.vertices[i].x, ",", ld.vertices[i].y);
+        Cover(p, f, ld.vertices[i]);
+    }
+    s += "\"";
+    PutStroke(p, pen, ld, f);
+    s += "/>\n";
+    if (ld.type >= 2 && ld.vertices.size() >= 2)
+        PutArrowhead(p, f, ld.arrowheadType, ld.vertices[0], ld.vertices[1], ld.arrowheadSize, ColorOf(pen.aci),
+                     WeightMm(p, pen.weight) / f.scale);
+}
+
+void PutBlockReference(Painter& p, const BlockReference& r, const Pen& pen, const Frame& f)
+{
+    std::string& s = p.out;
+    const Block* def = r.Definition();
+    if (def && f.depth < 8 && def->Entities().size() <= p.budget) {
+        const OcsGroup ocs(s, r, f);
+        Put(s, "<g transform=\"translate(", r.insertionPoint.x, ",", r.insertionPoint.y, ") rotate(",
+            r.rotation * DegPerRad, ") scale(", r.xScale, ",", r.yScale, ") translate(", -def->origin.x, ",",
+            -def->origin.y, ")\">\n");
+        Frame scaled = f;
+        scaled.scale *= std::sqrt(std::abs(r.xScale * r.yScale));
+        if (!(scaled.scale > 0))
+            scaled.scale = f.scale;
+        scaled.world = Then(ocs.Inside().world, BlockMap(r, def->origin));
+        PutBlock(p, *def, pen, scaled, false);
+        s += "</g>\n";
+    } else if (def && f.depth < 8) {
+        Point3 lo, hi;
+        r.Extents(lo, hi);
+        Put(s, "<rect x=\"", lo.x, "\" y=\"", lo.y, "\" width=\"", hi.x - lo.x, "\" height=\"", hi.y - lo.y,
+            "\" stroke=\"", ColorOf(pen.aci), "\" stroke-width=\"", WeightMm(p, pen.weight) / f.scale,
+            "\" stroke-dasharray=\"", std::max(hi.x - lo.x, hi.y - lo.y) / 20, "\"/>\n");
+        Cover(p, f, lo);
+        Cover(p, f, hi);
+        Cover(p, f, lo.x, hi.y);
+        Cover(p, f, hi.x, lo.y);
+    }
+    const Frame inner{pen, f.scale, f.depth + 1, f.world};
+    for (const Ptr<AttributeReference>& at : r.attributes)
+        if (!at->Has(acAttributeModeInvisible))
+            PutEntity(p, *at, inner);
+}
+
+void PutDimension(Painter& p, const Dimension& dim, const Pen& pen, const Frame& f)
+{
+    const Block* pic = p.doc.Blocks().FindAs<Block>(dim.blockName);
+    if (pic && f.depth < 8 && pic->Entities().size() <= p.budget)
+        PutBlock(p, *pic, pen, f, true);
+}
+
+} // namespace host::picture
