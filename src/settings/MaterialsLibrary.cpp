@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 // ---- Nodes and the tree ----
@@ -31,7 +33,8 @@ int TMaterialItem::Depth() const
 TMaterialTree::TMaterialTree() : FRoot(std::make_unique<TMaterialItem>()) {}
 
 TMaterialTree::TMaterialTree(TMaterialTree&& Other) noexcept
-    : FRoot(std::exchange(Other.FRoot, std::make_unique<TMaterialItem>()))
+    : FRoot(std::exchange(Other.FRoot, std::make_unique<TMaterialItem>())), FLastTag(std::exchange(Other.FLastTag, 0)),
+      FEdits(std::exchange(Other.FEdits, {}))
 {
 }
 
@@ -40,6 +43,8 @@ TMaterialTree& TMaterialTree::operator=(TMaterialTree&& Other) noexcept
     if (this != &Other) {
         Clear();
         std::swap(FRoot, Other.FRoot);
+        std::swap(FLastTag, Other.FLastTag);
+        std::swap(FEdits, Other.FEdits);
     }
     return *this;
 }
@@ -51,6 +56,7 @@ TMaterialTree::~TMaterialTree()
 
 void TMaterialTree::Clear()
 {
+    FEdits.clear();
     // Each node's children are taken out before it goes, so no destructor recurses.
     std::vector<std::unique_ptr<TMaterialItem>> pending = std::move(FRoot->FChildren);
     FRoot->FChildren.clear();
@@ -125,7 +131,7 @@ void TMaterialTree::Renumber(TMaterialItem* Parent, int From)
         Parent->FChildren[i]->FIndex = int(i);
 }
 
-TMaterialItem* TMaterialTree::InsertAt(TMaterialItem* Parent, int Row, const TMaterialNode& Data)
+TMaterialItem* TMaterialTree::Place(TMaterialItem* Parent, int Row, const TMaterialNode& Data, std::uint64_t Tag)
 {
     if (!Parent)
         Parent = FRoot.get();
@@ -133,9 +139,18 @@ TMaterialItem* TMaterialTree::InsertAt(TMaterialItem* Parent, int Row, const TMa
     auto node = std::make_unique<TMaterialItem>();
     node->Data = Data;
     node->FParent = Parent;
+    node->FTag = Tag ? Tag : ++FLastTag;
+    FLastTag = std::max(FLastTag, node->FTag);
     TMaterialItem* added = node.get();
     Parent->FChildren.insert(Parent->FChildren.begin() + Row, std::move(node));
     Renumber(Parent, Row);
+    return added;
+}
+
+TMaterialItem* TMaterialTree::InsertAt(TMaterialItem* Parent, int Row, const TMaterialNode& Data)
+{
+    TMaterialItem* added = Place(Parent, Row, Data);
+    FEdits.push_back({TMaterialEdit::TKind::Add, 0, added->FParent->FTag, added->FIndex, {{-1, added->FTag, Data}}});
     return added;
 }
 
@@ -162,6 +177,7 @@ void TMaterialTree::Remove(TMaterialItem* Item)
 {
     if (!Item || !Item->FParent)
         return;
+    FEdits.push_back({TMaterialEdit::TKind::Remove, Item->FTag, 0, 0, {}});
     TMaterialItem* parent = Item->FParent;
     const int row = Item->FIndex;
     std::unique_ptr<TMaterialItem> node = std::move(parent->FChildren[size_t(row)]);
@@ -188,6 +204,7 @@ bool TMaterialTree::MoveTo(TMaterialItem* Item, TMaterialItem* Parent, int Row)
     TMaterialItem* from = Item->FParent;
     const int oldRow = Item->FIndex;
     Row = std::clamp(Row, 0, Parent->ChildCount());
+    FEdits.push_back({TMaterialEdit::TKind::Move, Item->FTag, Parent->FTag, Row, {}});
     if (from == Parent && Row > oldRow)
         --Row; // counted before the node left its place
     std::unique_ptr<TMaterialItem> node = std::move(from->FChildren[size_t(oldRow)]);
@@ -210,21 +227,76 @@ TMaterialItem* TMaterialTree::CopyTo(const TMaterialItem* Item, TMaterialItem* P
         for (const auto& child : order[i].first->FChildren)
             order.emplace_back(child.get(), i);
     std::vector<TMaterialItem*> made(order.size(), nullptr);
-    made[0] = InsertAt(Parent, Row, Item->Data);
+    made[0] = Place(Parent, Row, Item->Data);
+    TMaterialEdit edit{TMaterialEdit::TKind::Add, 0, made[0]->FParent->FTag, made[0]->FIndex, {}};
+    edit.Added.reserve(order.size());
+    edit.Added.push_back({-1, made[0]->FTag, Item->Data});
     for (size_t i = 1; i < order.size(); ++i) {
         TMaterialItem* parent = made[order[i].second];
-        made[i] = InsertAt(parent, parent->ChildCount(), order[i].first->Data);
+        made[i] = Place(parent, parent->ChildCount(), order[i].first->Data);
+        edit.Added.push_back({int(order[i].second), made[i]->FTag, order[i].first->Data});
     }
+    FEdits.push_back(std::move(edit));
     return made[0];
 }
+
+// What a save over another user's save needs of the trees beyond their public face.
+struct TMaterialsMergeAccess {
+    static void SetTag(TMaterialItem* Item, std::uint64_t Tag) { Item->FTag = Tag; }
+    // Places an entry with the tag it has in another tree, unrecorded.
+    static TMaterialItem* Place(TMaterialTree& Tree, TMaterialItem* Parent, int Row, const TMaterialNode& Data,
+                                std::uint64_t Tag)
+    {
+        return Tree.Place(Parent, Row, Data, Tag);
+    }
+    // A copy of every entry with its tag.
+    static TMaterialTree Copy(const TMaterialTree& Tree)
+    {
+        TMaterialTree copy;
+        std::vector<std::pair<const TMaterialItem*, TMaterialItem*>> pending{{Tree.Root(), copy.Root()}};
+        while (!pending.empty()) {
+            const auto [from, to] = pending.back();
+            pending.pop_back();
+            for (int i = 0; i < from->ChildCount(); ++i) {
+                const TMaterialItem* child = from->Child(i);
+                TMaterialItem* made = copy.Place(to, i, child->Data, child->Tag());
+                if (child->ChildCount() > 0)
+                    pending.emplace_back(child, made);
+            }
+        }
+        return copy;
+    }
+};
 
 // ---- The file ----
 
 namespace {
 
+bool IsXmlChar(char16_t C)
+{
+    return C >= 0x20 ? C < 0xFFFE : C == 9 || C == 10 || C == 13;
+}
+
+} // namespace
+
+QString KeepXmlChars(const QString& Text)
+{
+    const auto bad = std::find_if_not(Text.cbegin(), Text.cend(), [](QChar c) { return IsXmlChar(c.unicode()); });
+    if (bad == Text.cend())
+        return Text;
+    QString kept = Text;
+    for (QChar& c : kept)
+        if (!IsXmlChar(c.unicode()))
+            c = u' ';
+    return kept;
+}
+
+namespace {
+
 QString Attr(const pugi::xml_node& Node, const char* Name)
 {
-    return QString::fromUtf8(Node.attribute(Name).value());
+    // A file written before such characters were kept out may hold them; they go, the rest stays.
+    return KeepXmlChars(QString::fromUtf8(Node.attribute(Name).value()));
 }
 
 double NumberAttr(const pugi::xml_node& Node, const char* Name, double Default)
@@ -511,6 +583,10 @@ public:
                 *out++ = char(0x80 | (c & 0x3F));
                 continue;
             }
+            if (c >= 0xFFFE) { // no character in XML 1.0
+                *out++ = ' ';
+                continue;
+            }
             if (c >= 0x800) {
                 char32_t u = c;
                 if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1]))
@@ -540,15 +616,17 @@ public:
             case u'"':
                 put("&quot;", 6);
                 break;
-            case 0:
-                break; // NUL cannot be written in XML at all
-            default:   // control characters as references, so the parser keeps them
-                *out++ = '&';
-                *out++ = '#';
-                if (c >= 10)
-                    *out++ = char('0' + c / 10);
-                *out++ = char('0' + c % 10);
-                *out++ = ';';
+            case u'\t':
+                put("&#9;", 4);
+                break;
+            case u'\n':
+                put("&#10;", 5);
+                break;
+            case u'\r':
+                put("&#13;", 5);
+                break;
+            default: // XML 1.0 holds no other control character, not even as a reference
+                *out++ = ' ';
             }
         }
         *out++ = '"';
@@ -773,7 +851,7 @@ bool MaterialsFromXml(const QByteArray& Bytes, TMaterialTree& Tree, QString* Err
             d.AComment = Attr(e, "DP");
             d.AHeight = NumberAttr(e, "H", MaterialDefaultHeight);
             d.AWidth = NumberAttr(e, "W", MaterialDefaultWidth);
-            TMaterialItem* added = Tree.InsertAt(item, item->ChildCount(), d);
+            TMaterialItem* added = Tree.Place(item, item->ChildCount(), d);
             if (e.first_child())
                 pending.emplace_back(e, added);
         }
@@ -805,15 +883,14 @@ bool ReadSource(const QString& FileName, TMaterialsSource& Source, QString& Why)
 
 // ---- Two changes of one library ----
 
-// Lines A0..A1 of one text replaced by lines B0..B1 of another.
+// Items A0..A1 of one sequence replaced by items B0..B1 of another.
 struct THunk {
     int A0, A1, B0, B1;
 };
 
-// The changes that turn the lines A into the lines B (each line a number standing for its text), by
-// Myers' shortest edit walk; none when more than Most lines differ, which no two users' edits of one
-// library come near.
-std::optional<std::vector<THunk>> LineChanges(const std::vector<int>& A, const std::vector<int>& B, int Most)
+// The changes that turn the sequence A into B (each item a number standing for its value), by Myers'
+// shortest edit walk; none when more than Most items differ.
+std::optional<std::vector<THunk>> SequenceChanges(const std::vector<int>& A, const std::vector<int>& B, int Most)
 {
     const int n = int(A.size()), m = int(B.size());
     int pre = 0;
@@ -894,114 +971,303 @@ std::optional<std::vector<THunk>> LineChanges(const std::vector<int>& A, const s
     return hunks;
 }
 
-// Base with the changes that made Theirs and those that made Ours: lines only one side changed take
-// that side's change; lines both changed alike take it once; lines both only added at one place are
-// both kept, theirs first. None when both sides changed the same lines, or lines next to each other,
-// differently.
-std::optional<std::vector<int>> MergeLines(const std::vector<int>& Base, const std::vector<int>& Theirs,
-                                           const std::vector<THunk>& TheirChanges, const std::vector<int>& Ours,
-                                           const std::vector<THunk>& OurChanges)
-{
-    std::vector<int> out;
-    size_t t = 0, o = 0;
-    int done = 0;
-    while (t < TheirChanges.size() || o < OurChanges.size()) {
-        const bool theirsFirst =
-            o >= OurChanges.size() || (t < TheirChanges.size() && TheirChanges[t].A0 <= OurChanges[o].A0);
-        const int from = theirsFirst ? TheirChanges[t].A0 : OurChanges[o].A0;
-        int to = from;
-        const size_t t0 = t, o0 = o;
-        for (bool grew = true; grew;) {
-            grew = false;
-            if (t < TheirChanges.size() && TheirChanges[t].A0 <= to) {
-                to = std::max(to, TheirChanges[t++].A1);
-                grew = true;
-            }
-            if (o < OurChanges.size() && OurChanges[o].A0 <= to) {
-                to = std::max(to, OurChanges[o++].A1);
-                grew = true;
-            }
-        }
-        // Base's lines from..to as one side has them.
-        auto side = [&](const std::vector<int>& Lines, const std::vector<THunk>& Changes, size_t First, size_t Last) {
-            std::vector<int> made;
-            int at = from;
-            for (size_t i = First; i < Last; ++i) {
-                made.insert(made.end(), Base.begin() + at, Base.begin() + Changes[i].A0);
-                made.insert(made.end(), Lines.begin() + Changes[i].B0, Lines.begin() + Changes[i].B1);
-                at = Changes[i].A1;
-            }
-            made.insert(made.end(), Base.begin() + at, Base.begin() + to);
-            return made;
-        };
-        const std::vector<int> theirs = side(Theirs, TheirChanges, t0, t);
-        const std::vector<int> ours = side(Ours, OurChanges, o0, o);
-        out.insert(out.end(), Base.begin() + done, Base.begin() + from);
-        const bool bothAdded = t - t0 == 1 && o - o0 == 1 && from == to;
-        if (o == o0 || theirs == ours) {
-            out.insert(out.end(), theirs.begin(), theirs.end());
-        } else if (t == t0) {
-            out.insert(out.end(), ours.begin(), ours.end());
-        } else if (bothAdded) {
-            out.insert(out.end(), theirs.begin(), theirs.end());
-            out.insert(out.end(), ours.begin(), ours.end());
-        } else {
-            return std::nullopt;
-        }
-        done = to;
-    }
-    out.insert(out.end(), Base.begin() + done, Base.end());
-    return out;
-}
+// Another user's save and ours: what was done to our tree since the file was read is done again to the
+// tree the file holds now. Which of the entries read the other kept, changed, moved or removed is found
+// by comparing the two files' trees from the top: children of entries found on both sides are paired
+// where their texts and numbers are equal and in the same order (an entry that is not alone with its
+// texts among its siblings is taken as moved, as nothing tells it from its twin), then entries found
+// once on each side elsewhere (moved), then an entry replaced by one other at its place (changed).
+enum class TTheirs : std::uint8_t { Same, Changed, Moved };
 
-// Ours's changes of Base made on Theirs, line by line of the entries as the file holds them (each
-// entry's opening and each group's closing on a line of its own); none when they touch the same
-// entries, or when a tree is too deep to be written a line an entry.
-std::optional<TMaterialTree> MergeLibraries(const TMaterialTree& Base, const TMaterialTree& Theirs,
-                                            const TMaterialTree& Ours)
-{
-    const TMaterialTree* trees[] = {&Base, &Theirs, &Ours};
-    QByteArray texts[3];
-    std::vector<int> lines[3];
-    QHash<QByteArrayView, int> numbers;
-    std::vector<QByteArrayView> text; // of each number
-    for (int i = 0; i < 3; ++i) {
-        TXmlOut out(qsizetype(trees[i]->TopCount()) * 4096 + 1024);
-        if (!WriteEntries(*trees[i], true, out))
-            return std::nullopt;
-        texts[i] = out.Take();
-        for (qsizetype at = 0; at < texts[i].size();) {
-            qsizetype end = texts[i].indexOf('\n', at);
-            if (end < 0)
-                end = texts[i].size();
-            const QByteArrayView line = QByteArrayView(texts[i]).sliced(at, end - at);
-            auto place = numbers.constFind(line);
-            if (place == numbers.cend()) {
-                place = numbers.insert(line, int(text.size()));
-                text.push_back(line);
+struct TNodeHash {
+    size_t operator()(const TMaterialNode& N) const noexcept
+    {
+        return qHashMulti(0, N.ATLeft, N.ATUp, N.ATDown, N.ATRight, N.AComment, N.AHeight, N.AWidth);
+    }
+};
+
+class TEntryMerge {
+public:
+    // Ours: the tree the file held when read, with the tags our tree gave its entries; Theirs: the file
+    // now, which takes our edits.
+    TEntryMerge(TMaterialTree& Ours, TMaterialTree& Theirs) : R(Ours), T(Theirs) {}
+
+    // False when an edit meets one of the other's, or the edits do not lead from the file read to Tree.
+    bool Run(const TMaterialTree& Tree, std::size_t From)
+    {
+        Match();
+        const std::vector<TMaterialEdit>& edits = Tree.Edits();
+        for (std::size_t i = From; i < edits.size(); ++i)
+            if (!Apply(edits[i]))
+                return false;
+        return ChangeEntries(Tree);
+    }
+
+private:
+    static constexpr std::uint64_t Foreign = std::uint64_t(1) << 63; // tags of entries only they have
+
+    void Match()
+    {
+        std::uint64_t foreign = Foreign;
+        for (TMaterialItem* n = T.First(); n; n = TMaterialTree::Next(n))
+            TMaterialsMergeAccess::SetTag(n, ++foreign);
+        for (TMaterialItem* n = R.First(); n; n = TMaterialTree::Next(n))
+            FR.emplace(n->Tag(), n);
+        std::unordered_map<TMaterialNode, int, TNodeHash> keys;
+        auto keyOf = [&](const TMaterialNode& d) { return keys.try_emplace(d, int(keys.size())).first->second; };
+        std::vector<std::pair<TMaterialItem*, TMaterialItem*>> pending{{R.Root(), T.Root()}};
+        auto pair = [&](TMaterialItem* r, TMaterialItem* t, TTheirs state) {
+            FState.emplace(r->Tag(), state);
+            TMaterialsMergeAccess::SetTag(t, r->Tag());
+            FT.emplace(r->Tag(), t);
+            pending.emplace_back(r, t);
+        };
+        auto pairedR = [&](const TMaterialItem* r) { return FState.count(r->Tag()) > 0; };
+        auto pairedT = [&](const TMaterialItem* t) { return t->Tag() < Foreign; };
+        std::vector<TMaterialItem*> looseR, looseT;
+        std::vector<std::pair<TMaterialItem*, TMaterialItem*>> single;
+        for (;;) {
+            while (!pending.empty()) {
+                const auto [r, t] = pending.back();
+                pending.pop_back();
+                std::vector<int> a, b;
+                std::unordered_map<int, int> countA, countB;
+                for (int i = 0; i < r->ChildCount(); ++i)
+                    ++countA[a.emplace_back(keyOf(r->Child(i)->Data))];
+                for (int i = 0; i < t->ChildCount(); ++i)
+                    ++countB[b.emplace_back(keyOf(t->Child(i)->Data))];
+                constexpr int MostChanges = 2000;
+                std::vector<THunk> hunks;
+                if (auto found = SequenceChanges(a, b, MostChanges))
+                    hunks = std::move(*found);
+                else
+                    hunks.push_back({0, int(a.size()), 0, int(b.size())});
+                int ai = 0, bi = 0;
+                auto same = [&](int upTo) {
+                    for (; ai < upTo; ++ai, ++bi) {
+                        const bool alone = countA[a[size_t(ai)]] == 1 && countB[b[size_t(bi)]] == 1;
+                        pair(r->Child(ai), t->Child(bi), alone ? TTheirs::Same : TTheirs::Moved);
+                    }
+                };
+                for (const THunk& h : hunks) {
+                    same(h.A0);
+                    if (h.A1 - h.A0 == 1 && h.B1 - h.B0 == 1)
+                        single.emplace_back(r->Child(h.A0), t->Child(h.B0));
+                    for (int i = h.A0; i < h.A1; ++i)
+                        looseR.push_back(r->Child(i));
+                    for (int i = h.B0; i < h.B1; ++i)
+                        looseT.push_back(t->Child(i));
+                    ai = h.A1;
+                    bi = h.B1;
+                }
+                same(int(a.size()));
             }
-            lines[i].push_back(*place);
-            at = end + 1;
+            std::erase_if(looseR, pairedR);
+            std::erase_if(looseT, pairedT);
+            // Moved: the same entry once among the loose ones on each side.
+            std::unordered_map<int, std::pair<int, TMaterialItem*>> once;
+            for (TMaterialItem* t : looseT) {
+                auto& [count, item] = once[keyOf(t->Data)];
+                ++count;
+                item = t;
+            }
+            std::unordered_map<int, int> countR;
+            for (TMaterialItem* r : looseR)
+                ++countR[keyOf(r->Data)];
+            for (TMaterialItem* r : looseR) {
+                const int key = keyOf(r->Data);
+                if (const auto f = once.find(key); f != once.end() && f->second.first == 1 && countR[key] == 1)
+                    pair(r, f->second.second, TTheirs::Moved);
+            }
+            if (!pending.empty())
+                continue;
+            for (const auto& [r, t] : single)
+                if (!pairedR(r) && !pairedT(t))
+                    pair(r, t, TTheirs::Changed);
+            single.clear();
+            if (pending.empty())
+                break;
+        }
+        // An entry moves with its parent.
+        for (TMaterialItem* n = R.First(); n; n = TMaterialTree::Next(n)) {
+            FBase.insert(n->Tag());
+            const auto state = FState.find(n->Tag());
+            if ((state != FState.end() && state->second == TTheirs::Moved) || FDisplaced.count(n->Parent()->Tag()))
+                FDisplaced.insert(n->Tag());
         }
     }
-    constexpr int MostLines = 2000;
-    const auto theirChanges = LineChanges(lines[0], lines[1], MostLines);
-    const auto ourChanges = LineChanges(lines[0], lines[2], MostLines);
-    if (!theirChanges || !ourChanges)
-        return std::nullopt;
-    const auto merged = MergeLines(lines[0], lines[1], *theirChanges, lines[2], *ourChanges);
-    if (!merged)
-        return std::nullopt;
-    QByteArray xml = "<MaterialsTree-1.0>\n";
-    for (const int line : *merged)
-        xml.append(text[size_t(line)]).append('\n');
-    xml.append("</MaterialsTree-1.0>\n");
-    // Lines of whole entries merged so can still pair an opening with another's closing: only a tree
-    // that reads is taken.
+
+    // Whether they changed, moved or removed the entry read with Tag (never one of ours added since).
+    bool Touched(std::uint64_t Tag) const
+    {
+        if (Tag == 0 || !FBase.count(Tag))
+            return false;
+        const auto state = FState.find(Tag);
+        return state == FState.end() || state->second != TTheirs::Same || FDisplaced.count(Tag);
+    }
+
+    static TMaterialItem* Find(const std::unordered_map<std::uint64_t, TMaterialItem*>& In, std::uint64_t Tag,
+                               TMaterialItem* Root)
+    {
+        if (Tag == 0)
+            return Root;
+        const auto f = In.find(Tag);
+        return f == In.end() ? nullptr : f->second;
+    }
+
+    // The row in To (their Parent) for an entry going to Row of Parent (ours, Skip, the entry moved,
+    // left out): right after the nearest of the entries before it that is there too, and after the
+    // entries only they put there (theirs first).
+    int PlaceIn(const TMaterialItem* Parent, int Row, const TMaterialItem* To, const TMaterialItem* Skip) const
+    {
+        std::unordered_set<std::uint64_t> ours;
+        for (int i = 0; i < Parent->ChildCount(); ++i)
+            if (Parent->Child(i) != Skip)
+                ours.insert(Parent->Child(i)->Tag());
+        int at = 0;
+        for (int i = Row - 1; i >= 0; --i) {
+            const TMaterialItem* before = Parent->Child(i);
+            if (before == Skip)
+                continue;
+            if (const auto f = FT.find(before->Tag()); f != FT.end() && f->second->Parent() == To) {
+                at = f->second->Index() + 1;
+                break;
+            }
+        }
+        while (at < To->ChildCount() && !ours.count(To->Child(at)->Tag()))
+            ++at;
+        return at;
+    }
+
+    // Whether the subtrees hold the same entries in the same shape: nothing of theirs under ours.
+    static bool SameSubtree(const TMaterialItem* A, const TMaterialItem* B)
+    {
+        std::vector<std::pair<const TMaterialItem*, const TMaterialItem*>> pending{{A, B}};
+        while (!pending.empty()) {
+            const auto [a, b] = pending.back();
+            pending.pop_back();
+            if (a->Tag() != b->Tag() || a->ChildCount() != b->ChildCount() || !(a->Data == b->Data))
+                return false;
+            for (int i = 0; i < a->ChildCount(); ++i)
+                pending.emplace_back(a->Child(i), b->Child(i));
+        }
+        return true;
+    }
+
+    bool Apply(const TMaterialEdit& E)
+    {
+        switch (E.Kind) {
+        case TMaterialEdit::TKind::Add: {
+            TMaterialItem* parent = Find(FR, E.Parent, R.Root());
+            TMaterialItem* to = Find(FT, E.Parent, T.Root());
+            if (!parent || !to || Touched(E.Parent))
+                return false;
+            const int row = std::clamp(E.Row, 0, parent->ChildCount());
+            const int at = PlaceIn(parent, row, to, nullptr);
+            std::vector<std::pair<TMaterialItem*, TMaterialItem*>> made;
+            for (const TMaterialEdit::TAdded& a : E.Added) {
+                if (a.Parent >= int(made.size()) || a.Tag == 0 || a.Tag >= Foreign || FR.count(a.Tag))
+                    return false;
+                TMaterialItem* p = a.Parent < 0 ? parent : made[size_t(a.Parent)].first;
+                TMaterialItem* q = a.Parent < 0 ? to : made[size_t(a.Parent)].second;
+                TMaterialItem* r =
+                    TMaterialsMergeAccess::Place(R, p, a.Parent < 0 ? row : p->ChildCount(), a.Data, a.Tag);
+                TMaterialItem* t =
+                    TMaterialsMergeAccess::Place(T, q, a.Parent < 0 ? at : q->ChildCount(), a.Data, a.Tag);
+                FR.emplace(a.Tag, r);
+                FT.emplace(a.Tag, t);
+                made.emplace_back(r, t);
+            }
+            return true;
+        }
+        case TMaterialEdit::TKind::Remove: {
+            TMaterialItem* entry = Find(FR, E.Entry, nullptr);
+            TMaterialItem* there = Find(FT, E.Entry, nullptr);
+            if (!entry || !there || Touched(E.Entry) || Touched(entry->Parent()->Tag()) || !SameSubtree(entry, there))
+                return false;
+            for (const TMaterialItem* n = entry; n && TMaterialTree::IsSelfOrAncestor(entry, n);
+                 n = TMaterialTree::Next(n)) {
+                FR.erase(n->Tag());
+                FT.erase(n->Tag());
+            }
+            R.Remove(entry);
+            T.Remove(there);
+            return true;
+        }
+        case TMaterialEdit::TKind::Move: {
+            TMaterialItem* entry = Find(FR, E.Entry, nullptr);
+            TMaterialItem* there = Find(FT, E.Entry, nullptr);
+            TMaterialItem* parent = Find(FR, E.Parent, R.Root());
+            TMaterialItem* to = Find(FT, E.Parent, T.Root());
+            if (!entry || !there || !parent || !to || Touched(E.Entry) || Touched(entry->Parent()->Tag()) ||
+                Touched(E.Parent))
+                return false;
+            const int row = std::clamp(E.Row, 0, parent->ChildCount());
+            const int at = PlaceIn(parent, row, to, entry);
+            return R.MoveTo(entry, parent, row) && T.MoveTo(there, to, at);
+        }
+        }
+        return false;
+    }
+
+    // Our tree's entries against the file read with our edits made: the same shape, and each entry whose
+    // texts or numbers differ is changed in theirs too.
+    bool ChangeEntries(const TMaterialTree& Tree)
+    {
+        const TMaterialItem* o = Tree.First();
+        const TMaterialItem* r = R.First();
+        for (; o && r; o = TMaterialTree::Next(o), r = TMaterialTree::Next(r)) {
+            if (o->Tag() != r->Tag() || o->ChildCount() != r->ChildCount())
+                return false;
+            if (o->Data == r->Data)
+                continue;
+            TMaterialItem* there = Find(FT, o->Tag(), nullptr);
+            if (!there || Touched(r->Parent()->Tag()))
+                return false;
+            // Both made the same change: it is made once.
+            const bool sameChange = FState.count(o->Tag()) && FState.at(o->Tag()) == TTheirs::Changed &&
+                                    !FDisplaced.count(o->Tag()) && there->Data == o->Data;
+            if (Touched(o->Tag()) && !sameChange)
+                return false;
+            there->Data = o->Data;
+        }
+        return !o && !r;
+    }
+
+    TMaterialTree& R;
+    TMaterialTree& T;
+    std::unordered_map<std::uint64_t, TMaterialItem*> FR; // our entries by tag
+    std::unordered_map<std::uint64_t, TMaterialItem*> FT; // theirs by the tag of ours they are
+    std::unordered_map<std::uint64_t, TTheirs> FState;    // what they did to the entries read
+    std::unordered_set<std::uint64_t> FBase;              // the entries read
+    std::unordered_set<std::uint64_t> FDisplaced;         // moved, themselves or with a parent
+};
+
+// The tree the file held when Source was read or last saved, with the tags our tree gives its entries.
+std::optional<TMaterialTree> SourceTree(const TMaterialsSource& Source)
+{
+    if (Source.Saved)
+        return TMaterialsMergeAccess::Copy(*Source.Saved);
     TMaterialTree tree;
-    if (!MaterialsFromXml(xml, tree))
+    if (Source.Exists && !MaterialsFromXml(Source.Bytes, tree))
+        return std::nullopt;
+    std::size_t i = 0;
+    for (TMaterialItem* n = tree.First(); n; n = TMaterialTree::Next(n), ++i) {
+        if (i >= Source.Tags.size())
+            return std::nullopt;
+        TMaterialsMergeAccess::SetTag(n, Source.Tags[i]);
+    }
+    if (i != Source.Tags.size())
         return std::nullopt;
     return tree;
+}
+
+std::vector<std::uint64_t> TagsOf(const TMaterialTree& Tree)
+{
+    std::vector<std::uint64_t> tags;
+    for (const TMaterialItem* n = Tree.First(); n; n = TMaterialTree::Next(n))
+        tags.push_back(n->Tag());
+    return tags;
 }
 
 } // namespace
@@ -1016,8 +1282,11 @@ void LoadMaterials(const QString& FileName, TMaterialTree& Tree, TMaterialsSourc
     QString error;
     if (read.Exists && !MaterialsFromXml(read.Bytes, Tree, &error))
         throw automation::Exception(QStringLiteral("Ошибка в файле %1: %2").arg(FileName, error));
-    if (Source)
+    if (Source) {
         *Source = std::move(read);
+        Source->Tags = TagsOf(Tree);
+        Source->Edits = Tree.Edits().size();
+    }
 }
 
 bool SaveMaterials(const QString& FileName, const TMaterialTree& Tree, QString* Error, TMaterialsSource* Source)
@@ -1039,20 +1308,25 @@ bool SaveMaterials(const QString& FileName, const TMaterialTree& Tree, QString* 
         QString why;
         if (!ReadSource(FileName, now, why))
             return fail(why);
-        if (now.Exists != Source->Exists || now.Bytes != Source->Bytes) {
-            TMaterialTree base, theirs;
+        // A tree that took in another's changes before lacks them: it is merged again whatever the file.
+        if (Source->Saved || now.Exists != Source->Exists || now.Bytes != Source->Bytes) {
+            const QString conflict = QStringLiteral("после открытия библиотеки файл изменён другим пользователем, и "
+                                                    "его изменения касаются тех же записей, что и ваши; ваши "
+                                                    "изменения не сохранены");
+            if (Source->Exists && !now.Exists)
+                return fail(conflict);
+            TMaterialTree theirs;
             QString error;
-            if (Source->Exists && !MaterialsFromXml(Source->Bytes, base))
-                return fail(QStringLiteral("прочитанный ранее текст файла не читается снова"));
             if (now.Exists && !MaterialsFromXml(now.Bytes, theirs, &error))
                 return fail(QStringLiteral("после открытия библиотеки файл изменён и теперь содержит ошибку (%1); "
                                            "ваши изменения не сохранены")
                                 .arg(error));
-            merged = MergeLibraries(base, theirs, Tree);
-            if (!merged)
-                return fail(QStringLiteral("после открытия библиотеки файл изменён другим пользователем, и его "
-                                           "изменения касаются тех же записей, что и ваши; ваши изменения не "
-                                           "сохранены"));
+            std::optional<TMaterialTree> read = SourceTree(*Source);
+            if (!read)
+                return fail(QStringLiteral("прочитанный ранее текст файла не читается снова"));
+            if (!TEntryMerge(*read, theirs).Run(Tree, Source->Edits))
+                return fail(conflict);
+            merged = std::move(theirs);
         }
     }
     const TMaterialTree& written = merged ? *merged : Tree;
@@ -1071,6 +1345,13 @@ bool SaveMaterials(const QString& FileName, const TMaterialTree& Tree, QString* 
     if (Source) {
         Source->Exists = true;
         Source->Bytes = std::move(copy);
+        Source->Edits = Tree.Edits().size();
+        Source->Tags.clear();
+        Source->Saved.reset();
+        if (merged)
+            Source->Saved = std::make_shared<const TMaterialTree>(TMaterialsMergeAccess::Copy(Tree));
+        else
+            Source->Tags = TagsOf(Tree);
     }
     return true;
 }

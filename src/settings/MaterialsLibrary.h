@@ -34,6 +34,9 @@ class TMaterialItem {
 public:
     TMaterialNode Data;
 
+    // Names the entry for the tree's record of edits: unique in its tree, kept through moves; 0 is the root.
+    std::uint64_t Tag() const { return FTag; }
+
     TMaterialItem* Parent() const { return FParent; }
     int ChildCount() const { return int(FChildren.size()); }
     TMaterialItem* Child(int Index) const { return FChildren[size_t(Index)].get(); }
@@ -43,13 +46,33 @@ public:
 
 private:
     friend class TMaterialTree;
+    friend struct TMaterialsMergeAccess;
     TMaterialItem* FParent = nullptr;
     int FIndex = 0;
+    std::uint64_t FTag = 0;
     std::vector<std::unique_ptr<TMaterialItem>> FChildren;
 };
 
 // Where a node goes relative to a target node: before it, after it, as its first or its last child.
 enum class TMaterialAttach { Before, After, FirstChild, LastChild };
+
+// One change of the tree's shape as the tree records it, so that a save over a file another user
+// changed meanwhile can make the same change there. Entries are named by their tags (0: the root).
+// Changes of an entry's texts and numbers are not recorded: the save finds them by comparing entries.
+struct TMaterialEdit {
+    enum class TKind { Add, Remove, Move };
+    // An added entry: its parent is the one at that place in Added, or, for -1, Parent.
+    struct TAdded {
+        int Parent = -1;
+        std::uint64_t Tag = 0;
+        TMaterialNode Data;
+    };
+    TKind Kind = TKind::Add;
+    std::uint64_t Entry = 0;   // Remove, Move: the entry with its subtree
+    std::uint64_t Parent = 0;  // Add, Move: where it goes
+    int Row = 0;               // Add, Move: the row there (Move: counted before the move)
+    std::vector<TAdded> Added; // Add: the entries added, each after its parent
+};
 
 class TMaterialTree {
 public:
@@ -64,6 +87,7 @@ public:
     TMaterialItem* Root() const { return FRoot.get(); }
     int TopCount() const { return FRoot->ChildCount(); }
     bool IsEmpty() const { return FRoot->ChildCount() == 0; }
+    // Removes every entry and forgets the record of edits: a tree made anew.
     void Clear();
 
     // The first entry in tree order (null when empty) and the one after Item: each node before its
@@ -92,29 +116,48 @@ public:
     // Whether Ancestor is Item or one of its ancestors.
     static bool IsSelfOrAncestor(const TMaterialItem* Ancestor, const TMaterialItem* Item);
 
+    // The changes of shape made since the tree was made, read or cleared.
+    const std::vector<TMaterialEdit>& Edits() const { return FEdits; }
+
 private:
+    friend struct TMaterialsMergeAccess;
+    friend bool MaterialsFromXml(const QByteArray& Bytes, TMaterialTree& Tree, QString* Error);
     static void Renumber(TMaterialItem* Parent, int From);
+    // Adds a node without recording it.
+    TMaterialItem* Place(TMaterialItem* Parent, int Row, const TMaterialNode& Data, std::uint64_t Tag = 0);
     std::unique_ptr<TMaterialItem> FRoot;
+    std::uint64_t FLastTag = 0;
+    std::vector<TMaterialEdit> FEdits;
 };
 
 // ---- The file ----
 
+// The text with every character that XML 1.0 cannot hold (the control characters but tab, line feed
+// and carriage return; U+FFFE and U+FFFF) turned into a space; the same text when it holds none.
+QString KeepXmlChars(const QString& Text);
+
 // The file's bytes: UTF-8, the document element "MaterialsTree-1.0" holding one "Item" per entry with
 // the attributes TL, TU, TD, TR, DP, H and W, in that order; numbers in the user's decimal format;
 // indented by two blanks a level (a tree deeper than 64 levels is written without indentation).
-// Control characters are written as references; NUL, which XML cannot hold, is left out.
+// Tab, line feed and carriage return are written as references; other characters XML 1.0 cannot hold
+// as spaces, and half a surrogate pair as U+FFFD.
 QByteArray MaterialsToXml(const TMaterialTree& Tree);
-// Reads the bytes into Tree (cleared first), parsed by pugixml. Every child element is an entry whatever its name; a
-// missing attribute is empty, and H or W that does not read as a finite number gives 3.0 or 0.8
-// (either decimal separator reads). False with Error set (the parser's place and reason) when the
-// bytes are no well-formed XML; Tree is then empty.
+// Reads the bytes into Tree (cleared first), parsed by pugixml. Every child element is an entry whatever
+// its name; a missing attribute is empty, a character XML 1.0 cannot hold reads as a space, and H or W
+// that does not read as a finite number gives 3.0 or 0.8 (either decimal separator reads). False with
+// Error set (the parser's place and reason) when the bytes are no well-formed XML; Tree is then empty.
 bool MaterialsFromXml(const QByteArray& Bytes, TMaterialTree& Tree, QString* Error = nullptr);
 
-// What a library was read from: the file's bytes, or no file. A save compares it with the file as it
-// is then, to find another user's save made meanwhile.
+// What a library was read from: the file's bytes, or no file, with what a save over another user's
+// save needs to know of the tree read. A save compares the bytes with the file as it is then.
 struct TMaterialsSource {
     bool Exists = false;
     QByteArray Bytes;
+    std::vector<std::uint64_t> Tags; // of the entries the bytes hold, in tree order
+    std::size_t Edits = 0;           // the tree's edits the bytes already hold
+    // After a save that took in another user's changes the tree lacks them: the tree as it was then,
+    // which the file holds with those changes, stands for the bytes.
+    std::shared_ptr<const TMaterialTree> Saved;
 };
 
 // Reads FileName (into Source too, when given); a missing file is no error. Throws
@@ -123,11 +166,11 @@ struct TMaterialsSource {
 void LoadMaterials(const QString& FileName, TMaterialTree& Tree, TMaterialsSource* Source = nullptr);
 // Replaces FileName whole through a synced temporary copy in the same folder, so the old file stays
 // as it was when the save fails; false with Error set to the reason. With Source (what Tree was read
-// from), a file changed since is not overwritten: its change is taken in and Tree's own changes made
-// on top of it, each a line of the file (an entry's opening or a group's closing); when both changed
-// the same or neighbouring lines the save is refused, saying so, and the file stays as the other left
-// it. The check and the replacement are one step for every process saving this way; Source then
-// holds what was written.
+// from), a file changed since is not overwritten: it is read again, and what was done to Tree since
+// (entries added, changed, removed and moved) is done to it. An edit of an entry, or under a parent,
+// that the other save changed, moved or removed refuses the save, saying so, and the file stays as
+// the other left it; so does a removal of an entry the other changed anything under. The check and
+// the replacement are one step for every process saving this way; Source then holds what was written.
 bool SaveMaterials(const QString& FileName, const TMaterialTree& Tree, QString* Error = nullptr,
                    TMaterialsSource* Source = nullptr);
 

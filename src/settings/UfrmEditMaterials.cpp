@@ -170,7 +170,7 @@ public:
         if (!index.isValid() || role != Qt::EditRole)
             return false;
         TMaterialItem* item = ItemOf(index);
-        const QString text = value.toString();
+        const QString text = KeepXmlChars(value.toString());
         if (text.isEmpty() || item->Data.Stacked())
             return false;
         item->Data.ATLeft = text;
@@ -746,12 +746,13 @@ void TfrmEditMaterials::NodeToggled(const QModelIndex& Index)
 
 TMaterialNode TfrmEditMaterials::EditorNode() const
 {
+    // A character the library's file cannot hold (a vertical tab pasted from a word processor) is a space.
     TMaterialNode d;
-    d.ATLeft = edLeft->text();
-    d.ATUp = edUp->text();
-    d.ATDown = edDown->text();
-    d.ATRight = edRight->text();
-    d.AComment = MemoToComment(memComment->toPlainText());
+    d.ATLeft = KeepXmlChars(edLeft->text());
+    d.ATUp = KeepXmlChars(edUp->text());
+    d.ATDown = KeepXmlChars(edDown->text());
+    d.ATRight = KeepXmlChars(edRight->text());
+    d.AComment = KeepXmlChars(MemoToComment(memComment->toPlainText()));
     d.AHeight = edHeight->Value();
     d.AWidth = edWidth->Value();
     return d;

@@ -4,9 +4,9 @@
 // keeps their text: no character of it is replaced. The tree is searched as the dialog searches it
 // (by containment and with typos, from any entry, and for the best match of a designation), saved to a
 // file, which holds exactly the bytes written, and loaded again; then saved by a user who read the
-// input's bytes and added an entry, which takes in the file's change (the same entries written anew)
-// or, for a tree too deep to merge line by line, leaves the file as it was. Nothing may crash, hang
-// or read out of bounds.
+// input's bytes and added an entry, which is added to the file another save wrote meanwhile (the same
+// entries written anew). No text read holds a character XML 1.0 cannot. Nothing may crash, hang or read
+// out of bounds.
 #include "core/VeldorOptions.h"
 #include "settings/MaterialsLibrary.h"
 
@@ -53,15 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     TMaterialTree first;
     if (!MaterialsFromXml(bytes, first))
         return 0;
-    // No value is cut at a character 0, and bytes that were UTF-8 throughout (with no replacement
-    // character of their own) lose no character to a replacement.
+    // No value holds a character XML 1.0 cannot (so none is cut at a character 0), and bytes that were
+    // UTF-8 throughout (with no replacement character of their own) lose no character to a replacement.
     static const QRegularExpression replacementReference(QStringLiteral("&#(x0*[fF][fF][fF][dD]|0*65533);"));
     const bool plain = !QString::fromUtf8(bytes).contains(QChar::ReplacementCharacter) &&
                        !QString::fromUtf8(bytes).contains(replacementReference);
     for (const TMaterialItem* n = first.First(); n; n = TMaterialTree::Next(n))
         for (const QString* part :
              {&n->Data.ATLeft, &n->Data.ATUp, &n->Data.ATDown, &n->Data.ATRight, &n->Data.AComment})
-            if (part->contains(QChar(u'\0')) || (plain && part->contains(QChar::ReplacementCharacter)))
+            if (KeepXmlChars(*part) != *part || (plain && part->contains(QChar::ReplacementCharacter)))
                 std::abort();
     const QByteArray written = MaterialsToXml(first);
     TMaterialTree second;
@@ -103,22 +103,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     LoadMaterials(path, loaded);
     if (MaterialsToXml(loaded) != written)
         std::abort();
-    // Saved again by a user who read the input's bytes and added an entry at the end: the file has
-    // changed since (to the same entries, written anew), and that change is taken in with the entry.
-    TMaterialsSource source{true, bytes};
+    // Saved again by a user who read the input's bytes and added an entry at the end, after another
+    // user's save wrote the same entries anew: the entry is added to them, at any depth.
+    {
+        QFile input(path);
+        if (!input.open(QIODevice::WriteOnly | QIODevice::Truncate) || input.write(bytes) != bytes.size())
+            std::abort();
+    }
+    TMaterialsSource source;
     TMaterialTree mine;
-    for (int top = 0; top < first.TopCount(); ++top)
-        mine.CopyTo(first.Root()->Child(top), nullptr, top);
+    LoadMaterials(path, mine, &source);
+    if (!SaveMaterials(path, first))
+        std::abort();
     mine.Insert(nullptr, TMaterialAttach::LastChild, {QStringLiteral("добавлено")});
-    const bool unchanged = bytes == written;
-    const bool taken = SaveMaterials(path, mine, nullptr, &source);
-    if (taken != (unchanged || first.Levels() <= 64))
+    if (!SaveMaterials(path, mine, nullptr, &source))
         std::abort();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         std::abort();
     const QByteArray now = file.readAll();
-    if (taken ? now != source.Bytes || now != MaterialsToXml(mine) : now != written || source.Bytes != bytes)
+    if (now != source.Bytes || now != MaterialsToXml(mine))
         std::abort();
     QFile::remove(path);
     return 0;

@@ -339,6 +339,40 @@ TEST_F(MaterialsForm, InPlaceEditingOfPlainEntriesOnly)
     EXPECT_EQ(items->SetItemValue(QStringLiteral("Стали/Круг"), QStringLiteral("Лист")), forms::ItemResult::Refused);
 }
 
+// A control character typed or pasted (a vertical tab from a word processor) is taken as a space by
+// every way an entry's texts are set, so the library saved holds none.
+TEST_F(MaterialsForm, ControlCharactersTypedAreSpaces)
+{
+    const QString typed = QStringLiteral("Сталь\v45") + QChar(1) + QChar(0xFFFF);
+    const QString kept = QStringLiteral("Сталь 45  ");
+    {
+        auto form = Open();
+        TMaterialTree& tree = form->Tree();
+        form->FocusNode(Find(tree, QStringLiteral("Стали")));
+        for (QLineEdit* edit : {form->edLeft, form->edUp, form->edDown, form->edRight})
+            edit->setText(typed);
+        form->memComment->setPlainText(typed);
+        form->AddNode(TMaterialAttach::After);
+        form->UpdateNode();
+        // The focused group updated, the entry added after it.
+        for (const int row : {0, 1}) {
+            SCOPED_TRACE(row);
+            const TMaterialItem* n = tree.Root()->Child(row);
+            for (const QString* part : {&n->Data.ATLeft, &n->Data.ATUp, &n->Data.ATDown, &n->Data.ATRight})
+                EXPECT_EQ(*part, kept);
+            EXPECT_EQ(n->Data.AComment, kept);
+        }
+        // In place: the text the tree's editor hands over.
+        QAbstractItemModel* model = form->vtMaterials->model();
+        EXPECT_TRUE(model->setData(model->index(0, 0, model->index(2, 0)), typed, Qt::EditRole));
+        EXPECT_EQ(tree.Root()->Child(2)->Child(0)->Data.ATLeft, kept);
+    }
+    const QByteArray saved = LibraryBytes();
+    for (const char c : saved)
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+    EXPECT_FALSE(saved.contains("&#11;") || saved.contains("&#1;") || saved.contains("\xEF\xBF\xBF"));
+}
+
 TEST_F(MaterialsForm, DropsMoveOrCopyAndRefuseTheirOwnSubtree)
 {
     auto form = Open();

@@ -147,9 +147,14 @@ TEST(MaterialsFile, TextsRoundTripWhateverTheyHold)
         tree.Insert(nullptr, TMaterialAttach::LastChild, {t, t, t, t, t, 1.25, 0.9});
     const TMaterialTree back = Read(MaterialsToXml(tree));
     ASSERT_EQ(back.NodeCount(), tree.NodeCount());
+    // Control characters that XML 1.0 cannot hold come back as spaces.
     for (const TMaterialItem *a = tree.First(), *b = back.First(); a;
-         a = TMaterialTree::Next(a), b = TMaterialTree::Next(b))
-        EXPECT_EQ(a->Data, b->Data) << a->Data.ATLeft.left(40).toStdString();
+         a = TMaterialTree::Next(a), b = TMaterialTree::Next(b)) {
+        TMaterialNode kept = a->Data;
+        for (QString* part : {&kept.ATLeft, &kept.ATUp, &kept.ATDown, &kept.ATRight, &kept.AComment})
+            part->replace(QChar(1), u' ').replace(QChar(0x1f), u' ');
+        EXPECT_EQ(b->Data, kept) << a->Data.ATLeft.left(40).toStdString();
+    }
     // Texts without markup are their UTF-8 bytes; half a surrogate pair, which no file can hold,
     // becomes U+FFFD.
     const QByteArray bytes = MaterialsToXml(tree);
@@ -162,7 +167,7 @@ TEST(MaterialsFile, TextsRoundTripWhateverTheyHold)
 }
 
 // The file's exact bytes: declaration, two blanks a level, " />" for an entry without children, the
-// attributes in order, markup and control characters as references.
+// attributes in order, markup, tab and line breaks as references, other control characters as spaces.
 TEST(MaterialsFile, BytesAreExactlyTheLibrarysLayout)
 {
     DecimalSeparator locale(u'.');
@@ -174,19 +179,18 @@ TEST(MaterialsFile, BytesAreExactlyTheLibrarysLayout)
     tree.Insert(sub, TMaterialAttach::LastChild, {"Ст3", {}, {}, {}, "'x'", 10, 100});
     tree.Insert(nullptr, TMaterialAttach::LastChild,
                 {QStringLiteral("Чугун") + QChar(1) + QChar(9) + QChar(0) + QChar(0x1f), {}, {}, {}, "😀", 0.01, 0.8});
-    EXPECT_EQ(
-        QString::fromUtf8(MaterialsToXml(tree)),
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<MaterialsTree-1.0>\n"
-                       "  <Item TL=\"Стали\" TU=\"\" TD=\"\" TR=\"\" DP=\"\" H=\"3\" W=\"0.8\">\n"
-                       "    <Item TL=\"Круг\" TU=\"В 20\" TD=\"Сталь 45\" TR=\"\" "
-                       "DP=\"a&lt;b &amp; &quot;c&quot;&gt;&#13;&#10;\" H=\"3.5\" W=\"1\" />\n"
-                       "    <Item TL=\"Подгруппа\" TU=\"\" TD=\"\" TR=\"ТУ\" DP=\"\" H=\"2.5\" W=\"0.75\">\n"
-                       "      <Item TL=\"Ст3\" TU=\"\" TD=\"\" TR=\"\" DP=\"'x'\" H=\"10\" W=\"100\" />\n"
-                       "    </Item>\n"
-                       "  </Item>\n"
-                       "  <Item TL=\"Чугун&#1;&#9;&#31;\" TU=\"\" TD=\"\" TR=\"\" DP=\"😀\" H=\"0.01\" W=\"0.8\" />\n"
-                       "</MaterialsTree-1.0>\n"));
+    EXPECT_EQ(QString::fromUtf8(MaterialsToXml(tree)),
+              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<MaterialsTree-1.0>\n"
+                             "  <Item TL=\"Стали\" TU=\"\" TD=\"\" TR=\"\" DP=\"\" H=\"3\" W=\"0.8\">\n"
+                             "    <Item TL=\"Круг\" TU=\"В 20\" TD=\"Сталь 45\" TR=\"\" "
+                             "DP=\"a&lt;b &amp; &quot;c&quot;&gt;&#13;&#10;\" H=\"3.5\" W=\"1\" />\n"
+                             "    <Item TL=\"Подгруппа\" TU=\"\" TD=\"\" TR=\"ТУ\" DP=\"\" H=\"2.5\" W=\"0.75\">\n"
+                             "      <Item TL=\"Ст3\" TU=\"\" TD=\"\" TR=\"\" DP=\"'x'\" H=\"10\" W=\"100\" />\n"
+                             "    </Item>\n"
+                             "  </Item>\n"
+                             "  <Item TL=\"Чугун &#9;  \" TU=\"\" TD=\"\" TR=\"\" DP=\"😀\" H=\"0.01\" W=\"0.8\" />\n"
+                             "</MaterialsTree-1.0>\n"));
     // Up to 64 levels are indented; a deeper tree is written without line breaks or indentation.
     for (const int levels : {64, 65}) {
         SCOPED_TRACE(levels);

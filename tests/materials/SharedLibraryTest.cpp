@@ -4,6 +4,7 @@
 
 #include "settings/MaterialsLibrary.h"
 
+#include "materials/GroupsLibrary.h"
 #include "support/FileBytes.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,9 @@
 
 namespace {
 
+using materialstest::Find;
+using materialstest::Groups;
+
 // The library on disk as names, one per node, dots for depth.
 QString Names(const TMaterialTree& tree)
 {
@@ -36,29 +40,6 @@ QString NamesIn(const QString& file)
     TMaterialTree tree;
     LoadMaterials(file, tree);
     return Names(tree);
-}
-
-TMaterialItem* Find(TMaterialTree& tree, const char* left)
-{
-    for (TMaterialItem* n = tree.First(); n; n = TMaterialTree::Next(n))
-        if (n->Data.ATLeft == QString::fromUtf8(left))
-            return n;
-    return nullptr;
-}
-
-// Three groups: Стали (Ст3, Ст5), Чугуны (СЧ20, ВЧ50) and Бронзы (БрАЖ).
-TMaterialTree Groups()
-{
-    TMaterialTree tree;
-    for (const auto& [group, materials] : std::initializer_list<std::pair<const char*, QStringList>>{
-             {"Стали", {QStringLiteral("Ст3"), QStringLiteral("Ст5")}},
-             {"Чугуны", {QStringLiteral("СЧ20"), QStringLiteral("ВЧ50")}},
-             {"Бронзы", {QStringLiteral("БрАЖ")}}}) {
-        TMaterialItem* g = tree.Insert(nullptr, TMaterialAttach::LastChild, {QString::fromUtf8(group)});
-        for (const QString& m : materials)
-            tree.Insert(g, TMaterialAttach::LastChild, {m, {}, {}, {}, {}, 5, 0.8});
-    }
-    return tree;
 }
 
 const char* const Refused = "refused";
