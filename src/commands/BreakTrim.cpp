@@ -92,23 +92,10 @@ void TTrimPlan::DeleteLine(const Variant& Line, TLineEntity Record)
 void TTrimPlan::CutLine(const Variant& Line, const TLineEntity& Whole,
                         std::initializer_list<std::pair<Variant, Variant>> Pieces)
 {
-    bool kept = false;
-    for (const auto& [from, to] : Pieces) {
-        if (PointDistance(from, to) <= kTolerance)
-            continue;
-        if (kept) {
+    for (const auto& [from, to] : Pieces)
+        if (PointDistance(from, to) > kTolerance)
             AddPiece(Whole, from, to);
-            continue;
-        }
-        // Only an end that changes is written: the line keeps its place in the drawing and its handle.
-        kept = true;
-        if (from.ToDoubles() != Whole.StartPoint().ToDoubles())
-            SetEnd(Line, true, Whole.StartPoint(), from.Deref());
-        if (to.ToDoubles() != Whole.EndPoint().ToDoubles())
-            SetEnd(Line, false, Whole.EndPoint(), to.Deref());
-    }
-    if (!kept)
-        DeleteLine(Line, Whole);
+    DeleteLine(Line, Whole);
 }
 
 void TTrimPlan::Reserve(std::size_t Lines)

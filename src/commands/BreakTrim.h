@@ -1,9 +1,9 @@
 #pragma once
 // Cutting existing lines around a break line. A trim first reads everything it needs (crossings, end
 // points, the properties of the lines it cuts) and only then changes the drawing, in a fixed order:
-// pieces added, end points written, objects moved, lines deleted. A cut line stays as its first piece. When the host
-// refuses a change part way (a line on a locked layer), what was done is undone in reverse, as far as the host lets it,
-// so the drawing is left as it was.
+// pieces added, end points written, objects moved, lines deleted. When the host refuses a change
+// part way (a line on a locked layer), what was done is undone in reverse, as far as the host lets it, so the
+// drawing is left as it was.
 
 #include "automation/Automation.h"
 #include "core/VeldorCommon.h"
@@ -28,9 +28,8 @@ public:
     void MoveObject(const automation::Variant& Object);
     // Deletes a line; Record keeps it whole, so that it can be made again.
     void DeleteLine(const automation::Variant& Line, TLineEntity Record);
-    // A cut line gives way to Pieces (start and end points), those of them longer than the tolerance: it
-    // becomes the first of them itself, by writing its ends, and the others are added as new lines; with
-    // none it is deleted. Whole is its record, between its own end points.
+    // A cut line gives way to Pieces (start and end points), those of them longer than the tolerance, added
+    // as new lines with its properties; the line itself is deleted. Whole is its record.
     void CutLine(const automation::Variant& Line, const TLineEntity& Whole,
                  std::initializer_list<std::pair<automation::Variant, automation::Variant>> Pieces);
 

@@ -21,10 +21,10 @@ TEST(BreakLineScript, TheExampleTrimsThePlateAndEzdxfAuditsItClean)
 
     const auto report = testsupport::EzdxfAudit(host.dir.filePath(QStringLiteral("out/breakline.dxf")));
     EXPECT_TRUE(report.findings.isEmpty()) << report.findings.join(u'\n').toStdString();
-    // The plate's edges, the top and bottom ones kept as their near parts by the double break that cuts
-    // them; circles and notch; four break lines; the far parts of the top and bottom edges.
+    // The plate's right and left edges, circles and notch; four break lines; the top and bottom edges
+    // each cut in two by the double break.
     EXPECT_EQ(report.types.join(u' '),
-              QStringLiteral("LINE LINE LINE LINE CIRCLE CIRCLE ARC SPLINE SPLINE SPLINE SPLINE LINE LINE"));
+              QStringLiteral("LINE LINE CIRCLE CIRCLE ARC SPLINE SPLINE SPLINE SPLINE LINE LINE LINE LINE"));
 }
 
 } // namespace
