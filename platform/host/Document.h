@@ -76,9 +76,6 @@ public:
     QString bigFontFile;
     double height = 0, width = 1, obliqueAngle = 0; // oblique in radians
     double lastHeight = 2.5;
-    // Whether a file's record gave its font (group 3) and its last height (42): one that names its font
-    // elsewhere (in XData) gains neither unless they change.
-    bool fileFont = true, fileLastHeight = true;
 
 protected:
     const MemberTable& Members() const override;

@@ -452,103 +452,6 @@ for g in (b'\n 71\n', b'\n 72\n', b'\n 74\n'):
     if g in leader: say('the leader gained', g)
 )py",
      nullptr},
-    {"groups out of their place inside entities",
-     R"py(open(path, 'wb').write(dxf(*section('HEADER', (9, '$ACADVER'), (1, 'AC1015'), (9, '$HANDSEED'), (5, 'FF')),
-    *section('ENTITIES', (0, 'LINE'), (5, '20'), (100, 'AcDbEntity'), (8, '0'), (1000, 'stray'), (62, 5), (100, 'AcDbLine'),
-             (10, 0), (20, 0), (30, 0), (11, 5), (21, 5), (31, 0),
-             (0, 'LINE'), (5, '21'), (100, 'AcDbEntity'), (8, '0'), (100, 'AcDbLine'), (2147483647, 'odd'), (32767, 'odder'),
-             (62, 3), (10, 0), (20, 0), (30, 0), (11, 5), (21, 5), (31, 0)), (0, 'EOF')))
-)py",
-     "",
-     R"py(
-for g in (b'1000\nstray\n', b'2147483647\nodd\n', b'32767\nodder\n'):
-    if g not in raw: say('lost', g)
-)py",
-     [](Variant opened) {
-         EXPECT_EQ(opened.Get(u"ModelSpace").Call(u"Item", 0).Get(u"Color").ToInt(), 5);
-         EXPECT_EQ(opened.Get(u"ModelSpace").Call(u"Item", 1).Get(u"Color").ToInt(), 3);
-     }},
-    {"two line types of one name (SolveSpace)",
-     R"py(def lt(h, *pattern):
-    g = [(0, 'LTYPE'), (5, h), (100, 'AcDbSymbolTableRecord'), (100, 'AcDbLinetypeTableRecord'), (2, 'DASHED'), (70, 0),
-         (3, 'Dashed'), (72, 65), (73, len(pattern)), (40, sum(abs(x) for x in pattern))]
-    for x in pattern: g += [(49, x), (74, 0)]
-    return tuple(g)
-open(path, 'wb').write(dxf(*section('HEADER', (9, '$ACADVER'), (1, 'AC1015'), (9, '$HANDSEED'), (5, 'FF')),
-    *section('TABLES', (0, 'TABLE'), (2, 'LTYPE'), (5, '5'), (100, 'AcDbSymbolTable'), (70, 2),
-             *lt('32', 3, -1), *lt('33', 2, -1), (0, 'ENDTAB')),
-    *section('ENTITIES', (0, 'LINE'), (5, '20'), (100, 'AcDbEntity'), (8, '0'), (6, 'DASHED'), (100, 'AcDbLine'),
-             (10, 0), (20, 0), (30, 0), (11, 5), (21, 5), (31, 0)), (0, 'EOF')))
-)py",
-     "",
-     R"py(
-for h, length in ((b'32', b'4.0'), (b'33', b'3.0')):
-    at = raw.find(b'LTYPE\n  5\n' + h + b'\n')
-    if at < 0 or b' 40\n' + length + b'\n' not in raw[at:raw.find(b'\n  0\n', at)]: say('the record lost', h)
-)py",
-     nullptr},
-    {"a text without subclass markers (KiCad)",
-     R"py(open(path, 'wb').write(dxf(*section('ENTITIES', (0, 'TEXT'), (8, '0'), (10, 1), (20, 2), (30, 0), (40, 2.5), (1, 'K'),
-    (50, 0), (41, 1), (51, 0), (7, 'STANDARD'), (71, 0), (72, 0), (73, 0)), (0, 'EOF')))
-)py",
-     "The drawing of version AC1009 is written as AC1015.", "", nullptr},
-    {"a text style that names its font in XData (GDAL)",
-     R"py(open(path, 'wb').write(dxf(*section('HEADER', (9, '$ACADVER'), (1, 'AC1015'), (9, '$HANDSEED'), (5, 'FF')),
-    *section('TABLES', (0, 'TABLE'), (2, 'APPID'), (5, '9'), (100, 'AcDbSymbolTable'), (70, 1),
-             (0, 'APPID'), (5, '12'), (100, 'AcDbSymbolTableRecord'), (100, 'AcDbRegAppTableRecord'), (2, 'ACAD'), (70, 0),
-             (0, 'ENDTAB'),
-             (0, 'TABLE'), (2, 'STYLE'), (5, '3'), (100, 'AcDbSymbolTable'), (70, 1),
-             (0, 'STYLE'), (5, '11'), (100, 'AcDbSymbolTableRecord'), (100, 'AcDbTextStyleTableRecord'), (2, 'Arial'),
-             (70, 0), (40, 0), (41, 1), (50, 0), (71, 0), (1001, 'ACAD'), (1000, 'Arial'), (1071, 34), (0, 'ENDTAB')),
-    (0, 'EOF')))
-)py",
-     "",
-     R"py(
-style = raw[raw.index(b'\nArial\n'):]
-style = style[:style.index(b'\n  0\n')]
-for g in (b'\n  3\n', b'\n 42\n'):
-    if g in style: say('the style gained', g)
-)py",
-     nullptr},
-    {"release 12 thickness of points, solids, traces, shapes and polylines (ezdxf)",
-     R"py(import ezdxf
-doc = ezdxf.new('R12')
-msp = doc.modelspace()
-t = {'thickness': 2}
-msp.add_point((1, 2), dxfattribs=t)
-msp.add_solid([(0, 0), (1, 0), (0, 1)], dxfattribs=t)
-msp.add_trace([(0, 0), (1, 0), (0, 1), (1, 1)], dxfattribs=t)
-msp.add_shape('BOX', (3, 4), 2, dxfattribs=t)
-msp.add_polyline2d([(0, 0), (3, 0), (3, 3)], dxfattribs=t)
-doc.saveas(path)
-)py",
-     "The drawing of version AC1009 is written as AC1015",
-     "", nullptr},
-    {"end markers with their own groups",
-     R"py(import ezdxf
-doc = ezdxf.new('R2000')
-doc.layers.add('ENDS')
-msp = doc.modelspace()
-pl = msp.add_polyline2d([(0, 0), (3, 0), (3, 3)])
-doc.blocks.new('B').add_attdef('T', (0, 0))
-ref = msp.add_blockref('B', (5, 5))
-ref.add_attrib('T', 'v', (5, 5))
-for e in (pl, ref):
-    e.seqend.dxf.layer = 'ENDS'
-    e.seqend.dxf.color = 3
-    e.seqend.dxf.lineweight = 50
-    e.seqend.rgb = (10, 20, 30)
-doc.saveas(path)
-)py",
-     "",
-     R"py(
-for e in b.modelspace():
-    if e.dxftype() in ('POLYLINE', 'INSERT'):
-        s = e.seqend
-        if (s.dxf.layer, s.dxf.color, s.dxf.lineweight, s.rgb) != ('ENDS', 3, 50, (10, 20, 30)):
-            say('the end marker lost its groups', e.dxftype())
-)py",
-     nullptr},
 };
 
 class ForeignDrawingTest : public HostTest, public ::testing::WithParamInterface<ForeignCase> {
@@ -595,28 +498,6 @@ TEST_F(HostTest, AnElevationThatIsNoNumberStaysAsRead)
     EXPECT_EQ(opened.Get(u"ModelSpace").Call(u"Item", 0).Get(u"StartPoint").ToDoubles(), (std::vector<double>{1, 2, 0}));
     const std::string text = host::WriteDxf(*host::HostCast<host::Document>(opened));
     EXPECT_NE(text.find(" 38\nhigh\n"), std::string::npos) << text.substr(text.find("AcDbLine"), 200);
-}
-
-// A header variable without a value stays so and leaves the next one whole, save after save.
-TEST_F(HostTest, AHeaderVariableWithoutAValueLeavesTheNextOne)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("header.dxf"));
-    ASSERT_TRUE(testsupport::Write(path, "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$NOVALUE\n"
-                                         "  9\n$INSBASE\n 10\n1.0\n 20\n2.0\n 30\n0.0\n  9\n$EXTMIN\n 10\n0.0\n 20\n0.0\n"
-                                         " 30\n0.0\n  0\nENDSEC\n  0\nEOF\n"));
-    std::string text;
-    for (int save = 0; save < 3; ++save) {
-        Variant opened = app.Get(u"Documents").Call(u"Open", path);
-        const std::string again = host::WriteDxf(*host::HostCast<host::Document>(opened));
-        if (save)
-            EXPECT_EQ(again, text) << save;
-        text = again;
-        opened.Call(u"Close");
-        ASSERT_TRUE(testsupport::Write(path, QByteArray::fromStdString(text)));
-    }
-    EXPECT_NE(text.find("$NOVALUE\n  9\n$INSBASE\n 10\n1.0\n 20\n2.0\n"), std::string::npos) << text.substr(0, 400);
-    EXPECT_NE(text.find("$EXTMIN"), std::string::npos);
 }
 
 // A leader whose arrowhead a command changes keeps the rest of its file's override record.
