@@ -313,5 +313,16 @@ TEST_F(CodePageTest, APageDecodesInOnePassAndWritesOnlyWhatItLacksEscaped)
     }
 }
 
+TEST_F(CodePageTest, ADrawingInsertedIntoAnotherIsWrittenInThatOnesPage)
+{
+    // The bytes a text keeps are its own page's: in a drawing of another page it is written in that page.
+    const QString source = TempFile(QStringLiteral("inserted.dxf"));
+    ASSERT_TRUE(testsupport::Write(source, Drawing("ANSI_932", {"\x90\xA1\x96\x40", "AB\x82", "\\U+0041"})));
+    space.Call(u"InsertBlock", Pt(0, 0), source, 1.0, 1.0, 1.0, 0.0);
+    const QString out = TempFile(QStringLiteral("inserted-into.dxf"));
+    doc.Call(u"SaveAs", out);
+    EXPECT_EQ(TextsOf(testsupport::Read(out)), (std::vector<std::string>{"\\U+5BF8\\U+6CD5", "AB\\U+FFFD", "A"}));
+}
+
 } // namespace
 } // namespace hosttest
