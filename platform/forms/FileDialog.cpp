@@ -5,12 +5,17 @@
 #include "automation/Automation.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QHeaderView>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QStyle>
+#include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 namespace forms {
@@ -88,6 +93,16 @@ void Configure(QFileDialog& dialog, const FileDialogOptions& o, bool save)
                                             : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(o.defaultExt);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !o.overwritePrompt);
+    // The detail view sizes its date column for a short date of two-digit years; ours are longer.
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QString longest =
+            QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(20, 58)), QLocale::ShortFormat);
+        const int margin = 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 8;
+        QHeaderView* header = view->header();
+        if (header->count() > 3)
+            header->resizeSection(3, std::max(header->sectionSize(3),
+                                              view->fontMetrics().horizontalAdvance(longest) + margin));
+    }
     if (!o.fileName.isEmpty())
         dialog.selectFile(o.fileName);
 }

@@ -843,6 +843,15 @@ void Form::keyPressEvent(QKeyEvent* event)
         Application::HelpContext(helpContext_);
         return;
     }
+    // Enter presses the button that has the focus, as on the host's platform, also one that is no
+    // default (a form where Enter belongs to an edit turns that off, which would leave Enter dead there).
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget());
+            button && button->window() == this && button->isEnabled() && button->isVisible()) {
+            button->click();
+            return;
+        }
     QDialog::keyPressEvent(event);
 }
 

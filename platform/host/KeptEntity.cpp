@@ -12,6 +12,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <optional>
 
 namespace host {
 
@@ -172,7 +173,9 @@ std::optional<KeptEntity::BulgeArc> KeptEntity::ArcOf(const Point3& a, const Poi
 
 double KeptEntity::MTextAngle() const
 {
-    if (std::ranges::any_of(groups_, [](const Group& g) { return g.code == 11; })) {
+    // The text's own groups: its embedded object's (after group 101) has its insertion point in 11.
+    const auto own = std::ranges::find(groups_, 101, &Group::code);
+    if (std::any_of(groups_.begin(), own, [](const Group& g) { return g.code == 11; })) {
         const Point3 d = Direction();
         return std::atan2(d.y, d.x);
     }
@@ -197,12 +200,12 @@ QString KeptEntity::TextOf(int code) const
 
 Point3 KeptEntity::Direction() const
 {
-    Point3 d{1, 0, 0};
+    std::optional<Point3> d;
     ForEachPoint([&](Group* x, Group* y, Group*, bool direction) {
-        if (direction)
+        if (direction && !d)
             d = {x->number, y->number, 0};
     });
-    return d;
+    return d.value_or(Point3{1, 0, 0});
 }
 
 QString KeptEntity::Contents() const
@@ -288,11 +291,15 @@ Variant KeptEntity::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
     if (!IsPut(flags))
         return Variant(MTextAngle());
     const double angle = NormalizeAngle(ToFinite(PutValue(args)));
-    bool direction = false, degrees = false;
+    bool direction = false, degrees = false, embedded = false;
     for (Group& g : groups_) {
-        if (g.code == 11 || g.code == 21) {
+        embedded = embedded || g.code == 101;
+        // The embedded object (columns) keeps its direction in 10 and 20.
+        if ((g.code == 11 || g.code == 21) && !embedded) {
             Set(g, g.code == 11 ? std::cos(angle) : std::sin(angle));
             direction = true;
+        } else if ((g.code == 10 || g.code == 20) && embedded) {
+            Set(g, g.code == 10 ? std::cos(angle) : std::sin(angle));
         } else if (g.code == 50) {
             Set(g, angle * DegPerRad);
             degrees = true;
@@ -408,8 +415,12 @@ std::pair<int, int> KeptEntity::PointCodes() const
 template <class F> void KeptEntity::ForEachPoint(F&& f) const
 {
     const auto [positions, directions] = PointCodes();
+    // A multiline text's embedded object (columns, after group 101) holds its direction in group 10
+    // and its insertion point in 11: the other way round.
+    bool swapped = false;
     for (std::size_t i = 0; i < groups_.size(); ++i) {
         const int c = groups_[i].code;
+        swapped = swapped || (c == 101 && kind_ == 1);
         if (c < 10 || c >= 10 + positions + directions)
             continue;
         const Group* y = nullptr;
@@ -419,7 +430,8 @@ template <class F> void KeptEntity::ForEachPoint(F&& f) const
         if (y && i + 2 < groups_.size() && groups_[i + 2].code == c + 20)
             z = &groups_[i + 2];
         if (y)
-            f(const_cast<Group*>(&groups_[i]), const_cast<Group*>(y), const_cast<Group*>(z), c >= 10 + positions);
+            f(const_cast<Group*>(&groups_[i]), const_cast<Group*>(y), const_cast<Group*>(z),
+              (c >= 10 + positions) != swapped);
     }
 }
 

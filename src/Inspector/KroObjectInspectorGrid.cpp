@@ -879,8 +879,11 @@ void TKroObjectInspectorHintWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setFont(FInspector->font());
+    // A thin border round the fill, so that the hint stands apart from the dialog under it.
     p.fillRect(rect(), palette().color(QPalette::ToolTipBase));
     p.setPen(palette().color(QPalette::ToolTipText));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
     const int top = (height() - FInspector->FontHeight()) / 2;
     p.drawText(QRect(FTextOffset + 1, top, width(), FInspector->FontHeight()), Qt::AlignLeft | Qt::AlignVCenter, FText);
 }

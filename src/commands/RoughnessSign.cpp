@@ -340,8 +340,11 @@ void TRoughnessSign::BuildRoughnessBlock(double& Width, double& VertexOffset)
         if (layAdded || !hasLay)
             return;
         layAdded = true;
+        // The sign stands in a box of LW by H that ends a gap before the column. The perpendicular lay's
+        // T is turned about that box's centre: its insertion point is the box's upper right corner, so
+        // that the turned T (⊥) keeps as clear of the long leg as an upright sign.
         if (O.SurfaceLay == rslPerpendicular) {
-            const Variant a = AddSignAttribute(lay, QStringLiteral("LAY"), at(T[0] - 2 * gap, T[1] + H, T[2]));
+            const Variant a = AddSignAttribute(lay, QStringLiteral("LAY"), at(T[0] - gap, T[1] + H, T[2]));
             a.Put(u"Rotation", Pi);
         } else {
             AddSignAttribute(lay, QStringLiteral("LAY"), at(T[0] - LW - gap, T[1], T[2]));

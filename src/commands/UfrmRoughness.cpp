@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,7 +22,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -135,21 +138,67 @@ QIcon ButtonPicture(TButtonPicture Kind)
     return QIcon(pm);
 }
 
-// The preview's paint box.
+// The preview's paint box. With the focus, the arrows move a frame from mark to mark (the machining
+// bar, the without-machining circle, the all-around circle, the remaining surfaces) and Space does what
+// a click on the framed mark does.
 class TSignPreview : public QWidget {
 public:
-    explicit TSignPreview(TfrmRoughness* Form) : FForm(Form) { setFixedSize(PreviewWidth, PreviewHeight); }
+    explicit TSignPreview(TfrmRoughness* Form) : FForm(Form)
+    {
+        setFixedSize(PreviewWidth, PreviewHeight);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    static constexpr QRect Marks[] = {MachiningZone, WithoutMachiningZone, AroundZone, RemainingZone};
+    int CurrentMark() const { return FCurrent; }
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, FForm->PreviewImage()); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.drawImage(0, 0, FForm->PreviewImage());
+        if (!hasFocus())
+            return;
+        p.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(Marks[FCurrent].adjusted(-2, -2, 2, 2) & rect().adjusted(0, 0, -1, -1));
+    }
     void mousePressEvent(QMouseEvent* Event) override
     {
         const QPoint at = Event->position().toPoint();
         FForm->pbSignMouseDown(at.x(), at.y());
     }
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        const int last = int(std::size(Marks)) - 1;
+        switch (Event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up: FCurrent = std::max(0, FCurrent - 1); break;
+        case Qt::Key_Right:
+        case Qt::Key_Down: FCurrent = std::min(last, FCurrent + 1); break;
+        case Qt::Key_Space: {
+            // The middle of the mark's zone lies in that zone alone.
+            const QPoint at = Marks[FCurrent].center();
+            FForm->pbSignMouseDown(at.x(), at.y());
+            break;
+        }
+        default: QWidget::keyPressEvent(Event); return;
+        }
+        update();
+    }
+    void focusInEvent(QFocusEvent* Event) override
+    {
+        QWidget::focusInEvent(Event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* Event) override
+    {
+        QWidget::focusOutEvent(Event);
+        update();
+    }
 
 private:
     TfrmRoughness* FForm;
+    int FCurrent = 0;
 };
 
 // One custom item of the edit menu above the others; "-" is a separator with an empty hint.

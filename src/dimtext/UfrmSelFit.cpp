@@ -4,6 +4,8 @@
 #include "core/FormatSettings.h"
 #include "core/ulxMath.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -57,6 +59,35 @@ double RoundTo(double value, unsigned decimals)
     const double factor = std::pow(10.0, -static_cast<double>(decimals));
     return std::nearbyint(value / factor) * factor;
 }
+
+// The four lists stand side by side, each with a selected row: only the list with the focus shows its
+// row in the selection colour, the others in grey, so that the focus can be seen.
+class TFocusShown : public QObject {
+public:
+    explicit TFocusShown(QListWidget* list) : QObject(list)
+    {
+        list->installEventFilter(this);
+        Show(list, false);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            Show(static_cast<QListWidget*>(watched), event->type() == QEvent::FocusIn);
+        return false;
+    }
+
+private:
+    static void Show(QListWidget* list, bool focused)
+    {
+        QPalette colours = QApplication::palette(list);
+        if (!focused)
+            for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+                colours.setColor(group, QPalette::Highlight, colours.color(group, QPalette::Button).darker(120));
+                colours.setColor(group, QPalette::HighlightedText, colours.color(group, QPalette::Text));
+            }
+        list->setPalette(colours);
+    }
+};
 
 } // namespace
 
@@ -191,8 +222,10 @@ QGroupBox* TfrmSelFit::BuildSide(const QString& caption, const QString& prefix, 
     side.lbGrade = new QListWidget;
     side.lbGrade->setObjectName(QStringLiteral("lb%1Grade").arg(prefix));
     // Columns as wide as their captions need: the dialog fits a small screen.
-    for (QListWidget* list : {side.lbDev, side.lbGrade})
+    for (QListWidget* list : {side.lbDev, side.lbGrade}) {
         list->setFixedSize(kColumnWidth, 160);
+        new TFocusShown(list);
+    }
     grid->setContentsMargins(6, 2, 6, 6);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(2);

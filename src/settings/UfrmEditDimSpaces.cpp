@@ -4,8 +4,11 @@
 #include "settings/ulxDialogButtons.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -19,6 +22,7 @@ constexpr QSize PictureSize(382, 41);
 TSpacesPicture::TSpacesPicture(QWidget* parent) : QLabel(parent)
 {
     setFixedSize(PictureSize);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 const std::array<QRect, 8>& TSpacesPicture::Slots()
@@ -43,8 +47,54 @@ int TSpacesPicture::SlotAt(QPoint At)
 void TSpacesPicture::mousePressEvent(QMouseEvent* event)
 {
     const int slot = SlotAt(event->position().toPoint());
-    if (slot >= 0 && OnSlotClick)
-        OnSlotClick(slot);
+    if (slot >= 0) {
+        FCurrent = slot;
+        if (OnSlotClick)
+            OnSlotClick(slot);
+    }
+}
+
+void TSpacesPicture::keyPressEvent(QKeyEvent* event)
+{
+    const int last = int(Slots().size()) - 1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: FCurrent = std::max(0, FCurrent - 1); break;
+    case Qt::Key_Right:
+    case Qt::Key_Down: FCurrent = std::min(last, FCurrent + 1); break;
+    case Qt::Key_Home: FCurrent = 0; break;
+    case Qt::Key_End: FCurrent = last; break;
+    case Qt::Key_Space:
+        if (OnSlotClick)
+            OnSlotClick(FCurrent);
+        break;
+    default: QLabel::keyPressEvent(event); return;
+    }
+    update();
+}
+
+void TSpacesPicture::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The focus: a dotted frame around the current slot, clear of its own outline.
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(Slots()[FCurrent].adjusted(-2, -1, 2, 1));
+}
+
+void TSpacesPicture::focusInEvent(QFocusEvent* event)
+{
+    QLabel::focusInEvent(event);
+    update();
+}
+
+void TSpacesPicture::focusOutEvent(QFocusEvent* event)
+{
+    QLabel::focusOutEvent(event);
+    update();
 }
 
 QStringList TSpacesPicture::ItemNames() const

@@ -15,7 +15,8 @@ class QGroupBox;
 class QPushButton;
 class QToolButton;
 
-// The picture of the parts and slots; scripts press a slot by its number ("imSpaces[0]").
+// The picture of the parts and slots; scripts press a slot by its number ("imSpaces[0]"). With the
+// focus, the arrows move a frame from slot to slot and Space flips the framed slot.
 class TSpacesPicture : public QLabel, public forms::ItemControl {
 public:
     explicit TSpacesPicture(QWidget* parent = nullptr);
@@ -26,12 +27,21 @@ public:
     static int SlotAt(QPoint At);
 
     std::function<void(int Slot)> OnSlotClick;
+    // The framed slot, the one Space flips.
+    int CurrentSlot() const { return FCurrent; }
 
     QStringList ItemNames() const override;
     forms::ItemResult PressItem(const QString& item) override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    int FCurrent = 0;
 };
 
 class TfrmEditDimSpaces : public forms::Form {

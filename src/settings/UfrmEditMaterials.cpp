@@ -482,7 +482,8 @@ void TfrmEditMaterials::BuildControls()
     vtMaterials->setModel(FModel);
     vtMaterials->setItemDelegate(new TMaterialsDelegate(this, vtMaterials));
     pnlTree = named(new QWidget(pnlMain), "pnlTree");
-    pnlTree->setFixedWidth(85);
+    // As wide as its buttons reach (8 + 78): narrower, it cut their right edge.
+    pnlTree->setFixedWidth(86);
     auto speed = [&](const char* name, Glyph glyph, int x, int y, const QString& hint) {
         auto* b = new QToolButton(pnlTree);
         named(b, name);
@@ -898,8 +899,15 @@ void TfrmEditMaterials::FindNext()
     FocusNode(found);
     FFindNode = TMaterialTree::Next(found);
     const QRect r = vtMaterials->visualRect(FModel->IndexOf(found));
-    if (r.isValid())
-        FindDlg->move(vtMaterials->viewport()->mapToGlobal(r.bottomLeft() + QPoint(0, 1)));
+    if (r.isValid()) {
+        // Just below the node; above it where it would cover the fields that show the node.
+        const QPoint below = vtMaterials->viewport()->mapToGlobal(r.bottomLeft() + QPoint(0, 1));
+        const QRect fields(pnlEditor->mapToGlobal(QPoint(0, 0)), pnlEditor->size());
+        QRect frame(below, FindDlg->frameGeometry().size());
+        if (frame.intersects(fields))
+            frame.moveBottom(vtMaterials->viewport()->mapToGlobal(r.topLeft()).y() - 1);
+        FindDlg->move(frame.topLeft());
+    }
 }
 
 void TfrmEditMaterials::SetStackIndex(std::uint8_t Value)

@@ -26,12 +26,18 @@ void PaintSquare(QFrame* Square, const QColor& Color)
     Square->setPalette(p);
 }
 
-// Enter in the colour edit runs its handler and goes no further: it never reaches a button.
+// Enter in the colour edit runs its handler and goes no further: it never reaches a button. Leaving the
+// edit with a typed text takes it as Enter would, so that Tab and a button keep what was typed.
 class TEnterFilter : public QObject {
 public:
-    TEnterFilter(QObject* parent, std::function<void()> onEnter) : QObject(parent), FOnEnter(std::move(onEnter)) {}
-    bool eventFilter(QObject*, QEvent* event) override
+    TEnterFilter(QLineEdit* edit, std::function<void()> onEnter) : QObject(edit), FOnEnter(std::move(onEnter)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::FocusOut) {
+            if (static_cast<QLineEdit*>(watched)->isModified())
+                FOnEnter();
+            return false;
+        }
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
             return false;
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -120,12 +126,14 @@ void TfrmSelectColor::BuildControls()
     }
     spNewColor->raise();
 
-    // No default button: Enter belongs to the edit.
+    // No default button: Enter belongs to the edit, to the palettes (OK) and to a focused button.
     const TDialogButtons buttons = MakeDialogButtons(this, std::nullopt, {224, 384}, {312, 384}, false);
     btnOk = buttons.Ok;
     btnCancel = buttons.Cancel;
     for (QPushButton* b : {btnByLayer, btnByBlock})
         b->setAutoDefault(false);
+    // The palettes come first in the Tab order, as they stand; the typed number has the first focus.
+    edColor->setFocus();
 
     AcColorGrid1->OnMouseDown = [this](QMouseEvent*) { GridMouseDown(AcColorGrid1, AcColorLine1); };
     AcColorLine1->OnMouseDown = [this](QMouseEvent*) { GridMouseDown(AcColorLine1, AcColorGrid1); };
@@ -133,6 +141,14 @@ void TfrmSelectColor::BuildControls()
     AcColorLine1->OnMouseMove = [this](QMouseEvent*) { GridMouseMove(AcColorLine1); };
     AcColorGrid1->OnMouseLeave = [this] { GridMouseLeave(); };
     AcColorLine1->OnMouseLeave = [this] { GridMouseLeave(); };
+    AcColorGrid1->OnKeySelect = [this] {
+        GridMouseDown(AcColorGrid1, AcColorLine1);
+        GridMouseMove(AcColorGrid1);
+    };
+    AcColorLine1->OnKeySelect = [this] {
+        GridMouseDown(AcColorLine1, AcColorGrid1);
+        GridMouseMove(AcColorLine1);
+    };
     connect(btnByLayer, &QPushButton::clicked, this, [this] {
         FSelColor = 256;
         ShowSelColor();
@@ -175,8 +191,26 @@ void TfrmSelectColor::ColorEntered()
         const int typed = StrToAci(edColor->text());
         if (typed >= 0 && typed <= 256)
             FSelColor = typed;
+    } else {
+        // Without ByLayer and ByBlock (the layer table) only a palette number 1..255 is taken.
+        bool number = false;
+        const int typed = edColor->text().trimmed().toInt(&number);
+        if (number && typed >= 1 && typed <= 255)
+            FSelColor = typed;
     }
     ShowSelColor();
+}
+
+void TfrmSelectColor::keyPressEvent(QKeyEvent* Event)
+{
+    // Enter on a palette confirms the colour it shows.
+    const QWidget* focus = focusWidget();
+    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) &&
+        (focus == AcColorGrid1 || focus == AcColorLine1)) {
+        btnOk->click();
+        return;
+    }
+    forms::Form::keyPressEvent(Event);
 }
 
 void TfrmSelectColor::GridMouseDown(TCustomAcColorGrid* Grid, TCustomAcColorGrid* Other)

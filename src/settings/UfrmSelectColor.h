@@ -41,8 +41,11 @@ public:
     int OrgColor() const { return FOrgColor; }
     // Shows FSelColor in the edit, both palette controls and the new square.
     void ShowSelColor();
-    // What Enter in the edit does.
+    // What Enter in the edit (or leaving it with a typed text) does.
     void ColorEntered();
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     void BuildControls();

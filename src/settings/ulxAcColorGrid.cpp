@@ -4,10 +4,13 @@
 #include "core/ulxUtils.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <qdrawutil.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,6 +64,7 @@ TCustomAcColorGrid::TCustomAcColorGrid(int ACols, int ARows, int AWidth, int AHe
 {
     resize(AWidth, AHeight);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -120,6 +124,52 @@ void TCustomAcColorGrid::paintEvent(QPaintEvent*)
     for (int c = 0; c < FColCount; ++c)
         for (int r = 0; r < FRowCount; ++r)
             DrawCell(canvas, c, r);
+    if (!hasFocus())
+        return;
+    // The focus: a black and white frame around the selected cell, or around the whole control.
+    const QRect frame =
+        ValidCell(FSelCell) ? CellRect(FSelCell.x(), FSelCell.y()).adjusted(0, 0, -1, -1) : rect().adjusted(0, 0, -1, -1);
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setPen(Qt::black);
+    canvas.drawRect(frame);
+    canvas.setPen(Qt::white);
+    canvas.drawRect(frame.adjusted(1, 1, -1, -1));
+}
+
+void TCustomAcColorGrid::keyPressEvent(QKeyEvent* Event)
+{
+    QPoint step;
+    switch (Event->key()) {
+    case Qt::Key_Left: step = {-1, 0}; break;
+    case Qt::Key_Right: step = {1, 0}; break;
+    case Qt::Key_Up: step = {0, -1}; break;
+    case Qt::Key_Down: step = {0, 1}; break;
+    default: QWidget::keyPressEvent(Event); return;
+    }
+    // From no selected cell the first arrow selects the first cell.
+    QPoint cell = ValidCell(FSelCell) ? FSelCell + step : QPoint(0, 0);
+    cell.rx() = std::clamp(cell.x(), 0, FColCount - 1);
+    cell.ry() = std::clamp(cell.y(), 0, FRowCount - 1);
+    if (cell != FSelCell) {
+        SelectCell(cell);
+        FColors->FCurrentColor = CellColor(cell);
+        FColors->FCurrentTrueColor = AciToColor(FColors->FCurrentColor);
+        if (OnKeySelect)
+            OnKeySelect();
+    }
+    update();
+}
+
+void TCustomAcColorGrid::focusInEvent(QFocusEvent* Event)
+{
+    QWidget::focusInEvent(Event);
+    update();
+}
+
+void TCustomAcColorGrid::focusOutEvent(QFocusEvent* Event)
+{
+    QWidget::focusOutEvent(Event);
+    update();
 }
 
 void TCustomAcColorGrid::mouseMoveEvent(QMouseEvent* Event)

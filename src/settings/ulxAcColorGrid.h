@@ -1,7 +1,8 @@
 #pragma once
 // The two palette controls of the colour picker: the 24 x 10 palette of the colour indexes 10..249 and
 // the row of the fifteen main colours. Each paints its cells itself, keeps a hot cell (under the mouse)
-// and a selected cell, and reports the mouse to its form. Scripts reach a cell by its colour number.
+// and a selected cell, and reports the mouse to its form. The arrows move the selected cell of the
+// control that has the focus. Scripts reach a cell by its colour number.
 
 #include "forms/Forms.h"
 
@@ -69,6 +70,8 @@ public:
     std::function<void(QMouseEvent*)> OnMouseMove;
     std::function<void()> OnMouseEnter;
     std::function<void()> OnMouseLeave;
+    // An arrow key moved the selected cell (its colour is also the current one).
+    std::function<void()> OnKeySelect;
 
     // Items: the colour numbers of the cells; pressing one does what a click on its cell does.
     QStringList ItemNames() const override;
@@ -86,6 +89,9 @@ protected:
     void mousePressEvent(QMouseEvent* Event) override;
     void enterEvent(QEnterEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void focusInEvent(QFocusEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
 
 private:
     friend class TAcColorGridColors;

@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -233,6 +234,45 @@ void TTitlePicture::mouseDoubleClickEvent(QMouseEvent* event)
     QLabel::mouseDoubleClickEvent(event);
 }
 
+TMaterialCell::TMaterialCell(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TMaterialCell::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (OnOpen)
+            OnOpen();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TMaterialCell::paintEvent(QPaintEvent*)
+{
+    // The picture under it shows the material; the focus is a dotted frame inside the cell.
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+    p.drawRect(rect().adjusted(1, 1, -2, -2));
+}
+
+void TMaterialCell::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TMaterialCell::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 // ---- The command ----------------------------------------------------------------------------------
 
 CommandResult RunEditTitle()
@@ -343,16 +383,28 @@ QLineEdit* TfrmTitleBlock::AddEdit(QWidget* Parent, int Tag, const char* Name, b
 
 void TfrmTitleBlock::BuildPictureEdits()
 {
+    // Made in the order Tab takes them, as they stand on the sheet: the name under the designation,
+    // the material cell under the document kind.
     for (const TPictureEdit& e : PictureEdits()) {
         QLineEdit* edit = AddEdit(imgTitle, e.Tag, e.Name, e.Centred);
         edit->setFrame(false);
         edit->setGeometry(e.Rect.adjusted(1, 1, -1, -1));
+        if (e.Tag == 1) {
+            memDocName = Named(new QPlainTextEdit(imgTitle), "memDocName");
+            memDocName->setFrameShape(QFrame::NoFrame);
+            memDocName->setGeometry(Cell(281, 66, 558, 142));
+            memDocName->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            Register(memDocName, 3);
+        } else if (e.Tag == 4) {
+            pnlMaterial = Named(new TMaterialCell(imgTitle), "pnlMaterial");
+            pnlMaterial->setGeometry(MaterialCell);
+            pnlMaterial->setEnabled(false);
+            pnlMaterial->OnOpen = [this] {
+                FCursor = MaterialCell.center();
+                imgTitleDblClick();
+            };
+        }
     }
-    memDocName = Named(new QPlainTextEdit(imgTitle), "memDocName");
-    memDocName->setFrameShape(QFrame::NoFrame);
-    memDocName->setGeometry(Cell(281, 66, 558, 142));
-    memDocName->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Register(memDocName, 3);
     FEditTags[2] = FEditTags[1];
 }
 
@@ -722,6 +774,7 @@ void TfrmTitleBlock::RenderMaterial(const QString& MText, bool Enabled)
     p.drawImage(x, y, bitmap);
     p.end();
     ShowPicture();
+    pnlMaterial->setEnabled(Enabled);
 }
 
 void TfrmTitleBlock::FitToMaterialCell(QImage& Bitmap, int& X, int& Y)

@@ -44,6 +44,20 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
+// The material cell of the picture as a control over it: Tab reaches it while the block has a material,
+// Enter or F2 open the materials library as a double click on the cell does (which passes to the picture).
+class TMaterialCell : public QWidget {
+public:
+    explicit TMaterialCell(QWidget* parent = nullptr);
+    std::function<void()> OnOpen;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
 class TfrmTitleBlock : public TCommandForm {
 public:
     static constexpr int mrInherit = 6; // "Копировать"
@@ -89,6 +103,7 @@ public:
     QWidget* tshAdd;
     TTitlePicture* imgTitle;
     QPlainTextEdit* memDocName;
+    TMaterialCell* pnlMaterial;
     TulxEditPopupMenu* pmCommon;
     QPushButton* btnInherit;
     QPushButton* btnClear;

@@ -1,5 +1,6 @@
 // scripts/run as a new user runs it: every run starts from the default options, so an example draws the
-// README's picture whatever ran before it; a build that fails shows why and ends with its exit code.
+// README's picture whatever ran before it; a build that fails shows why and ends with its exit code; a
+// long build says how far it has got.
 // These run the tree's own scripts on its own build (build/), so only a test program of that build runs
 // them; the sanitizer and fuzz builds skip them.
 
@@ -123,6 +124,61 @@ TEST(ScriptsRun, AFailedBuildShowsTheCompilerErrorAndItsExitCode)
     EXPECT_TRUE(ran.out.contains(QStringLiteral("scripts/run: this step failed with exit code 1: cmake --build")))
         << ran.out.toStdString();
     EXPECT_FALSE(QFile::exists(copy.filePath(QStringLiteral("out/leader.svg"))));
+}
+
+TEST(ScriptsRun, ALongBuildSaysHowFarItHasGotAndAFailedOneShowsItsOutput)
+{
+    // A stand-in for the build tool: its status lines for steps From..To of Total, then an exit code.
+    struct Case {
+        const char* name;
+        const char* build; // shell lines
+        int code;
+        QStringList lines; // what the step shows, in order
+    };
+    QStringList every5;
+    for (int part = 1; part <= 20; ++part)
+        every5 << QStringLiteral("scripts/test: built %1% (%2 of 100 steps)").arg(part * 5).arg(part * 5);
+    const Case cases[] = {
+        {"a first build: a line every 5 % of its steps, nothing else",
+         "for i in $(seq 1 100); do echo \"[$i/100] Building CXX object $i.o\"; done", 0, every5},
+        {"a build with a few steps to do stays quiet", "for i in 1 2 3; do echo \"[$i/3] Linking $i\"; done", 0, {}},
+        {"nothing to do", "echo 'ninja: no work to do.'", 0, {}},
+        {"a regeneration first: the lines count the build's own steps",
+         "echo '[0/2] Re-checking globbed directories...'; echo '[1/2] Re-running CMake...';"
+         "for i in $(seq 1 100); do echo \"[$i/100] Building CXX object $i.o\"; done",
+         0, every5},
+        {"a failed build: how far it got, then its whole output and its exit code",
+         "for i in $(seq 1 12); do echo \"[$i/40] Building $i.o\"; done; echo 'x.cpp:1: error: expected'; exit 3", 3,
+         QStringList{QStringLiteral("scripts/test: built 5% (2 of 40 steps)"),
+                     QStringLiteral("scripts/test: built 10% (4 of 40 steps)"),
+                     QStringLiteral("scripts/test: built 15% (6 of 40 steps)"),
+                     QStringLiteral("scripts/test: built 20% (8 of 40 steps)"),
+                     QStringLiteral("scripts/test: built 25% (10 of 40 steps)"),
+                     QStringLiteral("scripts/test: built 30% (12 of 40 steps)")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Sourced as scripts/test sources it.
+        const Ran ran = Start(SourceDir(), QStringLiteral("bash"),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("set -euo pipefail; . scripts/build-steps.sh; progress_step bash -c \"$1\"; "
+                                              "echo built"),
+                               QStringLiteral("scripts/test"), QString::fromUtf8(c.build)});
+        EXPECT_EQ(ran.code, c.code) << ran.out.toStdString();
+        QStringList lines = ran.out.split(u'\n', Qt::SkipEmptyParts);
+        if (c.code == 0) {
+            EXPECT_EQ(lines.takeLast(), QStringLiteral("built"));
+            EXPECT_EQ(lines, c.lines);
+        } else {
+            EXPECT_EQ(lines.mid(0, c.lines.size()), c.lines);
+            const QStringList shown = lines.mid(c.lines.size());
+            ASSERT_EQ(shown.size(), 14) << ran.out.toStdString();
+            EXPECT_EQ(shown[0], QStringLiteral("[1/40] Building 1.o"));
+            EXPECT_EQ(shown[12], QStringLiteral("x.cpp:1: error: expected"));
+            EXPECT_TRUE(shown[13].startsWith(QStringLiteral("scripts/test: this step failed with exit code 3: bash -c")))
+                << shown[13].toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 namespace {
 
 using automation::Variant;
@@ -35,6 +38,33 @@ std::vector<std::uint16_t> CyrillicLetters()
     out.push_back(0x451);
     return out;
 }
+
+// Where each printable ASCII sign stands in the Hershey grid (capital height 21, descenders 7): from its
+// lowest to its highest point above the baseline, as the glyph that draws the character stands. A glyph
+// of another character on a sign's place is found by where it stands: an arrow on the place of '^'
+// reaches the baseline, a caret does not.
+struct AsciiSign {
+    char Sign;
+    int Bottom, Top;
+};
+constexpr AsciiSign AsciiSigns[] = {
+    {'!', 0, 21}, {'"', 14, 21}, {'#', -7, 25}, {'$', -4, 25}, {'%', 0, 21}, {'&', 0, 21}, {'\'', 15, 21},
+    {'(', -7, 25}, {')', -7, 25}, {'*', 9, 21}, {'+', 0, 18}, {',', -4, 2}, {'-', 9, 9}, {'.', 0, 2},
+    {'/', -7, 25}, {'0', 0, 21}, {'1', 0, 21}, {'2', 0, 21}, {'3', 0, 21}, {'4', 0, 21}, {'5', 0, 21},
+    {'6', 0, 21}, {'7', 0, 21}, {'8', 0, 21}, {'9', 0, 21}, {':', 0, 14}, {';', -4, 14}, {'<', 0, 18},
+    {'=', 6, 12}, {'>', 0, 18}, {'?', 0, 21}, {'@', 0, 21}, {'A', 0, 21}, {'B', 0, 21}, {'C', 0, 21},
+    {'D', 0, 21}, {'E', 0, 21}, {'F', 0, 21}, {'G', 0, 21}, {'H', 0, 21}, {'I', 0, 21}, {'J', 0, 21},
+    {'K', 0, 21}, {'L', 0, 21}, {'M', 0, 21}, {'N', 0, 21}, {'O', 0, 21}, {'P', 0, 21}, {'Q', -2, 21},
+    {'R', 0, 21}, {'S', 0, 21}, {'T', 0, 21}, {'U', 0, 21}, {'V', 0, 21}, {'W', 0, 21}, {'X', 0, 21},
+    {'Y', 0, 21}, {'Z', 0, 21}, {'[', -7, 25}, {'\\', -3, 21}, {']', -7, 25}, {'^', 9, 23}, {'_', -2, -2},
+    {'`', 15, 21}, {'a', 0, 14}, {'b', 0, 21}, {'c', 0, 14}, {'d', 0, 21}, {'e', 0, 14}, {'f', 0, 21},
+    {'g', -7, 14}, {'h', 0, 21}, {'i', 0, 22}, {'j', -7, 22}, {'k', 0, 21}, {'l', 0, 21}, {'m', 0, 14},
+    {'n', 0, 14}, {'o', 0, 14}, {'p', -7, 14}, {'q', -7, 14}, {'r', 0, 14}, {'s', 0, 14}, {'t', 0, 21},
+    {'u', 0, 14}, {'v', 0, 14}, {'w', 0, 14}, {'x', 0, 14}, {'y', -7, 14}, {'z', 0, 14}, {'{', -7, 25},
+    {'|', -7, 25}, {'}', -7, 25}, {'~', 6, 12},
+};
+// The plainer fonts' asterisk stands on the middle of the small letters, their underscore lower.
+constexpr AsciiSign PlainerSigns[] = {{'*', 3, 15}, {'_', -7, -7}};
 
 class HostFontsTest : public testsupport::HostSession {
 protected:
@@ -96,6 +126,36 @@ TEST_F(HostFontsTest, EveryCyrillicLetterIsDrawnInsideTheFontsCell)
                     EXPECT_EQ(box.top(), 0);
                 }
             }
+        }
+    }
+}
+
+TEST_F(HostFontsTest, EveryPrintableAsciiSignIsTheGlyphOfItsCharacter)
+{
+    ASSERT_EQ(std::size(AsciiSigns), std::size_t(126 - 32));
+    for (const char* name : HostFonts) {
+        SCOPED_TRACE(name);
+        TShxFont font;
+        ASSERT_TRUE(font.LoadFromFile(HostFile(name)));
+        // The fonts count in half units of the Hershey grid.
+        const int unit = font.Above() / 21;
+        ASSERT_EQ(unit * 21, font.Above());
+        EXPECT_TRUE(Draw(font, u' ').Lines.empty());
+        for (AsciiSign sign : AsciiSigns) {
+            SCOPED_TRACE(std::string(1, sign.Sign));
+            if (std::string_view(name) != "romans.shx")
+                for (const AsciiSign& plainer : PlainerSigns)
+                    if (plainer.Sign == sign.Sign)
+                        sign = plainer;
+            const DrawnShape drawn = Draw(font, std::uint16_t(sign.Sign));
+            ASSERT_FALSE(drawn.Lines.empty());
+            QRect box;
+            for (const QLine& l : drawn.Lines)
+                box |= QRect(l.p1(), l.p2()).normalized();
+            EXPECT_NEAR(box.top(), sign.Bottom * unit, 1);
+            EXPECT_NEAR(box.bottom(), sign.Top * unit, 1);
+            EXPECT_GE(box.left(), 0);
+            EXPECT_LE(box.right(), drawn.Advance);
         }
     }
 }

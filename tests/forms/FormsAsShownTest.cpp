@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -55,6 +56,7 @@
 namespace {
 
 using namespace Qt::StringLiterals;
+using automation::Variant;
 
 class FormsAsShown : public testsupport::CommandSession {
 protected:
@@ -367,6 +369,213 @@ TEST_F(FormsAsShown, KeyboardEntersAndLeavesEachListTableAndTreeWithoutChangingW
         forms::ClearDialogAnswers();
         EXPECT_EQ(row.state(*form), before);
         form->hide();
+    }
+}
+
+// The picture of the title block's material cell, as the form shows it.
+QByteArray MaterialShown(forms::Form& form)
+{
+    const QImage cell = static_cast<TfrmTitleBlock&>(form).Picture().copy(TfrmTitleBlock::MaterialCell);
+    return QByteArray(reinterpret_cast<const char*>(cell.constBits()), cell.sizeInBytes()).toBase64();
+}
+
+// The controls that only the mouse set, by keys alone: Tab reaches each, the arrows move in it and
+// change nothing but where they stand (on a palette they choose the colour, as a click does), Space, a
+// typed number or a key that opens the control's dialog sets what a click sets, Enter confirms and Esc
+// cancels.
+TEST_F(FormsAsShown, KeysAloneSetWhatTheMouseSets)
+{
+    struct Keys {
+        const char* control = nullptr; // Tabbed into first; null: the focus stays
+        QString typed;                 // typed there, then the keys
+        std::vector<Qt::Key> keys;
+        std::vector<forms::DialogAnswer> opens{}; // the answers for the forms the keys open
+    };
+    struct Row {
+        const char* form;
+        std::function<std::unique_ptr<forms::Form>()> open;
+        std::vector<Keys> steps;
+        std::function<QString(forms::Form&)> state;
+        const char* before; // the state as the form opens; null: not compared
+        const char* after;  // after the steps
+        int result;         // after the last step
+    };
+    const auto colour = [](int Color, bool Extended) {
+        return [=] { return Made<TfrmSelectColor>([=](auto& f) { f.Open(Color, Extended); }); };
+    };
+    const auto chosen = [](forms::Form& f) {
+        auto& c = static_cast<TfrmSelectColor&>(f);
+        return QStringLiteral("%1 %2").arg(c.SelColor()).arg(c.edColor->text());
+    };
+    const auto spaces = [](forms::Form& f) {
+        auto& d = static_cast<TfrmEditDimSpaces&>(f);
+        return QStringLiteral("%1 at %2").arg(d.Spaces()).arg(d.imSpaces->CurrentSlot());
+    };
+    // The sign's marks all off, whatever a form before left in the options file.
+    const auto roughness = [this] {
+        {
+            TVeldorOpt saved(iniFile);
+            saved.Roughness.Machining = rmNone;
+            saved.Roughness.Around = saved.Roughness.Remaining = false;
+        }
+        return Made<TfrmRoughness>();
+    };
+    const auto marks = [](forms::Form&) {
+        const TRoughnessOpt& r = VeldorOpt->Roughness;
+        return QStringLiteral("%1 %2 %3").arg(int(r.Machining)).arg(int(r.Around)).arg(int(r.Remaining));
+    };
+    const auto picked = [](const char* node) {
+        return std::vector<forms::DialogAnswer>{
+            {.button = QString::fromUtf8(node), .verb = forms::DialogAnswer::Click}, {.button = u"btnOk"_s}};
+    };
+    const auto titleBlock = [this] {
+        QFile::copy(materials.filePath(u"Materials.xml"_s),
+                    QFileInfo(ModuleFileName).absolutePath() + u"/Materials.xml"_s);
+        const Variant def = doc.Get(u"Blocks").Call(u"Add", Pt(0, 0), u"FMT"_s);
+        def.Call(u"AddAttribute", 3.5, 32, QString(), Pt(0, -5), u"MATERIAL"_s, u"old"_s);
+        const Variant ref = space.Call(u"InsertBlock", Pt(0, 0), u"FMT"_s, 1.0, 1.0, 1.0, 0.0);
+        Variant codes, values;
+        BuildFormatXData({u"Сталь"_s, {}, {}, {}, 1}, codes, values);
+        ref.Call(u"SetXData", codes, values);
+        auto form = std::make_unique<TfrmTitleBlock>();
+        Answer({"pick 0,-5"});
+        form->FSetEnable = true;
+        EXPECT_TRUE(form->SelectBlock());
+        form->FSetEnable = false;
+        return std::unique_ptr<forms::Form>(std::move(form));
+    };
+    const auto material = [](forms::Form& f) { return QString::fromLatin1(MaterialShown(f)); };
+    const char* steel = "vtMaterials[Стали/Сталь 45 ГОСТ 1050-2013]";
+    const Row rows[] = {
+        // The colour picker as the layer table opens it: on 7 in the main colours.
+        {"colour: the palette by arrows, Enter on it",
+         colour(7, false),
+         {{"AcColorGrid1", {}, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down}}, {nullptr, {}, {Qt::Key_Return}}},
+         chosen, "7 7", "26 26", forms::mrOk},
+        {"colour: the main colours by arrows, Tab to OK and Enter",
+         colour(7, false),
+         {{"AcColorLine1", {}, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Right}},
+          {"btnOk", {}, {Qt::Key_Return}}},
+         chosen, "7 7", "9 9", forms::mrOk},
+        {"colour: a typed number and Enter, then Enter on OK",
+         colour(7, false),
+         {{"edColor", u"3"_s, {Qt::Key_Return}}, {"btnOk", {}, {Qt::Key_Return}}},
+         chosen, "7 7", "3 3", forms::mrOk},
+        {"colour: a typed number, Tab to OK and Space",
+         colour(7, false),
+         {{"edColor", u"42"_s, {}}, {"btnOk", {}, {Qt::Key_Space}}},
+         chosen, "7 7", "42 42", forms::mrOk},
+        {"colour: Enter in the edit does not close", colour(44, true), {{"edColor", u"ByLayer"_s, {Qt::Key_Return}}},
+         chosen, "44 44", "256 ПоСлою", forms::mrNone},
+        {"colour: Esc after the arrows cancels",
+         colour(7, true),
+         {{"AcColorGrid1", {}, {Qt::Key_Down}}, {nullptr, {}, {Qt::Key_Escape}}},
+         chosen, "7 7", "18 18", forms::mrCancel},
+        {"colour: Enter on Cancel cancels", colour(7, true), {{"btnCancel", {}, {Qt::Key_Return}}}, chosen, "7 7",
+         "7 7", forms::mrCancel},
+        // Slot 0 is bit 7, slot 1 bit 6.
+        {"spaces: the arrows move, change nothing",
+         [] { return Made<TfrmEditDimSpaces>([](auto& f) { f.Open(5); }); },
+         {{"imSpaces", {}, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_End, Qt::Key_Home}}},
+         spaces, "5 at 0", "5 at 0", forms::mrNone},
+        {"spaces: Space flips the slot, Enter on OK",
+         [] { return Made<TfrmEditDimSpaces>([](auto& f) { f.Open(5); }); },
+         {{"imSpaces", {}, {Qt::Key_Space, Qt::Key_Right, Qt::Key_Space, Qt::Key_End, Qt::Key_Space}},
+          {"btnOk", {}, {Qt::Key_Return}}},
+         spaces, "5 at 0", "196 at 7", forms::mrOk},
+        {"spaces: Esc cancels",
+         [] { return Made<TfrmEditDimSpaces>([](auto& f) { f.Open(5); }); },
+         {{"imSpaces", {}, {Qt::Key_Space, Qt::Key_Escape}}}, spaces, "5 at 0", "133 at 0", forms::mrCancel},
+        // The marks in the preview's order: machining bar, without-machining circle, all around,
+        // remaining surfaces.
+        {"roughness: the arrows move, change nothing",
+         roughness,
+         {{"pbSign", {}, {Qt::Key_Right, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Left}}},
+         marks, "0 0 0", "0 0 0", forms::mrNone},
+        {"roughness: Space on each mark, Enter is OK",
+         roughness,
+         {{"pbSign", {}, {Qt::Key_Right, Qt::Key_Space, Qt::Key_Right, Qt::Key_Space, Qt::Key_Right, Qt::Key_Space}},
+          {nullptr, {}, {Qt::Key_Return}}},
+         marks, "0 0 0", "2 1 1", forms::mrOk},
+        {"roughness: the machining bar by Space",
+         roughness,
+         {{"pbSign", {}, {Qt::Key_Space}}}, marks, "0 0 0", "1 0 0", forms::mrNone},
+        // The material cell opens the library on Enter and on F2; the library's pick redraws the cell.
+        {"title block: F2 on the material cell picks",
+         titleBlock,
+         {{"pnlMaterial", {}, {Qt::Key_F2}, picked(steel)}},
+         material, nullptr, nullptr, forms::mrNone},
+        {"title block: Enter on the material cell, the library cancelled",
+         titleBlock,
+         {{"pnlMaterial", {}, {Qt::Key_Return}, {{.button = u"btnCancel"_s}}}},
+         material, nullptr, nullptr, forms::mrNone},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.form);
+        NewDrawing();
+        VeldorOpt = options.get();
+        const auto form = row.open();
+        testsupport::ShowForm(*form);
+        const QString before = row.state(*form);
+        if (row.before) {
+            EXPECT_EQ(before, QString::fromUtf8(row.before));
+        }
+        for (const Keys& step : row.steps) {
+            if (step.control) {
+                auto* control = form->findChild<QWidget*>(QLatin1StringView(step.control));
+                ASSERT_NE(control, nullptr) << step.control;
+                ASSERT_TRUE(TabInto(control)) << "Tab never reaches " << step.control;
+            }
+            if (!step.typed.isEmpty()) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier); // over what it shows
+                QTest::keyClicks(QApplication::focusWidget(), step.typed);
+            }
+            for (const forms::DialogAnswer& answer : step.opens)
+                forms::QueueDialogAnswer(answer);
+            for (Qt::Key key : step.keys) {
+                ASSERT_NE(QApplication::focusWidget(), nullptr);
+                QTest::keyClick(QApplication::focusWidget(), key);
+                QCoreApplication::sendPostedEvents(); // a dialog asked for opens after the key
+            }
+            EXPECT_FALSE(forms::HasDialogAnswer()) << "the keys opened the form answered";
+            forms::ClearDialogAnswers();
+        }
+        if (row.after) {
+            EXPECT_EQ(row.state(*form), QString::fromUtf8(row.after));
+        } else {
+            // The material: changed by a pick, as it was when the library was cancelled.
+            EXPECT_EQ(row.state(*form) != before, !row.steps.back().opens.empty() &&
+                                                      row.steps.back().opens.front().verb == forms::DialogAnswer::Click);
+        }
+        EXPECT_EQ(form->ModalResult(), row.result);
+        form->hide();
+    }
+}
+
+// The colour the current row of a list is drawn in, beside its text.
+QColor CurrentRowColour(QListWidget* list)
+{
+    const QRect row = list->visualItemRect(list->currentItem());
+    return list->viewport()->grab().toImage().pixelColor(row.right() - 3, row.center().y());
+}
+
+// Of the lists that stand side by side, each with a selected row, the one with the focus shows it.
+TEST_F(FormsAsShown, TheListWithTheFocusShowsIt)
+{
+    TfrmSelFit form(FitsFile(), TFitRec{});
+    testsupport::ShowForm(form);
+    QListWidget* lists[] = {form.lbHoleDev, form.lbHoleGrade, form.lbShaftDev, form.lbShaftGrade};
+    for (QListWidget* list : lists) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        ASSERT_NE(list->currentItem(), nullptr);
+        ASSERT_TRUE(TabInto(form.edValue));
+        const QColor away = CurrentRowColour(list);
+        ASSERT_TRUE(TabInto(list));
+        EXPECT_NE(CurrentRowColour(list), away);
+        for (QListWidget* other : lists)
+            if (other != list) {
+                EXPECT_EQ(CurrentRowColour(other), away) << other->objectName().toStdString();
+            }
     }
 }
 

@@ -175,7 +175,8 @@ TEST(HostScript, TerminalLinesAreReadWholeHoweverLong)
     p.closeWriteChannel();
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_EQ(p.exitCode(), 1) << out.toStdString();
+    // Lines piped in are a script: the line that is no step refuses it before anything runs.
+    EXPECT_EQ(p.exitCode(), 2) << out.toStdString();
     EXPECT_EQ(out.count(QStringLiteral("script:")), 1) << "the tail of the line is no step of its own";
 }
 

@@ -1,11 +1,11 @@
 // The picture of each entity against ezdxf's geometry of the same DXF (made by ezdxf): every point ezdxf
 // puts on an entity lies on what the picture draws and the other way round, so a lost bulge, a wrong
 // arc flag or a whole ellipse for its arc shows; the view box is the drawn geometry's, with its margin;
-// a multiline text turns by its angle in degrees and stands where its attachment puts it; hatch
-// pattern lines and their dashes fall where ezdxf's do; a grid of references draws every cell; a
-// single-line text advances and stands up as ezdxf's box of it does (aligned and fitted ones between
-// their points, backward and upside-down ones mirrored); a hatch takes the colour written after its
-// marker; a drawing near the ends of the number range keeps a box a renderer takes.
+// a multiline text turns by its angle in degrees (in columns too) and stands where its attachment puts
+// it; hatch pattern lines and their dashes fall where ezdxf's do; a grid of references draws every
+// cell; a single-line text advances and stands up as ezdxf's box of it does (aligned and fitted ones
+// between their points, backward and upside-down ones mirrored); a hatch takes the colour written
+// after its marker; a drawing near the ends of the number range keeps a box a renderer takes.
 
 #include "HostFixture.h"
 #include "support/Rsvg.h"
@@ -13,6 +13,7 @@
 #include "host/Document.h"
 #include "host/Dxf.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -317,6 +318,11 @@ def case(name, make, kind="curve", version="R2000", rewrite=None):
 for a in range(1, 10):
     case("mtext%d" % a, lambda doc, msp, a=a: msp.add_mtext("Abc def ghi", dxfattribs={
         "insert": (10, 20), "char_height": 2.5, "rotation": 30 + 40 * a, "attachment_point": a}), "mtext")
+# Multiline texts in columns (release 2018): their embedded object's groups 11 and 21 are its insertion point.
+for angle in (0, 30):
+    case("mtext_columns%d" % angle, lambda doc, msp, angle=angle: msp.add_mtext_static_columns(
+        ["Abc def", "ghi jkl"], width=20, gutter_width=4, height=15,
+        dxfattribs={"insert": (10, 20), "char_height": 2.5, "rotation": angle}), "mtext", "R2018")
 # Light polylines: a slot of two bulges of 1, dents both ways, arcs over a half turn both ways.
 case("slot", lambda doc, msp: msp.add_lwpolyline([(0, 0, 0), (20, 0, 1), (20, 10, 0), (0, 10, 1)], format="xyb", close=True))
 case("dents", lambda doc, msp: msp.add_lwpolyline([(0, 0, -0.5), (20, 0, 0.5), (20, 10, 2), (10, 14, -3), (0, 10, 0)], format="xyb", close=True))
@@ -497,7 +503,7 @@ TEST_F(SvgGeometry, EveryEntityLiesWhereEzdxfPutsItAndTheViewBoxHoldsItWithItsMa
 {
     QTemporaryDir dir;
     const QJsonObject cases = EzdxfCases(dir.path());
-    ASSERT_EQ(cases.size(), 44);
+    ASSERT_EQ(cases.size(), 46);
     for (auto it = cases.begin(); it != cases.end(); ++it) {
         const QString name = it.key();
         SCOPED_TRACE(name.toStdString());
@@ -580,6 +586,37 @@ TEST_F(SvgGeometry, EveryEntityLiesWhereEzdxfPutsItAndTheViewBoxHoldsItWithItsMa
         EXPECT_NEAR(box[0] + box[2], x1 + margin, tight);
         EXPECT_NEAR(box[1] + box[3], y1 + margin, tight);
     }
+}
+
+// A multiline text in columns moved and turned: its embedded object's insertion point (11, 21) moves
+// with it and its direction (10, 20) turns with it, as the file's writer keeps them.
+TEST_F(SvgGeometry, AMultilineTextInColumnsMovesAndTurnsItsEmbeddedObject)
+{
+    QTemporaryDir dir;
+    ASSERT_FALSE(EzdxfCases(dir.path()).isEmpty());
+    const Variant opened = app.Get(u"Documents").Call(u"Open", dir.filePath(QStringLiteral("mtext_columns0.dxf")));
+    const Variant text = opened.Get(u"ModelSpace").Call(u"Item", 0);
+    text.Call(u"Move", Pt(0, 0), Pt(5, 7));
+    text.Put(u"Rotation", Pi / 2);
+    const QString saved = dir.filePath(QStringLiteral("moved.dxf"));
+    opened.Call(u"SaveAs", saved);
+    opened.Call(u"Close");
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    const qsizetype embedded = lines.indexOf(QStringLiteral("Embedded Object"));
+    ASSERT_GT(embedded, 0);
+    auto value = [&](const char* code) {
+        for (qsizetype i = embedded + 1; i + 1 < lines.size() && lines[i].trimmed() != u"0"; i += 2)
+            if (lines[i].trimmed() == QLatin1StringView(code))
+                return lines[i + 1].trimmed().toDouble();
+        ADD_FAILURE() << "no group " << code;
+        return 0.0;
+    };
+    EXPECT_NEAR(value("11"), 15, 1e-9);
+    EXPECT_NEAR(value("21"), 27, 1e-9);
+    EXPECT_NEAR(value("10"), 0, 1e-9);
+    EXPECT_NEAR(value("20"), 1, 1e-9);
 }
 
 } // namespace

@@ -191,10 +191,19 @@ TEST_F(ColorPicker, ByLayerAndByBlockOnlyWhenAllowed)
     testsupport::ShowForm(narrow);
     EXPECT_FALSE(narrow.btnByLayer->isEnabled());
     EXPECT_FALSE(narrow.btnByBlock->isEnabled());
-    Enter(narrow, QStringLiteral("ПоСлою"));
-    Enter(narrow, QStringLiteral("44"));
-    EXPECT_EQ(narrow.SelColor(), 5); // the typed text is not read: only shown again
-    EXPECT_EQ(narrow.edColor->text(), QStringLiteral("5"));
+    // Without them only a palette number is read; any other text shows the chosen colour again.
+    struct {
+        const char16_t* typed;
+        int color; // after Enter, starting from 5
+    } typed[] = {{u"ПоСлою", 5}, {u"ПоБлоку", 5}, {u"0", 5}, {u"256", 5}, {u"abc", 5}, {u"44", 44}, {u" 3 ", 3},
+                 {u"255", 255}, {u"1", 1}};
+    for (const auto& t : typed) {
+        narrow.Open(5, false);
+        Enter(narrow, QString::fromUtf16(t.typed));
+        EXPECT_EQ(narrow.SelColor(), t.color) << QString::fromUtf16(t.typed).toStdString();
+        EXPECT_EQ(narrow.edColor->text(), QString::number(t.color));
+        EXPECT_EQ(narrow.ModalResult(), forms::mrNone);
+    }
 
     TfrmSelectColor wide;
     wide.Open(5, true);
@@ -242,6 +251,7 @@ TEST_F(ColorPicker, SelectAcColorGivesTheColourOnlyOnOk)
         std::vector<forms::DialogAnswer> answers;
         bool ok;
         int color;
+        bool extended = true; // ByLayer and ByBlock allowed
     } cases[] = {
         {{{{}, QStringLiteral("AcColorGrid1[44]")}, {{}, QStringLiteral("btnOk")}}, true, 44},
         {{{{}, QStringLiteral("AcColorLine1[3]")}, {{}, QStringLiteral("btnOk")}}, true, 3},
@@ -249,12 +259,19 @@ TEST_F(ColorPicker, SelectAcColorGivesTheColourOnlyOnOk)
         {{{{}, QStringLiteral("btnOk")}}, true, 12},
         {{{{}, QStringLiteral("AcColorGrid1[44]")}, {{}, QStringLiteral("btnCancel")}}, false, 12},
         {{{{}, QStringLiteral("AcColorGrid1[44]")}, {.verb = forms::DialogAnswer::Close}}, false, 12},
+        // A number typed and OK pressed without Enter: taken, also where the layer table opens it.
+        {{{{{QStringLiteral("edColor"), QStringLiteral("3")}}, QStringLiteral("btnOk")}}, true, 3, false},
+        {{{{{QStringLiteral("edColor"), QStringLiteral("3")}}, QStringLiteral("btnOk")}}, true, 3},
+        {{{{{QStringLiteral("edColor"), QStringLiteral("ПоБлоку")}}, QStringLiteral("btnOk")}}, true, 0},
+        {{{{{QStringLiteral("edColor"), QStringLiteral("ПоБлоку")}}, QStringLiteral("btnOk")}}, true, 12, false},
+        {{{{{QStringLiteral("edColor"), QStringLiteral("300")}}, QStringLiteral("btnOk")}}, true, 12, false},
+        {{{{{QStringLiteral("edColor"), QStringLiteral("3")}}, QStringLiteral("btnCancel")}}, false, 12, false},
     };
     for (auto& c : cases) {
         for (auto& a : c.answers)
             forms::QueueDialogAnswer(a);
         int color = 12;
-        EXPECT_EQ(SelectAcColor(QStringLiteral("Выбор цвета"), true, color), c.ok);
+        EXPECT_EQ(SelectAcColor(QStringLiteral("Выбор цвета"), c.extended, color), c.ok);
         EXPECT_EQ(color, c.color);
         EXPECT_FALSE(forms::HasDialogAnswer());
     }

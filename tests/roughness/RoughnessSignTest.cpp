@@ -4,10 +4,12 @@
 #include "commands/RoughnessSign.h"
 #include "commands/TempBlock.h"
 #include "core/VeldorCommon.h"
+#include "core/ulxAcadIntf.h"
 #include "core/VeldorOptions.h"
 #include "support/HostSession.h"
 
 #include <QFile>
+#include <QRectF>
 
 #include <cmath>
 #include <functional>
@@ -156,7 +158,7 @@ TEST_F(RoughnessBlock, TheDefinitionHoldsTheSignAsItsCaseShapesIt)
          S / 2,
          {Line(-S / 2, 3.5, 0, 0), Line(0, 0, Hl1 / K, Hl1), Line(Hl1 / K, Hl1, Hl1 / K + 15.6, Hl1),
           Att(QStringLiteral("RANGE=Ra"), Hl1 / K + 2.1, 3.25), Att(QStringLiteral("PARAMUP=6.3"), Hl1 / K + 6.3, 1),
-          Att(QStringLiteral("LAY=T"), Hl1 / K + 0.1, 4.5, Pi)}},
+          Att(QStringLiteral("LAY=T"), Hl1 / K + 1.1, 4.5, Pi)}},
         {"two values and a sampling length: three lines of text",
          [](TRoughnessOpt& O) {
              O.ParamUp = QStringLiteral("3.2");
@@ -221,6 +223,89 @@ TEST_F(RoughnessBlock, TheDefinitionHoldsTheSignAsItsCaseShapesIt)
         for (std::size_t i = 0; i < items.size(); ++i)
             EXPECT_TRUE(Near(items[i], c.items[i])) << "item " << i << ": " << testing::PrintToString(items[i])
                                                     << " expected " << testing::PrintToString(c.items[i]);
+    }
+}
+
+// Where a placed sign's lay stands, in the sign's own axes (the vertex at the origin, the shelf along x):
+// the box its character fills, from the lay attribute of a reference turned by Angle.
+struct TLayPlace {
+    QRectF box;
+    double rotation; // the character's own turn within the sign
+    double legTop;   // x of the long leg's top, where it meets the shelf
+};
+
+TLayPlace PlaceLay(const TRoughnessOpt& O, double Angle)
+{
+    TRoughnessSign sign(O);
+    sign.PrepareLayers();
+    TTempBlock block(QString::fromUtf16(RoughnessKindTag));
+    sign.FBlock = block.Definition();
+    double width = 0, offset = 0;
+    sign.BuildRoughnessBlock(width, offset);
+    const QPointF at(120, 40);
+    const Variant ref = block.Insert(ActiveDocument().Get(u"ModelSpace"), MakePoint(at.x(), at.y(), 0), Angle);
+    TLayPlace out{};
+    const Variant list = ref.Call(u"GetAttributes");
+    for (int i = list.LowBound(); i <= list.HighBound(); ++i) {
+        const Variant a = list.Element(i);
+        if (a.Get(u"TagString").ToString() != u"LAY")
+            continue;
+        // Back into the sign's axes.
+        const std::vector<double> p = a.Get(u"InsertionPoint").ToDoubles();
+        const double dx = p[0] - at.x(), dy = p[1] - at.y(), c = std::cos(Angle), s = std::sin(Angle);
+        const QPointF q(dx * c + dy * s, -dx * s + dy * c);
+        out.rotation = std::remainder(a.Get(u"Rotation").ToDouble() - Angle, 2 * Pi);
+        const double w = 2.1, h = a.Get(u"Height").ToDouble();
+        const bool turned = std::fabs(std::fabs(out.rotation) - Pi) < 1e-9;
+        out.box = turned ? QRectF(q.x() - w, q.y() - h, w, h) : QRectF(q.x(), q.y(), w, h);
+    }
+    out.legTop = block.Definition().Call(u"Item", 1).Get(u"EndPoint").ToDoubles()[0];
+    return out;
+}
+
+TEST_F(RoughnessBlock, TheTurnedLayStandsWhereAnUprightLayStandsAtEveryTurnOfTheSign)
+{
+    struct Texts {
+        const char* name;
+        std::function<void(TRoughnessOpt&)> set;
+    };
+    const Texts texts[] = {
+        {"on the upper value, the column shifted",
+         [](TRoughnessOpt& O) {
+             O.Range = QStringLiteral("Ra");
+             O.ParamUp = QStringLiteral("6.3");
+         }},
+        {"on the base length under the upper value",
+         [](TRoughnessOpt& O) {
+             O.ParamUp = QStringLiteral("Ra 3.2");
+             O.Length = QStringLiteral("0.8");
+         }},
+    };
+    for (const Texts& t : texts) {
+        for (double degrees : {0.0, 30.0, 90.0, 135.0, 180.0, 270.0, 315.0}) {
+            SCOPED_TRACE(std::string(t.name) + ", turned by " + std::to_string(degrees));
+            const double angle = degrees * Pi / 180;
+            TRoughnessOpt& O = VeldorOpt->Roughness;
+            O.Range.clear();
+            O.ParamUp.clear();
+            O.Length.clear();
+            t.set(O);
+            O.SurfaceLay = rslParallel;
+            const TLayPlace upright = PlaceLay(O, angle);
+            O.SurfaceLay = rslPerpendicular;
+            const TLayPlace turned = PlaceLay(O, angle);
+            EXPECT_NEAR(upright.rotation, 0, 1e-9);
+            EXPECT_NEAR(std::fabs(turned.rotation), Pi, 1e-9);
+            EXPECT_NEAR(turned.box.left(), upright.box.left(), 1e-9);
+            EXPECT_NEAR(turned.box.top(), upright.box.top(), 1e-9);
+            EXPECT_NEAR(turned.box.right(), upright.box.right(), 1e-9);
+            EXPECT_NEAR(turned.box.bottom(), upright.box.bottom(), 1e-9);
+            // The stem of the ⊥, up the box's middle, stands right of the long leg (y = x tan 60°) and
+            // under the shelf.
+            const double stem = turned.box.center().x();
+            EXPECT_GT(stem * K, turned.box.bottom());
+            EXPECT_LE(turned.box.bottom(), turned.legTop * K + 1e-9);
+        }
     }
 }
 

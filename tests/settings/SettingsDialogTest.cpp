@@ -89,6 +89,24 @@ TEST(SettingsDialog, ComponentsAsLaidOut)
     EXPECT_EQ(form.StatusBar->height(), 19);
 }
 
+// The hint window is a popup with a thin border: its edge stands apart from its fill on every side.
+TEST(SettingsDialog, TheHintWindowHasAThinBorder)
+{
+    TfrmSettings form;
+    testsupport::ShowForm(form);
+    TKroObjectInspectorGrid* grid = form.ObjectInspector;
+    grid->ShowLongHint(QRect(10, 10, 120, 19), u"Соответствие типов линий"_s, true);
+    ASSERT_NE(grid->HintWindow(), nullptr);
+    ASSERT_TRUE(grid->HintWindow()->isVisible());
+    const QImage hint = grid->HintWindow()->grab().toImage();
+    const QColor fill = grid->HintWindow()->palette().color(QPalette::ToolTipBase);
+    const int w = hint.width(), h = hint.height();
+    EXPECT_EQ(hint.pixelColor(w / 2, 1), fill) << "filled inside";
+    for (const QPoint edge : {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)})
+        EXPECT_NE(hint.pixelColor(edge), fill) << edge.x() << "," << edge.y();
+    grid->HideLongHint(true);
+}
+
 TEST(SettingsDialog, AnObjectWithoutDescriptorGivesAnEmptyGrid)
 {
     TfrmSettings form;

@@ -11,8 +11,10 @@
 #include <QLineF>
 #include <QRectF>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -124,6 +126,75 @@ TEST_F(TitleScript, NoRulingLineOfADeliveredFormatCrossesALabel)
                 const double along0 = vertical ? box.top() : box.left(), along1 = vertical ? box.bottom() : box.right();
                 EXPECT_FALSE(at > lo && at < hi && from < along1 && to > along0) << where;
             }
+        }
+    });
+}
+
+TEST_F(TitleScript, TheOutlineAndTheGraphBordersOfEveryDeliveredTitleBlockAreThickTheRowsThin)
+{
+    // Lines of the title block from its lower left corner, in millimetres, and their plotted weight in
+    // hundredths: the frame's 0.5 mm or the captions' 0.25 mm.
+    struct Ruling {
+        const char* name;
+        QLineF line;
+        int weight;
+    };
+    const Ruling rulings[] = {
+        {"the outline's left side", {0, 0, 0, 55}, 50},
+        {"the outline's top", {0, 55, 185, 55}, 50},
+        {"the border of the names' column", {17, 0, 17, 55}, 50},
+        {"the border of the dates' column", {65, 0, 65, 55}, 50},
+        {"the line between the change's number and its sheet", {7, 30, 7, 55}, 50},
+        {"a signature row", {0, 5, 65, 5}, 25},
+        {"the last signature row", {0, 25, 65, 25}, 25},
+        {"under the changes' header", {0, 30, 65, 30}, 50},
+        {"over the changes' header", {0, 35, 65, 35}, 50},
+        {"a change row", {0, 45, 65, 45}, 25},
+        {"under the designation", {65, 40, 185, 40}, 50},
+        {"over the material and the enterprise", {65, 15, 185, 15}, 50},
+        {"the border of the right column", {135, 0, 135, 40}, 50},
+        {"under the letter, mass and scale captions", {135, 35, 185, 35}, 50},
+        {"under the letter, mass and scale", {135, 20, 185, 20}, 50},
+        {"a letter cell", {140, 20, 140, 35}, 25},
+        {"the other letter cell", {145, 20, 145, 35}, 25},
+        {"the border of the mass", {150, 20, 150, 40}, 50},
+        {"between the sheet and the sheets", {155, 15, 155, 20}, 50},
+    };
+    const auto point = [](const Variant& P) { return QPointF(P.Element(0).ToDouble(), P.Element(1).ToDouble()); };
+    ForEachDeliveredFormat([&](const Variant& drawing) {
+        // The title block stands in the frame's lower right corner, where the ruling ends right and below.
+        std::vector<Variant> lines;
+        for (const Variant& e : ModelSpace(drawing))
+            if (e.Get(u"ObjectName").ToString() == u"AcDbLine")
+                lines.push_back(e);
+        double right = -1e9, bottom = 1e9;
+        for (const Variant& e : lines)
+            for (const QPointF p : {point(e.Get(u"StartPoint")), point(e.Get(u"EndPoint"))}) {
+                right = std::max(right, p.x());
+                bottom = std::min(bottom, p.y());
+            }
+        const QPointF corner(right - 185, bottom);
+        // Each line's weight by its two ends, either way round.
+        using Ends = std::tuple<double, double, double, double>;
+        std::map<Ends, int> weights;
+        int thin = 0, thick = 0;
+        for (const Variant& e : lines) {
+            int weight = e.Get(u"Lineweight").ToInt();
+            if (weight == -1) // by layer
+                weight = drawing.Get(u"Layers").Call(u"Item", e.Get(u"Layer")).Get(u"Lineweight").ToInt();
+            (weight == 50 ? thick : thin) += 1;
+            EXPECT_TRUE(weight == 50 || weight == 25) << weight;
+            const QPointF a = point(e.Get(u"StartPoint")) - corner, b = point(e.Get(u"EndPoint")) - corner;
+            weights[{a.x(), a.y(), b.x(), b.y()}] = weights[{b.x(), b.y(), a.x(), a.y()}] = weight;
+        }
+        // The rows of the changes and signatures but the header's two borders, and the two letter cells.
+        EXPECT_EQ(thin, 10);
+        EXPECT_EQ(thick, 42);
+        for (const Ruling& r : rulings) {
+            SCOPED_TRACE(r.name);
+            const auto it = weights.find({r.line.x1(), r.line.y1(), r.line.x2(), r.line.y2()});
+            ASSERT_NE(it, weights.end());
+            EXPECT_EQ(it->second, r.weight);
         }
     });
 }

@@ -2,8 +2,8 @@
 //
 //   shxfonts HERSHEY_FOLDER OUTPUT_FOLDER
 //
-// Each font takes its Latin letters, digits and signs (codes 32 to 126) from one Hershey set, the
-// degree sign from the Roman simplex set and its Cyrillic letters from the Hershey Cyrillic set, whose
+// Each font takes its Latin letters, digits and signs (codes 32 to 126) from one Hershey set, a few signs
+// that its set does not draw on their places from the other of the two sets, the degree sign from the Roman simplex set and its Cyrillic letters from the Hershey Cyrillic set, whose
 // file keeps them on ASCII places; Ё, ё and the capital Й, which that set lacks, are made from Е, е and
 // И with the marks of its own letters, and the small э, whose place holds the capital again, is the
 // capital made smaller. The Hershey grid has the capital height 21 above the baseline and
@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string_view>
 
 namespace {
 
@@ -154,15 +155,21 @@ struct Recipe {
     const char* file;
     const char* latin;
     const char* name;
+    // The signs whose place in the Latin set holds another character, taken from the other set.
+    const char* borrowed;
 };
 
 void Build(const QString& Hershey, const QString& Output, const Recipe& R)
 {
-    const std::vector<HersheyGlyph> latin = Load(Hershey, R.latin);
     const std::vector<HersheyGlyph> roman = Load(Hershey, "rowmans.jhf");
+    const std::vector<HersheyGlyph> futura = Load(Hershey, "futural.jhf");
+    const std::vector<HersheyGlyph>& latin = std::string_view(R.latin) == "rowmans.jhf" ? roman : futura;
+    const std::vector<HersheyGlyph>& other = &latin == &roman ? futura : roman;
     std::vector<ShxOutline> outlines = Cyrillic(Load(Hershey, "cyrillic.jhf"));
-    for (char c = 32; c < 127; ++c)
-        outlines.push_back(Outline(std::uint16_t(c), At(latin, c)));
+    for (char c = 32; c < 127; ++c) {
+        const bool borrowed = std::string_view(R.borrowed).find(c) != std::string_view::npos;
+        outlines.push_back(Outline(std::uint16_t(c), At(borrowed ? other : latin, c)));
+    }
     outlines.push_back(Outline(u'°', roman[95]));
     // The line feed: down by the line spacing the host's fonts use, five thirds of the height.
     outlines.push_back({10, {}, QPoint(0, -Above * 5 / 3)});
@@ -188,10 +195,12 @@ int main(int argc, char** argv)
     }
     const QString hershey = QString::fromLocal8Bit(argv[1]), output = QString::fromLocal8Bit(argv[2]);
     // Roman simplex for the host's Roman simplex; the plainer Futura light strokes for the other two.
+    // Roman simplex has an up arrow on the place of '^'; Futura light's period, comma, colon and
+    // semicolon float above the baseline and its grave accent stands at the middle height.
     static const Recipe fonts[] = {
-        {"romans.shx", "rowmans.jhf", "Roman simplex (Hershey)"},
-        {"simplex.shx", "futural.jhf", "Simplex (Hershey)"},
-        {"txt.shx", "futural.jhf", "Txt (Hershey)"},
+        {"romans.shx", "rowmans.jhf", "Roman simplex (Hershey)", "^"},
+        {"simplex.shx", "futural.jhf", "Simplex (Hershey)", ".,:;`"},
+        {"txt.shx", "futural.jhf", "Txt (Hershey)", ".,:;`"},
     };
     try {
         QDir().mkpath(output);

@@ -136,7 +136,7 @@ bool ScriptRunner::Check(const QStringList& lines)
     return errors.empty();
 }
 
-bool ScriptRunner::Check(const QByteArray& bytes)
+bool ScriptRunner::Check(const QByteArray& bytes, bool Terminal)
 {
     QStringList lines;
     ScriptError error;
@@ -145,6 +145,12 @@ bool ScriptRunner::Check(const QByteArray& bytes)
         steps_.clear();
         return false;
     }
+    if (Terminal)
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (const QString word = lines[i].trimmed(); word == u"quit" || word == u"exit") {
+                lines.resize(i);
+                break;
+            }
     return Check(lines);
 }
 
@@ -236,7 +242,7 @@ const ScriptAnswer* ScriptRunner::LastTaken() const
     return last;
 }
 
-bool ScriptRunner::Step(const QString& line)
+bool ScriptRunner::Step(const QString& line, bool Typed)
 {
     std::vector<ScriptError> errors;
     const std::vector<ScriptStep> steps = ReadScript({line}, &errors);
@@ -244,6 +250,20 @@ bool ScriptRunner::Step(const QString& line)
         Write(QStringLiteral("script: %1\n").arg(e.text));
     if (!errors.empty())
         return false;
+    // Typed at the command line, a prompt's answer has no prompt waiting for it: kept, it would answer a
+    // later command's first request, which the user has not seen yet. A dialog line is kept for the next
+    // call's form, which without a display has no other way to get its answer; the user is told both.
+    if (Typed)
+        for (const ScriptStep& step : steps)
+            for (const ScriptAnswer& answer : step.answers) {
+                if (std::holds_alternative<host::Answer>(answer.answer)) {
+                    Write(QStringLiteral("script: no prompt is waiting, this answer is not taken: %1 (type it when "
+                                         "a command's prompt asks for it)\n")
+                              .arg(answer.text));
+                    return false;
+                }
+                Write(QStringLiteral("script: kept for the next call's dialog: %1\n").arg(answer.text));
+            }
     bool ok = true;
     for (const ScriptStep& step : steps)
         if (const std::optional<ScriptError> failure = Execute(step)) {

@@ -45,8 +45,9 @@ public:
 
     // Reads the script's lines; false with every refused line written (line number and why).
     bool Check(const QStringList& lines);
-    // The same for a script file's bytes, which must be UTF-8 text.
-    bool Check(const QByteArray& bytes);
+    // The same for a script file's bytes, which must be UTF-8 text. Lines piped in from the terminal's
+    // input (Terminal) end at a line "quit" or "exit", as the terminal's do.
+    bool Check(const QByteArray& bytes, bool Terminal = false);
     // Creates "Veldor.Main" and refuses the checked script when it calls a method the object does not
     // have; false with the reason written. Nothing has run yet.
     bool Create();
@@ -55,8 +56,10 @@ public:
     bool Connect();
     // Runs the checked script up to its first failing step; false when one failed (written with its line).
     bool Run();
-    // One step typed at the terminal (answers then come from the terminal).
-    bool Step(const QString& line);
+    // One step (answers then come from the terminal). A prompt's answer typed at the terminal (Typed)
+    // when no prompt waits is refused, and the user told when to type it; a dialog line is kept for the
+    // next call's form, and the user told so.
+    bool Step(const QString& line, bool Typed = false);
     bool Save(const QString& path);
     automation::Variant Application() const { return app_; }
     // Releases every object: the library's, then the host's.

@@ -6,8 +6,10 @@
 //   veldor-host pack IN.dxf OUT.dwg    (our drawing file, with a preview drawn from the drawing)
 //
 // Prints the command line and each command's result; with --out writes BASE.dxf and BASE.svg at the end.
-// Exit code: 0 when every step ran, 1 when a step failed (a script stops there and writes nothing more),
-// 2 when the script was refused before anything ran or the library could not be connected.
+// Standard input that is no terminal is a script as a file is: read whole, then run by the same rules.
+// Exit code: 0 when every step ran, 1 when a step failed (a script stops there and writes nothing more,
+// --out's drawing neither), 2 when the script was refused before anything ran or the library could not
+// be connected.
 
 #include "ScriptRunner.h"
 
@@ -169,14 +171,20 @@ int main(int argc, char** argv)
             runner.Application().Get(u"Preferences").Get(u"Files").Put(u"SupportPath", parser.value(support));
         // The script is read whole and its calls looked up first: a line that is no step, or a call of a
         // method the library does not have, stops it before anything runs.
+        // Lines piped in are all there before the first runs, so a call's answers are queued before it
+        // runs, as a script's are; only a terminal's lines are taken one at a time.
         const QStringList args = parser.positionalArguments();
-        if (!args.isEmpty()) {
-            QFile file(args.front());
-            if (!file.open(QIODevice::ReadOnly)) {
-                Print(QStringLiteral("veldor-host: cannot read %1\n").arg(args.front()));
+        const bool piped = args.isEmpty() && !isatty(fileno(stdin));
+        if (!args.isEmpty() || piped) {
+            QFile file;
+            if (!piped)
+                file.setFileName(args.front());
+            if (!(piped ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly))) {
+                Print(QStringLiteral("veldor-host: cannot read %1\n")
+                          .arg(piped ? QStringLiteral("the standard input") : args.front()));
                 return 2;
             }
-            if (!runner.Check(file.readAll()))
+            if (!runner.Check(file.readAll(), piped))
                 return 2;
         }
         if (!runner.Create())
@@ -185,23 +193,21 @@ int main(int argc, char** argv)
             return 2;
         if (!runner.Connect())
             return 2;
-        if (!args.isEmpty()) {
+        if (!args.isEmpty() || piped) {
             // A script that stopped on a failed step writes nothing more.
             if (!runner.Run())
                 return 1;
         } else {
             host::SetAnswerSource(ReadAnswer);
-            const bool tty = isatty(fileno(stdin));
             for (;;) {
-                if (tty)
-                    Print(QStringLiteral("veldor> "));
+                Print(QStringLiteral("veldor> "));
                 const std::optional<QString> typed = ReadLine();
                 if (!typed)
                     break;
                 const QString& line = *typed;
                 if (line == u"quit" || line == u"exit")
                     break;
-                if (!runner.Step(line))
+                if (!runner.Step(line, true))
                     ++failures;
             }
             host::SetAnswerSource({});

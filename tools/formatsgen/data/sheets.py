@@ -35,8 +35,10 @@ def sheet(name, width, height, comments):
                  (307, ""), (308, ""), (309, ""), (40, 0.0), (41, 0.0), (42, 0.0), (90, 0)])
     msp = doc.modelspace()
 
-    def line(x1, y1, x2, y2, layer="Надписи"):
-        msp.add_line((x1, y1), (x2, y2), dxfattribs={"layer": layer})
+    # The block's outline and the borders of its graphs are solid thick lines as the frame is; the rows
+    # of the changes and signatures and the letter cells are thin.
+    def line(x1, y1, x2, y2, thin=False):
+        msp.add_line((x1, y1), (x2, y2), dxfattribs={"layer": "Надписи" if thin else "Рамка"})
 
     def caption(text, x, y, h=CAPTION_H, rotation=0):
         msp.add_text(text, dxfattribs={"layer": "Надписи", "style": "ГОСТ", "height": h, "insert": (x, y),
@@ -47,13 +49,14 @@ def sheet(name, width, height, comments):
                                                        "prompt": prompt, "rotation": rotation, "width": width,
                                                        "text": ""})
 
-    def mtext_field(tag, prompt, x, y, h):
-        # An MText attribute with its own height and width factor, placed by the middle of its left side,
-        # so that a name of two lines or a stacked material stays in its cell. ezdxf writes the embedded
-        # text object only from R2018 on; the host reads and writes it in R2000 drawings too.
+    def mtext_field(tag, prompt, x, y, h, attachment=4):
+        # An MText attribute with its own height and width factor, placed by the middle of its left side
+        # (attachment 4) or by its centre (5), so that a name of two lines or a stacked material stays in
+        # its cell. ezdxf writes the embedded text object only from R2018 on; the host reads and writes it
+        # in R2000 drawings too.
         attdef = field(tag, prompt, x, y, h)
         attdef.embed_mtext(msp.add_mtext("", dxfattribs={"layer": "Надписи", "style": "ГОСТ", "char_height": h,
-                                                         "insert": (x, y), "attachment_point": 4}))
+                                                         "insert": (x, y), "attachment_point": attachment}))
         attdef.dxf.width = 0.8
         export = attdef.export_entity
 
@@ -81,14 +84,15 @@ def sheet(name, width, height, comments):
     for dx in (17, 40, 55, 65):
         line(x0 + dx, B, x0 + dx, B + 55)
     for row in range(1, 11):
-        line(x0, B + row * 5, x0 + 65, B + row * 5)
+        # The header row of the changes is bordered by thick lines.
+        line(x0, B + row * 5, x0 + 65, B + row * 5, thin=row not in (6, 7))
     line(x0 + 65, B + 40, R, B + 40)
     line(x0 + 65, B + 15, R, B + 15)
     line(x0 + 135, B, x0 + 135, B + 40)
     line(x0 + 135, B + 35, R, B + 35)
     line(x0 + 135, B + 20, R, B + 20)
     for dx in (140, 145):
-        line(x0 + dx, B + 20, x0 + dx, B + 35)
+        line(x0 + dx, B + 20, x0 + dx, B + 35, thin=True)
     for dx in (150, 167):
         line(x0 + dx, B + 20, x0 + dx, B + 40)
     line(x0 + 155, B + 15, x0 + 155, B + 20)
@@ -119,7 +123,9 @@ def sheet(name, width, height, comments):
     field("DOC_DES", "Обозначение документа", x0 + 70, B + 45, 5)
     mtext_field("DOC_NAME", "Наименование", x0 + 67, B + 30, 5)
     field("AUX_NAME", "Вид документа", x0 + 67, B + 20, VALUE_H)
-    mtext_field("MATERIAL", "Материал", x0 + 67, B + 7.5, VALUE_H)
+    # The material is centred in its cell, as the title-block dialog shows it: a designation nearly as
+    # long as the cell keeps clear of both its lines.
+    mtext_field("MATERIAL", "Материал", x0 + 100, B + 7.5, VALUE_H, attachment=5)
     caption("Лит.", x0 + 139, B + 36)
     caption("Масса", x0 + 153, B + 36)
     caption("Масштаб", x0 + 168, B + 36)
