@@ -1,7 +1,9 @@
 // The main of a benchmark program that needs widgets: the offscreen platform unless the caller chose
-// one, an application object for the run, and the library's modules started as the host's load would.
+// one, an application object for the run, and the library's modules started as the host's load would;
+// a cold child (ColdRun.h) runs its one action after the same start.
 #pragma once
 
+#include "ColdRun.h"
 #include "core/Veldor.h"
 
 #include <QApplication>
@@ -17,6 +19,8 @@ inline int RunWidgetBenchmarks(int argc, char** argv, BenchModules Modules)
     QApplication app(argc, argv);
     if (Modules == BenchModules::Started)
         StartModules();
+    if (int code = 0; cold::RunChild(argc, argv, code))
+        return code;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,11 +1,12 @@
 // The single break's trim pass over a drawing of 100 000 lines, a few hundred of which the break line
 // crosses, against a bare late-bound loop of Item, EntityType and IntersectWith over the same lines,
 // both timed in the same run. The counters give both times and their ratio. Then the double and the
-// pocket break, the whole command, over 10 000 and 100 000 lines that each one cuts: every line gives
-// way to its pieces, so the drawing's deletions are timed with the rest. Their yardstick is what the
-// host takes to read that same drawing: opening its DXF file through the host's Documents, which
-// parses the file and builds every line, timed in the same iteration so that both meet the same load.
+// pocket break, the whole command, over 10 000 and 100 000 lines made by ezdxf that each one cuts. Their
+// yardstick is what the host takes to read that same drawing: opening its DXF file through the host's
+// Documents, which parses the file and builds every line, timed in the same iteration so that both meet
+// the same load; and both again as the first command of a fresh process (cold).
 
+#include "EzdxfDrawing.h"
 #include "WidgetBenchmarkMain.h"
 
 #include "commands/BreakTrim.h"
@@ -15,8 +16,6 @@
 #include "support/CommandSession.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QFile>
 
 #include <chrono>
 #include <stdexcept>
@@ -96,39 +95,39 @@ void BM_SingleTrimPassAgainstBareLoop(benchmark::State& state)
 }
 BENCHMARK(BM_SingleTrimPassAgainstBareLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Horizontal lines from x = -10 to 50 between y = 1 and 19, made by ezdxf: both break lines of a double
+// break at x = 0 and x = 30 cross each, and the pocket's outline crosses each twice.
+QString LinesDrawing(int count)
+{
+    const std::string name = "break-lines-" + std::to_string(count);
+    const std::string body = "n = " + std::to_string(count) + R"(
+for i in range(n):
+    y = 1 + 18.0 * i / n
+    msp.add_line((-10, y), (50, y))
+)";
+    return EzdxfDrawing(name.c_str(), body.c_str());
+}
+
 // A connected session of the break-line command, set up as its tests set it up.
 class BreakSession : public testsupport::CommandSession {
 public:
     BreakSession() { SetUp(); }
     ~BreakSession() override { TearDown(); }
     void TestBody() override {}
-    // A new drawing of horizontal lines from x = -10 to 50 between y = 1 and 19, in place of the one
-    // before: both break lines of a double break at x = 0 and x = 30 cross each, and the pocket's outline
-    // crosses each twice. The drawing's DXF file is written the first time.
-    void Lines(int count)
-    {
-        doc.Call(u"Close");
-        NewDrawing();
-        for (int i = 0; i < count; ++i) {
-            const double y = 1 + 18.0 * i / count;
-            space.Call(u"AddLine", Pt(-10, y), Pt(50, y));
-        }
-        file = dir.filePath(QStringLiteral("lines-%1.dxf").arg(count));
-        if (!QFile::exists(file) && !host::SaveDxf(doc.ToDispatch(), file, nullptr))
-            throw std::runtime_error("the drawing's DXF file is not written");
-    }
-    // The time the host takes to open the drawing's DXF file; the opened drawing is closed again.
-    double OpenSeconds() const
+    // Opens the drawing through the host's Documents as the active one; gives the seconds it took.
+    double Open(const QString& file)
     {
         const auto t0 = std::chrono::steady_clock::now();
-        const Variant opened = app.Get(u"Documents").Call(u"Open", file);
+        doc = app.Get(u"Documents").Call(u"Open", file);
         const auto t1 = std::chrono::steady_clock::now();
-        if (opened.Get(u"ModelSpace").Get(u"Count").ToInt() != Count())
-            throw std::runtime_error("the opened drawing differs");
-        opened.Call(u"Close");
+        space = doc.Get(u"ModelSpace");
+        utility = doc.Get(u"Utility");
+        if (app.Get(u"ActiveDocument").Get(u"ModelSpace").Get(u"Count").ToInt() != Count())
+            throw std::runtime_error("the opened drawing is not the active one");
         return Seconds(t1 - t0);
     }
     int Count() const { return space.Get(u"Count").ToInt(); }
+    void Close() const { doc.Call(u"Close"); }
     int Run(const char* kind, const std::vector<const char*>& input)
     {
         const int code = RunCommand(
@@ -136,32 +135,38 @@ public:
             {{QString::fromLatin1(kind), QStringLiteral("1")}, {QStringLiteral("chbTrimming"), QStringLiteral("1")}},
             input, QStringLiteral("btnOk"));
         host::ClearAnswers();
+        if (code != 0)
+            throw std::runtime_error("the break ended with " + std::to_string(code));
         return code;
     }
-
-private:
-    QString file;
 };
 
-void BreakOverLines(benchmark::State& state, const char* kind, std::vector<const char*> input)
+const std::vector<const char*> DoubleInput = {"point 0,0", "point 0,20", "point 30,20", "select all"};
+const std::vector<const char*> PocketInput = {"point 10,-5", "point 10,25", "point 40,-5"};
+
+// Each iteration opens its own copy of the drawing (the yardstick) and breaks it; the copy is closed
+// only after the command, so that the command does not run in the memory of a closed one.
+void BreakOverLines(benchmark::State& state, const char* kind, const std::vector<const char*>& input)
 {
+    const QString file = LinesDrawing(static_cast<int>(state.range(0)));
     BreakSession session;
-    const int lines = static_cast<int>(state.range(0));
-    int code = 0;
     double open = 0, command = 0;
+    int after = 0;
     for (auto _ : state) {
-        session.Lines(lines);
-        open += session.OpenSeconds();
+        open += session.Open(file);
         const auto t0 = std::chrono::steady_clock::now();
-        code = session.Run(kind, input);
+        session.Run(kind, input);
         const double t = Seconds(std::chrono::steady_clock::now() - t0);
         command += t;
         state.SetIterationTime(t);
+        state.PauseTiming();
+        after = session.Count();
+        session.Close();
+        state.ResumeTiming();
     }
     const double runs = double(state.iterations());
-    state.counters["lines"] = lines;
-    state.counters["code"] = code;
-    state.counters["entities_after"] = session.Count();
+    state.counters["lines"] = double(state.range(0));
+    state.counters["entities_after"] = after;
     state.counters["open_ms"] = open / runs * 1e3;
     state.counters["break_ms"] = command / runs * 1e3;
     state.counters["ratio"] = command / open;
@@ -169,15 +174,33 @@ void BreakOverLines(benchmark::State& state, const char* kind, std::vector<const
 
 void BM_DoubleBreak(benchmark::State& state)
 {
-    BreakOverLines(state, "btnDouble", {"point 0,0", "point 0,20", "point 30,20", "select all"});
+    BreakOverLines(state, "btnDouble", DoubleInput);
 }
 BENCHMARK(BM_DoubleBreak)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PocketBreak(benchmark::State& state)
 {
-    BreakOverLines(state, "btnPocket", {"point 10,-5", "point 10,25", "point 40,-5"});
+    BreakOverLines(state, "btnPocket", PocketInput);
 }
 BENCHMARK(BM_PocketBreak)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The user's first command in a fresh process: the drawing opened, then broken.
+void ColdBreak(cold::Sample& s, const char* kind, const std::vector<const char*>& input)
+{
+    const QString file = LinesDrawing(10000);
+    BreakSession session;
+    const double open = session.Open(file);
+    const double faults = s.faults;
+    const double command = s.Time([&] { return session.Run(kind, input); });
+    benchmark::DoNotOptimize(command);
+    s.Note("open_ms", open * 1e3);
+    s.Note("break_ms", s.seconds * 1e3);
+    s.Note("break_faults", s.faults - faults);
+    s.Note("ratio", s.seconds / open);
+}
+
+COLD_BENCHMARK(BM_DoubleBreak10000_Cold, [](cold::Sample& s) { ColdBreak(s, "btnDouble", DoubleInput); });
+COLD_BENCHMARK(BM_PocketBreak10000_Cold, [](cold::Sample& s) { ColdBreak(s, "btnPocket", PocketInput); });
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // The character map: opening on a 30 000-shape unifont (one whose shapes repeat one arc, and one whose arcs
 // vary from shape to shape) and on DejaVu Sans up to the first painted screen of the grid, and one cell
 // click, against drawing one shape into a cell of the preview's size (and the whole-font bounds a click
-// worked out while it fitted the font afresh).
+// worked out while it fitted the font afresh); and the first opening in a fresh process (cold).
 #include "WidgetBenchmarkMain.h"
 #include "core/Veldor.h"
 #include "core/ulxAcadIntf.h"
@@ -71,6 +71,12 @@ void BM_OpenShxUnifont(benchmark::State& state)
     OpenInTurn(state, Fonts().Paths);
 }
 BENCHMARK(BM_OpenShxUnifont)->Unit(benchmark::kMillisecond);
+
+// The first opening in a fresh process, the font files made first.
+COLD_BENCHMARK(BM_OpenShxUnifont_Cold, [](cold::Sample& s) {
+    const QString path = Fonts().Paths[0];
+    s.Time([&] { OpenAndPaint(path, 0x21 + 40); });
+});
 
 // The same on a font whose octant and bulge arcs differ from shape to shape: no two arcs share their angles.
 void BM_OpenShxVariedArcs(benchmark::State& state)

@@ -1,13 +1,16 @@
 // DimSum over 10 000 selected dimensions (half of them with the program's record) and TextScale over
 // 10 000 texts, each beside the selection alone and beside the bare late-bound calls the command cannot
 // do without: the same selection, each entity taken from it, and the entity's own reads and writes.
+// DimTxtColor over the same dimensions: the 5 000 whose typed text hides the value are recoloured.
 #include "WidgetBenchmarkMain.h"
 #include "core/MainImpl.h"
 #include "core/Veldor.h"
 #include "core/VeldorCommon.h"
 #include "dimtext/DimAssistant.h"
 #include "dimtext/DimSum.h"
+#include "dimtext/DimTxtCommands.h"
 #include "dimtext/TextTools.h"
+#include "forms/Forms.h"
 #include "host/Host.h"
 
 #include <QApplication>
@@ -162,6 +165,22 @@ void BM_TextScaleBareCalls(benchmark::State& state)
         });
 }
 BENCHMARK(BM_TextScaleBareCalls)->Unit(benchmark::kMillisecond);
+
+// The whole command: the colour picked in the picker (two colours in turn, so each run changes every
+// typed dimension), the selection, and each dimension's override read, colour written and update.
+void BM_DimTxtColor(benchmark::State& state)
+{
+    Drawing();
+    int turn = 0;
+    for (auto _ : state) {
+        forms::QueueDialogAnswer({{}, QStringLiteral("AcColorGrid1[%1]").arg((turn ^= 1) ? 44 : 45)});
+        forms::QueueDialogAnswer({{}, QStringLiteral("btnOk")});
+        Queue({"select all"});
+        if (RunDimTxtColor() != 0)
+            throw std::runtime_error("DimTxtColor failed");
+    }
+}
+BENCHMARK(BM_DimTxtColor)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,8 @@
 // The fit dialog's clicks over the full generated database: opening it (a first opening each time), a
 // deviation change (deviation locate, grade re-read, grade list by number, limits re-read and size search)
-// and a grade change.
+// and a grade change. The first opening again as the user meets it, in a fresh process (cold).
 
+#include "ColdRun.h"
 #include "dimtext/UdmFits.h"
 #include "fits/FitsFile.h"
 
@@ -26,6 +27,14 @@ void BM_OpenFitsDatabase(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenFitsDatabase)->Unit(benchmark::kMicrosecond);
+
+COLD_BENCHMARK(BM_OpenFitsDatabase_Cold, [](cold::Sample& s) {
+    const QString file = FitsFile();
+    benchmark::DoNotOptimize(s.Time([&] {
+        TdmFits dm;
+        return dm.OpenFitsDatabase(file, {fkHole, fkShaft});
+    }));
+});
 
 // What a click on the deviation list runs: H and G taken in turn, grade 7 kept.
 void BM_DeviationClick(benchmark::State& state)
@@ -70,6 +79,8 @@ BENCHMARK(BM_GradeClick)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (int code = 0; cold::RunChild(argc, argv, code))
+        return code;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,4 +1,5 @@
 #include "automation/Automation.h"
+#include "automation/CaseFold.h"
 
 #include <QChar>
 
@@ -189,12 +190,6 @@ LCID ThreadLocale() { return 0x0400; } // the user's default locale
 
 namespace {
 
-inline char16_t Fold(char16_t c)
-{
-    if (c < 128) [[likely]]
-        return char16_t(c + ((unsigned(c) - u'A' < 26u) << 5));
-    return QChar(c).toCaseFolded().unicode();
-}
 inline char16_t Unit(QChar c) { return c.unicode(); }
 inline char16_t Unit(QLatin1Char c) { return c.unicode(); }
 inline char16_t Unit(char c) { return static_cast<unsigned char>(c); }
@@ -209,9 +204,9 @@ template <class S> std::uint32_t HashOf(S s)
     if (n == 0)
         return 0;
     std::uint32_t h = static_cast<std::uint32_t>(n);
-    h = Mix(h, Fold(Unit(s[0])));
-    h = Mix(h, Fold(Unit(s[n / 2])));
-    return Mix(h, Fold(Unit(s[n - 1])));
+    h = Mix(h, FoldUnit(Unit(s[0])));
+    h = Mix(h, FoldUnit(Unit(s[n / 2])));
+    return Mix(h, FoldUnit(Unit(s[n - 1])));
 }
 
 // The name spelled exactly as the entry: how callers nearly always name a member.
@@ -230,7 +225,7 @@ template <class S> bool SameFolded(S s, const std::u16string& folded)
         return false;
     const char16_t* f = folded.data();
     for (auto c : s)
-        if (Fold(Unit(c)) != *f++)
+        if (FoldUnit(Unit(c)) != *f++)
             return false;
     return true;
 }
@@ -253,7 +248,7 @@ MemberTable::MemberTable(std::vector<Entry> entries) : entries_(std::move(entrie
         std::u16string& f = folded_.emplace_back();
         std::u16string& u = units_.emplace_back();
         for (char c : name) {
-            f += Fold(Unit(c));
+            f += FoldUnit(Unit(c));
             u += Unit(c);
         }
         const std::uint32_t h = HashOf(name);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -252,6 +253,258 @@ QString Writer::Commit()
     return {};
 }
 
+namespace {
+
+constexpr char LockSuffix[] = ".~lock";
+
+// A flock error that says the file system keeps no such locks here (ENOLCK, EOPNOTSUPP, EBADF on a
+// folder of NFS ...), rather than that another holds the lock.
+bool NoFlockHere(int code)
+{
+    return code != EWOULDBLOCK && code != EINTR;
+}
+
+QByteArray ReadSmallFile(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray text(4096, Qt::Uninitialized);
+    const ssize_t n = ::read(fd, text.data(), std::size_t(text.size()));
+    ::close(fd);
+    text.truncate(n > 0 ? n : 0);
+    return text;
+}
+
+// When a process started, in clock ticks after the boot (the 22nd field of its stat); 0 when unknown.
+qint64 StartTime(qint64 pid)
+{
+    const QByteArray stat = ReadSmallFile(QByteArray("/proc/" + QByteArray::number(pid) + "/stat").constData());
+    const qsizetype name = stat.lastIndexOf(')');
+    if (name < 0)
+        return 0;
+    const QList<QByteArray> fields = stat.mid(name + 2).split(' ');
+    return fields.size() > 19 ? fields[19].toLongLong() : 0;
+}
+
+// Who holds a lock file: where the process runs and which process it is.
+struct TOwner {
+    QByteArray Host, Machine, Boot, PidSpace;
+    qint64 Pid = 0, Start = 0;
+};
+
+const TOwner& Me()
+{
+    static const TOwner me = [] {
+        TOwner o;
+        char host[256] = {};
+        if (::gethostname(host, sizeof host - 1) == 0)
+            o.Host = host;
+        o.Machine = ReadSmallFile("/etc/machine-id").trimmed();
+        o.Boot = ReadSmallFile("/proc/sys/kernel/random/boot_id").trimmed();
+        char space[64] = {};
+        if (::readlink("/proc/self/ns/pid", space, sizeof space - 1) > 0)
+            o.PidSpace = space;
+        return o;
+    }();
+    return me;
+}
+
+TOwner MeNow()
+{
+    TOwner o = Me();
+    o.Pid = ::getpid(); // a child after fork is another owner
+    o.Start = StartTime(o.Pid);
+    return o;
+}
+
+QByteArray OwnerText(const TOwner& o)
+{
+    const auto clean = [](QByteArray v) { return v.replace('\n', ' '); };
+    return "host=" + clean(o.Host) + "\nmachine=" + clean(o.Machine) + "\nboot=" + clean(o.Boot) +
+           "\npidspace=" + clean(o.PidSpace) + "\npid=" + QByteArray::number(o.Pid) +
+           "\nstart=" + QByteArray::number(o.Start) + '\n';
+}
+
+TOwner OwnerOf(const QByteArray& text)
+{
+    TOwner o;
+    for (const QByteArray& line : text.split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        const QByteArray key = line.left(eq), value = line.mid(eq + 1);
+        if (eq < 0)
+            continue;
+        if (key == "host")
+            o.Host = value;
+        else if (key == "machine")
+            o.Machine = value;
+        else if (key == "boot")
+            o.Boot = value;
+        else if (key == "pidspace")
+            o.PidSpace = value;
+        else if (key == "pid")
+            o.Pid = value.toLongLong();
+        else if (key == "start")
+            o.Start = value.toLongLong();
+    }
+    return o;
+}
+
+// Certainly gone: the owner ran on this very host (its name and machine), and the host has started
+// anew since, or in the same process space no such process runs (or another under its number). An
+// owner of another host, or one not told, may live.
+bool OwnerGone(const TOwner& o)
+{
+    const TOwner& me = Me();
+    if (o.Host.isEmpty() || o.Host != me.Host || o.Machine != me.Machine)
+        return false;
+    if (!o.Boot.isEmpty() && !me.Boot.isEmpty() && o.Boot != me.Boot)
+        return true;
+    if (o.Boot != me.Boot || o.PidSpace != me.PidSpace || o.Pid <= 0 || o.Pid > INT_MAX)
+        return false;
+    if (::kill(pid_t(o.Pid), 0) != 0 && errno == ESRCH)
+        return true;
+    const qint64 start = StartTime(o.Pid);
+    return o.Start > 0 && start > 0 && start != o.Start;
+}
+
+// The lock file's text, and what it is, when it is a regular file; empty with errno ENOENT when there is
+// none.
+QByteArray ReadLockFile(const QByteArray& path, struct stat& St)
+{
+    if (::lstat(path.constData(), &St) != 0)
+        return {};
+    errno = 0;
+    if (!S_ISREG(St.st_mode) || St.st_size > 4096)
+        return {};
+    QByteArray text = ReadSmallFile(path.constData());
+    if (errno != ENOENT)
+        errno = 0;
+    return text;
+}
+
+QString Described(const QByteArray& path, const QByteArray& text)
+{
+    const TOwner o = OwnerOf(text);
+    const QString file = QFile::decodeName(path);
+    if (o.Host.isEmpty() || o.Pid <= 0)
+        return QStringLiteral("файл блокировки %1 занят, и его владелец неизвестен; если сохранения или вставки "
+                              "сейчас нет, удалите этот файл")
+            .arg(file);
+    return QStringLiteral("файл блокировки %1 держит процесс %2 на компьютере %3; если этот процесс уже не работает, "
+                          "удалите этот файл")
+        .arg(file, QString::number(o.Pid), QString::fromUtf8(o.Host));
+}
+
+// Creates the file exclusively with the owner's text; -1 with errno set when it cannot.
+int CreateLockFile(const QByteArray& path, const QByteArray& text, struct stat& St)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    if (!WriteAll(fd, text) || ::fstat(fd, &St) != 0) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(path.constData());
+        errno = code;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+QString LockName(const QString& path)
+{
+    const QFileInfo file(path);
+    QByteArray name = QFile::encodeName(file.fileName());
+    // A name near the longest one a file system takes is cut (never inside a character) and told apart
+    // by a check of the whole.
+    constexpr qsizetype MaxBytes = 255, Suffix = sizeof LockSuffix - 1;
+    if (name.size() + Suffix > MaxBytes) {
+        quint64 hash = 14695981039346656037ull; // FNV-1a
+        for (const char c : name)
+            hash = (hash ^ quint8(c)) * 1099511628211ull;
+        qsizetype keep = MaxBytes - Suffix - 17;
+        while (keep > 0 && (quint8(name[keep]) & 0xC0) == 0x80)
+            --keep;
+        name = name.left(keep) + '~' + QByteArray::number(hash, 16).rightJustified(16, '0');
+    }
+    const qsizetype folder = path.size() - file.fileName().size();
+    return path.left(folder) + QFile::decodeName(name) + QLatin1StringView(LockSuffix);
+}
+
+LockFile::LockFile(const QString& path, int Wait) : FPath(QFile::encodeName(path))
+{
+    const QByteArray mine = OwnerText(MeNow());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Wait);
+    bool broke = false;
+    for (;;) {
+        struct stat st {};
+        if (const int fd = CreateLockFile(FPath, mine, st); fd >= 0) {
+            ::close(fd);
+            FDevice = st.st_dev;
+            FInode = st.st_ino;
+            FHeld = true;
+            FTookOver = broke;
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EEXIST) {
+            FWhy = QStringLiteral("не удалось создать файл блокировки %1: %2")
+                       .arg(QFile::decodeName(FPath), Reason(errno, "create"));
+            return;
+        }
+        const QByteArray seen = ReadLockFile(FPath, st);
+        if (seen.isEmpty() && errno == ENOENT)
+            continue; // let go meanwhile
+        if (!seen.isEmpty() && OwnerGone(OwnerOf(seen)) && Break(seen, st.st_dev, st.st_ino)) {
+            broke = true;
+            continue;
+        }
+        broke = false;
+        if (std::chrono::steady_clock::now() >= until) {
+            FBusy = true;
+            FWhy = Described(FPath, seen);
+            return;
+        }
+        ::usleep(5000);
+    }
+}
+
+LockFile::~LockFile()
+{
+    struct stat st {};
+    if (FHeld && ::lstat(FPath.constData(), &st) == 0 && st.st_dev == FDevice && st.st_ino == FInode)
+        ::unlink(FPath.constData());
+}
+
+// Removes the lock file of an owner that is gone, as it was seen: under a second lock file, so that two
+// processes that both found it gone never remove the new one the other made meanwhile.
+bool LockFile::Break(const QByteArray& Seen, dev_t Device, ino_t Inode)
+{
+    const QByteArray breaker = QFile::encodeName(LockName(QFile::decodeName(FPath)));
+    struct stat st {};
+    const int fd = CreateLockFile(breaker, OwnerText(MeNow()), st);
+    if (fd < 0) {
+        // One killed while it held it, for the few calls it does: gone as well.
+        struct stat other {};
+        if (errno == EEXIST) {
+            const QByteArray text = ReadLockFile(breaker, other);
+            if (!text.isEmpty() && OwnerGone(OwnerOf(text)))
+                ::unlink(breaker.constData());
+        }
+        return false;
+    }
+    ::close(fd);
+    struct stat now {};
+    const bool same = ReadLockFile(FPath, now) == Seen && now.st_dev == Device && now.st_ino == Inode;
+    const bool removed = same && ::unlink(FPath.constData()) == 0;
+    ::unlink(breaker.constData());
+    return removed;
+}
+
 FolderLock::FolderLock(const QString& path, int Wait)
 {
     QByteArray target = SaveTarget(QFile::encodeName(path));
@@ -259,19 +512,30 @@ FolderLock::FolderLock(const QString& path, int Wait)
         target = QFile::encodeName(path);
     const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
     FFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (FFd < 0)
-        return;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Wait);
-    while (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR)
+    while (FFd >= 0) {
+        if (::flock(FFd, LOCK_EX | LOCK_NB) == 0) {
+            FHeld = true;
             return;
+        }
+        if (NoFlockHere(errno)) {
+            ::close(FFd);
+            FFd = -1;
+            break;
+        }
         if (std::chrono::steady_clock::now() >= until) {
             FBusy = true;
+            FWhy = QStringLiteral("файл уже долго сохраняет другой пользователь");
             return;
         }
         ::usleep(5000);
     }
-    FHeld = true;
+    // A lock that cannot be taken is none: the lock file stands in.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    FFile = std::make_unique<LockFile>(LockName(QFile::decodeName(target)), int(std::max<qint64>(left.count(), 0)));
+    FHeld = FFile->Held();
+    FBusy = FFile->Busy();
+    FWhy = FFile->Why();
 }
 
 FolderLock::~FolderLock()
@@ -382,15 +646,16 @@ void UnlinkIfStill(const QByteArray& target, int fd)
 
 // Borne by a temporary file from its creation on, before any byte of it: a leftover with the mark is a
 // killed run's whatever it holds (an older version of the same drawing, say). A file system without
-// such marks leaves only the check of the bytes.
+// such marks has the lock file beside it stand in.
 constexpr char TemporaryMark[] = "user.veldor.temporary";
 
-// Opens, locked, the file under the name when it is what a killed run of the same work leaves: a regular
-// file of our user's with one link (writing it changes no other name's file), unlocked (no running command
-// holds it) and either marked as a temporary file (emptied then) or holding a beginning of these very bytes
-// (completing it loses nothing). -1 with errno set otherwise (EEXIST for a file that is not such a
-// leftover); Done is how many bytes it holds.
-int TakeOverLeftover(const QByteArray& target, QByteArrayView bytes, qsizetype& Done)
+// Opens, held, the file under the name when it is what a killed run of the same work leaves: a regular
+// file of our user's with one link (writing it changes no other name's file), not locked by a running
+// command, and either the run's own by its lock file (Gone: the lock file's owner is gone), or marked
+// as a temporary file (emptied then), or holding a beginning of these very bytes (completing it loses
+// nothing). -1 with errno set otherwise (EBUSY for a file a running command holds, EEXIST for one that
+// is not such a leftover); Done is how many bytes it holds, Locked whether it holds a flock lock now.
+int TakeOverLeftover(const QByteArray& target, QByteArrayView bytes, bool Gone, qsizetype& Done, bool& Locked)
 {
     struct stat named {};
     if (::lstat(target.constData(), &named) != 0)
@@ -403,11 +668,17 @@ int TakeOverLeftover(const QByteArray& target, QByteArrayView bytes, qsizetype& 
     const int fd = ::open(target.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
+    // Where flock is not kept, a running command holds the lock file, which this run holds now.
+    Locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (!Locked && !NoFlockHere(errno)) {
+        ::close(fd);
+        errno = EBUSY;
+        return -1;
+    }
     struct stat st {};
-    bool ours = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_dev == named.st_dev &&
-                st.st_ino == named.st_ino && st.st_nlink == 1;
+    bool ours = ::fstat(fd, &st) == 0 && st.st_dev == named.st_dev && st.st_ino == named.st_ino && st.st_nlink == 1;
     char mark = 0;
-    if (ours && ::fgetxattr(fd, TemporaryMark, &mark, 1) == 1 && mark == '1') {
+    if (ours && (Gone || (::fgetxattr(fd, TemporaryMark, &mark, 1) == 1 && mark == '1'))) {
         if (::ftruncate(fd, 0) != 0) {
             const int code = errno;
             ::close(fd);
@@ -441,25 +712,39 @@ TemporaryFile::~TemporaryFile()
     // The lock goes last: nobody takes over a file that is about to go.
     UnlinkIfStill(QFile::encodeName(FPath), FFd);
     ::close(FFd);
+    FGuard.reset();
 }
 
 QString TemporaryFile::Create(const QString& path, QByteArrayView bytes)
 {
     const QByteArray target = QFile::encodeName(path);
+    // Who makes the file stands beside it before the file does: a run killed before the file holds its
+    // own lock and mark leaves the lock file, by which the next run knows the file for a leftover.
+    auto guard = std::make_unique<LockFile>(LockName(path), 0);
+    if (!guard->Held())
+        return guard->Why();
     qsizetype done = 0;
+    bool locked = false;
     int fd = ::open(target.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        // Another run took the new file over before it was locked: it is that run's now.
-        const int code = errno;
-        ::close(fd);
-        return Reason(code, "lock");
+    if (fd >= 0) {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (!locked && !NoFlockHere(errno)) {
+            // Another run took the new file over before it was locked: it is that run's now.
+            const int code = errno;
+            ::close(fd);
+            return Reason(code, "lock");
+        }
+    } else if (errno == EEXIST) {
+        fd = TakeOverLeftover(target, bytes, guard->TookOver(), done, locked);
+        if (fd < 0 && errno == EBUSY)
+            return QStringLiteral("файл %1 сейчас занят другим процессом").arg(path);
+        if (fd < 0 && errno == EEXIST)
+            return QStringLiteral("файл %1 уже есть и не оставлен прерванной работой; если он не нужен, удалите его")
+                .arg(path);
     }
-    if (fd >= 0)
-        ::fsetxattr(fd, TemporaryMark, "1", 1, 0);
-    if (fd < 0 && errno == EEXIST)
-        fd = TakeOverLeftover(target, bytes, done);
     if (fd < 0)
         return Reason(errno, "create");
+    const bool marked = ::fsetxattr(fd, TemporaryMark, "1", 1, 0) == 0;
     if (::lseek(fd, off_t(done), SEEK_SET) < 0 || !WriteAll(fd, bytes.sliced(done))) {
         const int code = errno;
         UnlinkIfStill(target, fd);
@@ -468,6 +753,9 @@ QString TemporaryFile::Create(const QString& path, QByteArrayView bytes)
     }
     FPath = path;
     FFd = fd;
+    // A file that holds its own lock and mark needs no lock file; elsewhere it stays while the file does.
+    if (!locked || !marked)
+        FGuard = std::move(guard);
     return {};
 }
 

@@ -5,6 +5,9 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
+#include <sys/types.h>
+
 namespace safefile {
 
 // Writes the bytes to a temporary copy beside the file (CopyName), syncs it and renames it over the
@@ -52,11 +55,41 @@ QString CopyName(const QString& path, quint32 random);
 // keeps its own).
 void RemoveStaleCopies(const QString& path);
 
+// A lock that every file system which creates files exclusively keeps, NFS without its lock service and
+// FAT included: a file created with O_EXCL under the given name, holding its owner (host, machine, boot,
+// process). One whose owner is certainly gone (this host, and it started anew since or runs no such
+// process) is taken over; one of a live process or of another host is waited for up to Wait
+// milliseconds and then left as it is (Busy), and Why names it, so that the user can remove it when
+// that owner is gone. The file goes with the object, when it is still the one made.
+class LockFile {
+public:
+    LockFile(const QString& path, int Wait);
+    ~LockFile();
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+    bool Held() const { return FHeld; }
+    bool Busy() const { return FBusy; }
+    // Held after removing the lock file of an owner that is gone: what that owner was making is left over.
+    bool TookOver() const { return FTookOver; }
+    // Empty while held; else why not, for the user.
+    const QString& Why() const { return FWhy; }
+
+private:
+    bool Break(const QByteArray& Seen, dev_t Device, ino_t Inode);
+    QByteArray FPath;
+    dev_t FDevice = 0;
+    ino_t FInode = 0;
+    bool FHeld = false, FBusy = false, FTookOver = false;
+    QString FWhy;
+};
+
 // An exclusive lock on the folder that holds `path` (where a save of it writes), between the
 // processes that take it: a check of the file and its replacement made under it are one step for
-// them. Waits up to Wait milliseconds while another holds it (Busy after that); released when it
-// goes. A file system without such locks gives none (neither Held nor Busy), and the caller goes on
-// unguarded.
+// them. Where the file system keeps no flock locks (ENOLCK: NFS without its lock service, some FUSE
+// file systems), a lock file beside the file (LockName) stands in. Waits up to Wait milliseconds
+// while another holds it (Busy after that); released when it goes. Neither Held nor Busy when no lock
+// can be had at all (a folder the user may not write): the caller writes nothing then. Why says why
+// it is not held, naming the folder or the lock file.
 class FolderLock {
 public:
     explicit FolderLock(const QString& path, int Wait = 10000);
@@ -65,12 +98,19 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
     bool Held() const { return FHeld; }
     bool Busy() const { return FBusy; }
+    const QString& Why() const { return FWhy; }
 
 private:
     int FFd = -1;
+    std::unique_ptr<LockFile> FFile;
     bool FHeld = false;
     bool FBusy = false;
+    QString FWhy;
 };
+
+// The lock file that stands for a lock on `path` where flock is not kept: the name and ".~lock" (a name
+// too long for that cut and a check of it added).
+QString LockName(const QString& path);
 
 // A file name made from data (a stored name, a user's text) that can name nothing but one plain file
 // in the folder it is put in: whatever stands before the last "/" or "\\" goes, control characters
@@ -86,11 +126,13 @@ QString SafeFileName(const QString& Stem, const QString& Ending);
 QString CreateNew(const QString& path, QByteArrayView bytes);
 
 // A file that stands under a fixed name while a piece of work needs it (a drawing handed to the host) and
-// goes with the object. It is created exclusively, never through a link, and locked while it lives, so
-// that one a killed run left behind can be told from one a running command uses: a regular file of our
-// user's under the name, with one link, unlocked, and either marked as such a file at its creation or
-// holding a beginning of these very bytes, is taken over and written anew; anything else under the name
-// stays as it is and Create fails.
+// goes with the object. It is created exclusively, never through a link, and held while it lives, so that
+// one a killed run left behind can be told from one a running command uses. It is held by a flock lock
+// and marked as such a file by an extended attribute; where the file system keeps either of them not, by
+// its lock file (LockName) beside it, which is made before the file and goes after it. A regular file of
+// our user's under the name, with one link, not held, and either marked, or whose lock file's owner is
+// gone, or holding a beginning of these very bytes, is taken over and written anew; anything else under
+// the name stays as it is and Create fails, naming it.
 class TemporaryFile {
 public:
     TemporaryFile() = default;
@@ -107,6 +149,7 @@ public:
 private:
     QString FPath;
     int FFd = -1;
+    std::unique_ptr<LockFile> FGuard; // kept where the file cannot hold its own lock or mark
 };
 
 } // namespace safefile

@@ -258,6 +258,16 @@ bool AttributeBase::ReadDxf(const DxfGroup& g)
         return true;
     case 74:
         return Text::ReadDxf(DxfGroup{73, g.value});
+    case 71:
+    case 72:
+    case 11:
+    case 21:
+    case 31:
+        // After the tag of a record with its version (AutoCAD 2010 and later) these are the attribute's
+        // own (its type and what follows it), not the text's: kept as read.
+        if (version_ >= 0 && tagRead_)
+            return false;
+        return Text::ReadDxf(g);
     default:
         return ReadPrompt(g) || Text::ReadDxf(g);
     }

@@ -8,6 +8,7 @@
 #include "host/KeptEntity.h"
 #include "host/MTextLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -197,20 +198,22 @@ struct Dimension::Picture {
 
 Ptr<Entity> Dimension::Make()
 {
-    return automation::MakePtr<Dimension>();
+    auto d = automation::MakePtr<Dimension>();
+    d->had2_ = d->had3_ = d->had40_ = false; // until the file gives them
+    return d;
 }
 
 Ptr<Entity> Dimension::MakeArc()
 {
-    auto d = automation::MakePtr<Dimension>();
-    d->kind = ArcLength;
+    auto d = Make();
+    static_cast<Dimension&>(*d).kind = ArcLength;
     return d;
 }
 
 Ptr<Entity> Dimension::MakeRadialLarge()
 {
-    auto d = automation::MakePtr<Dimension>();
-    d->kind = RadialLarge;
+    auto d = Make();
+    static_cast<Dimension&>(*d).kind = RadialLarge;
     return d;
 }
 
@@ -470,6 +473,8 @@ const MemberTable& Dimension::Members() const
 Variant Dimension::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
 {
     const bool put = IsPut(flags);
+    if (put || id == mMeasurement || id == mTextPosition)
+        CheckNumbers(); // every change redraws it
     if (!put) {
         switch (id) {
         case mMeasurement:
@@ -495,7 +500,7 @@ Variant Dimension::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
         case mStyleName:
             return Variant(styleName);
         case mTextPosition:
-            return PointVariant(textPosition);
+            return PointVariant(Frame().ToWorld(textPosition));
         case mRotation:
             return Variant(rotation);
         default:
@@ -553,7 +558,7 @@ Variant Dimension::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
         break;
     }
     case mTextPosition:
-        textPosition = ToPoint(v);
+        textPosition = Frame().FromWorld(ToPoint(v));
         flags |= 128;
         break;
     case mRotation:
@@ -819,20 +824,27 @@ std::vector<std::pair<Point3, Point3>> OutsideBox(const Point3& from, const Poin
 
 } // namespace
 
-void Dimension::Redraw(Document& drawing)
+void Dimension::Redraw(Document& doc)
 {
-    Document* doc = &drawing;
-    auto* block = blockName.isEmpty() ? nullptr : doc->Blocks().FindAs<Block>(blockName);
+    auto* block = blockName.isEmpty() ? nullptr : doc.Blocks().FindAs<Block>(blockName);
     // Only an anonymous dimension definition ("*D") is the picture's own: a file that names another
     // block there must not have that block emptied.
     if (block && !block->Name().startsWith(QStringLiteral("*D"), Qt::CaseInsensitive))
         block = nullptr;
     if (!block) {
-        block = &NewAnonymousBlock(*doc, QLatin1Char('D'));
+        block = &NewAnonymousBlock(doc, QLatin1Char('D'));
         blockName = block->Name();
     }
     while (!block->Entities().empty())
         block->Remove(block->Entities().back().get());
+    for (Ptr<Entity>& e : PictureEntities(doc, true))
+        block->Append(std::move(e));
+}
+
+std::vector<Ptr<Entity>> Dimension::PictureEntities(Document& drawing, bool addArrowBlocks) const
+{
+    Document* doc = &drawing;
+    std::vector<Ptr<Entity>> block;
     const Sizes z = SizesOf(doc);
     Picture pic = Draw(z);
     auto common = [](Entity& e) { e.SetCommon(QStringLiteral("0"), QStringLiteral("ByBlock"), 0, -2, 1, 0); };
@@ -868,7 +880,7 @@ void Dimension::Redraw(Document& drawing)
             common(*l);
             l->start = from;
             l->end = to;
-            block->Append(l);
+            block.push_back(l);
         }
     }
     for (const Picture::ArcPiece& arc : pic.arcs) {
@@ -887,7 +899,7 @@ void Dimension::Redraw(Document& drawing)
             e->radius = arc.radius;
             e->startAngle = NormalizeAngle(start);
             e->endAngle = NormalizeAngle(start + sweep);
-            block->Append(e);
+            block.push_back(e);
         }
     }
 
@@ -911,11 +923,13 @@ void Dimension::Redraw(Document& drawing)
             common(*l);
             l->start = Polar(arrow.tip, arrow.angle + Pi / 4, -z.tick / 2);
             l->end = Polar(arrow.tip, arrow.angle + Pi / 4, z.tick / 2);
-            block->Append(l);
+            block.push_back(l);
             continue;
         }
         const QString name = arrowName(arrow.end);
-        if (name.isEmpty() || SameName(name, QStringLiteral("_ClosedFilled"))) {
+        // A picture that may not add to the drawing draws an arrow block it lacks as the default one.
+        if (name.isEmpty() || SameName(name, QStringLiteral("_ClosedFilled")) ||
+            (!addArrowBlocks && !doc->Blocks().Find(name))) {
             // A solid's corners: the tip, the back corners crosswise (the third repeated).
             const Point3 back = Polar(arrow.tip, arrow.angle + Pi, z.arrow);
             const Point3 left = Polar(back, arrow.angle + Pi / 2, z.arrow / 6);
@@ -923,23 +937,25 @@ void Dimension::Redraw(Document& drawing)
             const Point3 corners[] = {arrow.tip, left, right};
             Ptr<Entity> solid = MakeSolid(corners);
             common(*solid);
-            block->Append(solid);
+            block.push_back(solid);
             continue;
         }
-        EnsureArrowBlock(*doc, name);
+        if (addArrowBlocks)
+            EnsureArrowBlock(*doc, name);
         auto r = automation::MakePtr<BlockReference>();
         common(*r);
         r->name = name;
         r->insertionPoint = arrow.tip;
         r->xScale = r->yScale = r->zScale = z.arrow;
         r->rotation = NormalizeAngle(arrow.angle);
-        block->Append(r);
+        block.push_back(r);
     }
 
     auto t =
         KeptEntity::MakeMText(pic.textAt, z.height, NormalizeAngle(pic.textAngle), attachment, TextStyleName(), shown);
     t->SetCommon(QStringLiteral("0"), QStringLiteral("ByBlock"), TextColor(), -2, 1, 0);
-    block->Append(t);
+    block.push_back(t);
+    return block;
 }
 
 // ---- File ---------------------------------------------------------------------------------------
@@ -947,73 +963,89 @@ void Dimension::Redraw(Document& drawing)
 void Dimension::WriteDxf(DxfWriter& out) const
 {
     const KindInfo& k = Kinds[kind];
+    auto writeOthers = [&] {
+        for (const auto& [code, value] : otherPoints_)
+            out.Group(code, value);
+    };
     out.Group(100, "AcDbDimension");
-    out.Group(2, blockName);
+    if (had2_ || !blockName.isEmpty())
+        out.Group(2, blockName);
     const Point3 def = kind == Rotated || kind == Aligned || kind == Angular ? c
                        : kind == Angular3Point || kind == ArcLength          ? d
                        : kind == Diametric                                   ? b
                        : kind == Ordinate                                    ? d
                                                                              : a; // radial kinds: the centre
-    out.Point(10, def);
-    out.Point(11, textPosition);
+    WritePoint(out, 10, WorldPoint(10, def));
+    WritePoint(out, 11, textPosition);
     const int type = kind == RadialLarge ? 4 : kind == ArcLength && arcType_ >= 0 ? arcType_ : k.dxfType;
     out.Int(70, type | (flags & ~(0x0F | 64)) | (kind == Ordinate && useXAxis ? 64 : 0));
     if (!textOverride.isEmpty())
         out.Group(1, textOverride);
-    out.Group(3, styleName);
+    if (had3_ || !styleName.isEmpty())
+        out.Group(3, styleName);
     for (const auto& [code, value] : kept_)
         out.Group(code, value);
+    WriteNormalDxf(out);
     switch (kind) {
     case Rotated:
     case Aligned:
         out.Group(100, "AcDbAlignedDimension");
-        out.Point(13, a);
-        out.Point(14, b);
+        WritePoint(out, 13, WorldPoint(13, a));
+        WritePoint(out, 14, WorldPoint(14, b));
+        writeOthers();
         if (kind == Rotated) {
-            out.Group(50, rotation * DegPerRad);
+            WriteNumber(out, 50, rotation * DegPerRad);
             out.Group(100, "AcDbRotatedDimension");
         }
         break;
     case Angular:
         out.Group(100, "AcDb2LineAngularDimension");
-        out.Point(13, lineStart1);
-        out.Point(14, b);
-        out.Point(15, lineStart2);
-        out.Point(16, d);
+        WritePoint(out, 13, WorldPoint(13, lineStart1));
+        WritePoint(out, 14, WorldPoint(14, b));
+        WritePoint(out, 15, WorldPoint(15, lineStart2));
+        WritePoint(out, 16, d);
         break;
     case Angular3Point:
         out.Group(100, "AcDb3PointAngularDimension");
-        out.Point(13, b);
-        out.Point(14, c);
-        out.Point(15, a);
+        WritePoint(out, 13, WorldPoint(13, b));
+        WritePoint(out, 14, WorldPoint(14, c));
+        WritePoint(out, 15, WorldPoint(15, a));
+        writeOthers();
         break;
     case Diametric:
         out.Group(100, "AcDbDiametricDimension");
-        out.Point(15, a);
-        out.Group(40, leaderLength);
+        WritePoint(out, 15, WorldPoint(15, a));
+        writeOthers();
+        if (had40_)
+            WriteNumber(out, 40, leaderLength);
         break;
     case Radial:
         out.Group(100, "AcDbRadialDimension");
-        out.Point(15, b);
-        out.Group(40, leaderLength);
+        WritePoint(out, 15, WorldPoint(15, b));
+        writeOthers();
+        if (had40_)
+            WriteNumber(out, 40, leaderLength);
         break;
     case RadialLarge:
         out.Group(100, "AcDbRadialDimensionLarge");
-        out.Point(13, b);
-        out.Point(14, c);
-        out.Point(15, d);
-        out.Group(40, rotation);
+        WritePoint(out, 13, WorldPoint(13, b));
+        WritePoint(out, 14, WorldPoint(14, c));
+        WritePoint(out, 15, WorldPoint(15, d));
+        writeOthers();
+        WriteNumber(out, 40, rotation);
         break;
     case Ordinate:
         out.Group(100, "AcDbOrdinateDimension");
-        out.Point(13, a);
-        out.Point(14, b);
+        WritePoint(out, 13, WorldPoint(13, a));
+        WritePoint(out, 14, WorldPoint(14, b));
+        writeOthers();
         break;
     case ArcLength: {
         out.Group(100, "AcDbArcDimension");
-        out.Point(13, b);
-        out.Point(14, c);
-        out.Point(15, a);
+        WritePoint(out, 13, WorldPoint(13, b));
+        WritePoint(out, 14, WorldPoint(14, c));
+        WritePoint(out, 15, WorldPoint(15, a));
+        writeOthers();
         if (!arcOwn_.empty()) {
             for (const auto& [code, value] : arcOwn_)
                 out.Group(code, value);
@@ -1023,8 +1055,8 @@ void Dimension::WriteDxf(DxfWriter& out) const
         out.Group(41, NormalizeAngle(Angle(a, c)));
         out.Int(70, 0);
         out.Int(71, 0);
-        out.Point(16, {});
-        out.Point(17, {});
+        WritePoint(out, 16, {});
+        WritePoint(out, 17, {});
         break;
     }
     }
@@ -1036,7 +1068,7 @@ bool Dimension::ReadDxf(const DxfGroup& g)
 {
     // Points first land in the slots of the file's meaning; EndReadDxf sorts them by kind.
     auto set = [&](Point3& p, int axis) {
-        (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = g.Double();
+        (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = Number(g);
         return true;
     };
     const int axis = g.code / 10 - 1;
@@ -1049,12 +1081,16 @@ bool Dimension::ReadDxf(const DxfGroup& g)
     }
     if (kind == ArcLength && g.code == 13)
         arcStarted_ = true;
+    if (g.code % 10 >= 3 && g.code % 10 <= 6 && g.code >= 13 && g.code <= 36)
+        otherPoints_.emplace_back(g.code, g.Text());
     switch (g.code) {
     case 2:
         blockName = g.Text();
+        had2_ = true;
         return true;
     case 3:
         styleName = g.Text();
+        had3_ = true;
         return true;
     case 1:
         textOverride = g.Text();
@@ -1064,10 +1100,11 @@ bool Dimension::ReadDxf(const DxfGroup& g)
             dxfType_ = g.Int() | 0x10000; // the first 70 is the dimension's; an arc's own comes later
         return true;
     case 50:
-        rotation = NormalizeAngle(g.Double() / DegPerRad);
+        rotation = NormalizeAngle(Number(g) / DegPerRad);
         return true;
     case 40:
-        leaderLength = g.Double();
+        leaderLength = Number(g);
+        had40_ = true;
         return true;
     case 10:
     case 20:
@@ -1107,19 +1144,68 @@ bool Dimension::ReadDxf(const DxfGroup& g)
     case 52:
     case 53:
     case 72:
-    case 210:
-    case 220:
-    case 230:
         kept_.emplace_back(g.code, g.Text());
         return true;
     default:
-        return false;
+        return ReadNormalDxf(g);
     }
+}
+
+double Dimension::Number(const DxfGroup& g)
+{
+    try {
+        return g.Double();
+    } catch (const automation::Exception&) {
+        unread_.emplace_back(g.code, std::string(g.value));
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+void Dimension::WriteNumber(DxfWriter& out, int code, double v) const
+{
+    if (std::isnan(v))
+        if (const auto read = std::ranges::find(unread_, code, &std::pair<int, std::string>::first); read != unread_.end())
+            return out.Group(code, std::string_view(read->second));
+    out.Group(code, v);
+}
+
+void Dimension::WritePoint(DxfWriter& out, int code, const Point3& p) const
+{
+    if (unread_.empty())
+        return out.Point(code, p);
+    WriteNumber(out, code, p.x);
+    WriteNumber(out, code + 10, p.y);
+    WriteNumber(out, code + 20, p.z);
+}
+
+void Dimension::CheckNumbers() const
+{
+    if (unread_.empty())
+        return;
+    Raise(ErrInvalidInput, QStringLiteral("DIMENSION %1: group %2 holds no number: %3")
+                               .arg(QString::number(Handle(), 16).toUpper())
+                               .arg(unread_.front().first)
+                               .arg(QString::fromStdString(unread_.front().second)));
+}
+
+Point3 Dimension::WorldPoint(int group, const Point3& own) const
+{
+    const ReadPoint& read = world_[group == 10 ? 0 : group - 12];
+    return read.set && own == read.made ? read.read : Frame().ToWorld(own);
 }
 
 void Dimension::EndReadDxf()
 {
-    // The file's slots: d = group 10, a = 13, b = 14, c = 15, lineStart2 = 16.
+    // The file's slots: d = group 10, a = 13, b = 14, c = 15 (the world's), lineStart2 = 16 (the
+    // dimension's own, like the text's place).
+    if (const Ocs ocs = Frame(); !ocs.IsWorld()) {
+        int i = 0;
+        for (Point3* p : {&d, &a, &b, &c}) {
+            const Point3 read = *p;
+            *p = ocs.FromWorld(read);
+            world_[i++].Keep(*p, read);
+        }
+    }
     const Point3 g10 = d, g13 = a, g14 = b, g15 = c, g16 = lineStart2;
     const int type = dxfType_ & 0x0F;
     flags = (dxfType_ & 0xFFF0) & ~64;
@@ -1174,24 +1260,37 @@ void Dimension::EndReadDxf()
             Raise(ErrFile, QStringLiteral("DIMENSION of an unknown type %1").arg(type));
         }
     }
+    // The points the kind does not use stay as they came.
+    const std::vector<int> used = kind == Rotated || kind == Aligned || kind == Ordinate ? std::vector{13, 14}
+                                  : kind == Angular                                 ? std::vector{13, 14, 15, 16}
+                                  : kind == Diametric || kind == Radial             ? std::vector{15}
+                                                                                    : std::vector{13, 14, 15};
+    std::erase_if(otherPoints_, [&](const auto& g) { return std::ranges::find(used, g.first % 10 + 10) != used.end(); });
     // The properties stay in the override record as it came.
 }
 
 void Dimension::Transform(const Affine& m)
 {
-    arcOwn_.clear(); // an arc's angles and leader points follow its geometry
-
-    for (Point3* p : {&a, &b, &c, &d, &textPosition, &lineStart1, &lineStart2})
-        *p = m.Apply(*p);
-    if (kind == Rotated)
-        rotation = NormalizeAngle(rotation + m.rotation);
-    leaderLength *= m.scale;
+    CheckNumbers();
+    ChangeOcs(TurnOcs(m));
     if (Document* doc = Doc())
         Redraw(*doc);
 }
 
-double Dimension::DistanceTo(const Point3& p) const
+void Dimension::ChangeOcs(const OcsChange& change)
 {
+    arcOwn_.clear(); // an arc's angles and leader points follow its geometry
+    for (Point3* p : {&a, &b, &c, &d, &textPosition, &lineStart1, &lineStart2})
+        *p = change.Apply(*p);
+    if (kind == Rotated)
+        rotation = NormalizeAngle(rotation + change.turn);
+    leaderLength *= change.m.scale;
+}
+
+double Dimension::DistanceTo(const Point3& world) const
+{
+    // In its own plane, as the text's.
+    const Point3 p = Frame().FromWorld(world);
     double best = Distance(p, textPosition);
     const Picture pic = Draw(SizesOf(Doc()));
     for (const Picture::Segment& s : pic.lines)
@@ -1208,8 +1307,10 @@ double Dimension::DistanceTo(const Point3& p) const
 
 void Dimension::Extents(Point3& lo, Point3& hi) const
 {
-    lo = hi = textPosition;
-    auto take = [&](const Point3& q) {
+    const Ocs ocs = Frame();
+    lo = hi = ocs.ToWorld(textPosition);
+    auto take = [&](const Point3& own) {
+        const Point3 q = ocs.ToWorld(own);
         lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
         hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
     };

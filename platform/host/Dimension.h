@@ -5,7 +5,12 @@
 
 #include "host/Entity.h"
 
+#include <string>
+#include <vector>
+
 namespace host {
+
+class Document;
 
 inline constexpr std::int32_t acDim3PointAngular = 11;
 
@@ -24,6 +29,8 @@ public:
     //   Angular: lineStart1, lineStart2 the starts of the two lines that end in b and c (the vertex for
     //   the host's own).
     // textPosition is where the text stands (and for angles and arcs, on which side they run).
+    // All in the dimension's object coordinate system (its plane, as the picture block's entities are
+    // given); the members take and give world points.
     Point3 a, b, c, d, textPosition, lineStart1, lineStart2;
     double rotation = 0;     // Rotated: the direction measured along; RadialLarge: the jog angle
     double leaderLength = 0; // Diametric, Radial
@@ -52,6 +59,12 @@ public:
     static Ptr<Entity> MakeArc();
     static Ptr<Entity> MakeRadialLarge();
 
+    // The entities of its picture, in its own system, as its block holds them: what a command makes
+    // its block of, and what the drawing's picture draws of a dimension without one. Only a command
+    // adds the arrow blocks the style names and the drawing lacks.
+    std::vector<Ptr<Entity>> PictureEntities(Document& doc, bool addArrowBlocks) const;
+    // Whether every number the file gave it is one (its picture and measurement can be worked out).
+    bool Numeric() const { return unread_.empty(); }
     // Lengths in drawing units, angles in radians (the scale factor is not applied).
     double Measurement() const;
     // The text the picture shows: the override, with "<>" standing for the measured value.
@@ -75,6 +88,8 @@ public:
     bool ReadDxf(const DxfGroup& group) override;
     void EndReadDxf() override;
     void Transform(const Affine& m) override;
+    bool HasOcs() const override { return true; }
+    void ChangeOcs(const OcsChange& change) override;
     double DistanceTo(const Point3& p) const override;
     void Extents(Point3& min, Point3& max) const override;
 
@@ -106,6 +121,22 @@ private:
     int arcType_ = -1;
     bool arcStarted_ = false;
     std::vector<std::pair<int, QString>> arcOwn_;
+    // The file's world points (groups 10, 13, 14, 15) of a dimension in a system of its own.
+    ReadPoint world_[4];
+    // Groups a file may leave out, written only when it had them (or a command set them): the block's
+    // name (2), the style's (3), the leader length (40).
+    bool had2_ = true, had3_ = true, had40_ = true;
+    // The points 13 to 16 a file gave that its kind does not use, as read, and all of them while reading.
+    std::vector<std::pair<int, QString>> otherPoints_;
+    // The groups of a file that hold no number where one belongs (one writer puts "-nan" there): the
+    // model holds NaN for them and writes the file's text back while it does; what needs the number
+    // refuses, naming the dimension.
+    std::vector<std::pair<int, std::string>> unread_;
+    double Number(const DxfGroup& g);
+    void WriteNumber(DxfWriter& out, int code, double v) const;
+    void WritePoint(DxfWriter& out, int code, const Point3& p) const;
+    void CheckNumbers() const;
+    Point3 WorldPoint(int group, const Point3& own) const;
 };
 
 } // namespace host

@@ -39,6 +39,10 @@ const DxfCodePage& NewDrawingPage()
 
 // How the file being read encodes its texts.
 thread_local const DxfCodePage* readPage = nullptr;
+// Where the texts read go that the file's page would not write back as read: the object being read
+// keeps them. None while a copy is read, or a file whose texts are read as other than its page.
+thread_local AsReadTexts* asReadTexts = nullptr;
+thread_local bool keepingAsRead = false;
 
 void AppendCode(std::string& out, int code)
 {
@@ -68,7 +72,12 @@ DxfWriter::DxfWriter(std::size_t reserve, const DxfCodePage* page) : page_(page 
 void DxfWriter::Group(int code, const QString& value)
 {
     AppendCode(out_, code);
-    page_->Append(out_, value);
+    if (const std::string* bytes = asRead_ && !asRead_->Empty() ? asRead_->Find(code, value) : nullptr) {
+        out_ += *bytes;
+        beyondAscii_ = beyondAscii_ || std::ranges::any_of(*bytes, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    } else if (page_->Append(out_, value)) {
+        beyondAscii_ = true;
+    }
     out_ += '\n';
 }
 
@@ -269,6 +278,9 @@ struct Writer {
     Document& doc;
     DxfWriter out;
     const DxfFileParts* file;
+    // The page a file that named none gains, where it begins and ends: it stays only when a text
+    // was written with bytes beyond ASCII.
+    std::pair<std::size_t, std::size_t> gainedPage{0, 0};
 
     std::uint64_t Own(OwnObject o) const { return o < doc.ownHandles.size() ? doc.ownHandles[o] : 0; }
 
@@ -394,6 +406,8 @@ struct Writer {
             out.Group(9, name);
             if (!modelled(name))
                 out.Buffer().resize(mark);
+            else if (file && name == "$DWGCODEPAGE")
+                gainedPage = {mark, out.Buffer().size()};
         }
         out.Group(0, "ENDSEC");
     }
@@ -710,11 +724,14 @@ struct Writer {
 void WriteEntityDxf(DxfWriter& out, const Entity& e, std::uint64_t ownerHandle, bool paperSpace)
 {
     const std::size_t start = out.Buffer().size();
+    const AsReadTexts* const was = out.AsRead();
+    out.WritingAsRead(e.Kept() ? &e.Kept()->texts : nullptr);
     e.WriteCommonDxf(out, ownerHandle, paperSpace);
     e.WriteDxf(out);
     if (const KeptGroups* kept = e.Kept())
         SpliceKept(out.Buffer(), start, *kept);
     e.WriteXDataDxf(out);
+    out.WritingAsRead(was);
     e.WriteDxfFollowers(out);
 }
 
@@ -725,6 +742,8 @@ std::string WriteDxf(Document& doc)
     const DxfFileParts* file = doc.file.get();
     Writer w{doc, DxfWriter(8192 + entities * 256, file ? &file->codePage : nullptr), file};
     DxfWriter& o = w.out;
+    if (file)
+        o.KeepAsRead(&file->texts);
     w.Header();
     o.Group(0, "SECTION");
     o.Group(2, "CLASSES");
@@ -748,6 +767,8 @@ std::string WriteDxf(Document& doc)
             o.Group(0, "ENDSEC");
         }
     o.Group(0, "EOF");
+    if (w.gainedPage.second > w.gainedPage.first && (!o.WroteBeyondAscii() || o.Page().IsUtf8()))
+        o.Buffer().erase(w.gainedPage.first, w.gainedPage.second - w.gainedPage.first);
     return o.Text();
 }
 // ---- Reading ------------------------------------------------------------------------------------
@@ -795,7 +816,11 @@ std::uint64_t DxfGroup::Handle() const
 
 QString DxfGroup::Text() const
 {
-    return (readPage ? *readPage : NewDrawingPage()).Decode(value);
+    bool asRead = true;
+    QString text = (readPage ? *readPage : NewDrawingPage()).Decode(value, &asRead);
+    if (!asRead && asReadTexts)
+        asReadTexts->Add(code, text, value);
+    return text;
 }
 
 namespace {
@@ -916,6 +941,23 @@ Ptr<Entity> ReadEntityGroups(std::span<const DxfGroup> g, std::uint64_t* handle,
     const std::string_view type = g[0].value;
     const EntityKind* kind = asRead ? nullptr : KindOf(type);
     Ptr<Entity> e = kind ? kind->make() : KeptEntity::MakeOther(type);
+    // Its texts that would not go back as read stay with it.
+    AsReadTexts texts;
+    struct Keep {
+        AsReadTexts* was = asReadTexts;
+        ~Keep() { asReadTexts = was; }
+    } keep;
+    if (keepingAsRead)
+        asReadTexts = &texts;
+    struct Give {
+        Entity& e;
+        AsReadTexts& texts;
+        ~Give()
+        {
+            if (!texts.Empty())
+                e.EnsureKept().texts = std::move(texts);
+        }
+    } give{*e, texts};
     const bool keepsAll = dynamic_cast<KeptEntity*>(e.get()) != nullptr;
     std::string_view marker;
     bool marked = false, owned = false;
@@ -1015,14 +1057,23 @@ public:
         // Older drawings are written as the host's own version, which holds what they hold but for a
         // few header variables.
         doc_.file->version = version < "AC1015" ? std::string("AC1015") : std::string(version);
-        // Some writers (FreeCAD) put UTF-8 into an older file whatever page it names: texts that all
-        // read as UTF-8 are taken so, and written back so.
-        doc_.file->codePage = DxfCodePage(page, version >= "AC1021" || AllUtf8());
+        doc_.file->codePage = DxfCodePage(page, version >= "AC1021");
+        doc_.file->codePage.SpellEscapesSmall(EscapesSmall());
+        const bool utf8 = ReadsAsUtf8(doc_.file->codePage);
         struct Page {
             const DxfCodePage* was = readPage;
-            ~Page() { readPage = was; }
+            AsReadTexts* texts = asReadTexts;
+            bool keeping = keepingAsRead;
+            ~Page()
+            {
+                readPage = was;
+                asReadTexts = texts;
+                keepingAsRead = keeping;
+            }
         } restore;
-        readPage = &doc_.file->codePage;
+        readPage = utf8 ? &DxfCodePage::Utf8() : &doc_.file->codePage;
+        keepingAsRead = !utf8;
+        asReadTexts = utf8 ? nullptr : &doc_.file->texts;
         ReserveFileHandles();
         struct Undefer {
             Document& doc;
@@ -1229,24 +1280,38 @@ private:
     }
 
     // Whether the values beyond ASCII are all UTF-8, and there are some.
-    bool AllUtf8() const
+    // Some writers (FreeCAD, Dia) put UTF-8 into an older file whatever page it names. The page holds
+    // unless every value beyond ASCII is UTF-8 and some value either is no text of the page or holds a
+    // character of three or four bytes: in a single-byte page those read as a letter and two or three
+    // signs of 0x80-0xBF in a row, which no language's text forms, while a two-byte one reads as a
+    // letter and a sign ("É…" of "CAFÉ…", "ЕЁ"), which it does.
+    bool ReadsAsUtf8(const DxfCodePage& page) const
     {
-        bool some = false;
+        if (page.IsUtf8())
+            return false;
+        bool beyond = false, notPage = false, long_ = false;
         for (const DxfGroup& g : groups_) {
             const std::string_view v = g.value;
-            for (std::size_t k = 0; k < v.size();) {
-                const auto b = static_cast<unsigned char>(v[k]);
-                const std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
-                if (n == 0 || k + n > v.size())
-                    return false;
-                for (std::size_t c = 1; c < n; ++c)
-                    if ((static_cast<unsigned char>(v[k + c]) & 0xC0) != 0x80)
-                        return false;
-                some = some || n > 1;
-                k += n;
-            }
+            if (std::ranges::all_of(v, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+                continue;
+            const int longest = DxfCodePage::LongestUtf8(v);
+            if (longest == 0)
+                return false;
+            long_ = long_ || longest > 2;
+            beyond = true;
+            notPage = notPage || !page.Defines(v);
         }
-        return some;
+        return beyond && (notPage || long_);
+    }
+
+    // Whether the first escape whose digits tell is spelled in small letters.
+    bool EscapesSmall() const
+    {
+        for (std::size_t at = text_.find("\\U+"); at != std::string_view::npos; at = text_.find("\\U+", at + 1))
+            for (std::size_t k = at + 3; k < at + 7 && k < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[k])); ++k)
+                if (!std::isdigit(static_cast<unsigned char>(text_[k])))
+                    return std::islower(static_cast<unsigned char>(text_[k]));
+        return false;
     }
 
     bool SectionEnd(std::size_t i) const { return groups_[i].code == 0 && groups_[i].value == "ENDSEC"; }
@@ -1774,8 +1839,20 @@ Ptr<Entity> CopyEntityDxf(const Entity& e, const CopyHandles& handles)
     const std::vector<DxfGroup> groups = FollowCopies(GroupsOf(out.Text()), handles, texts);
     struct Encoding {
         const DxfCodePage* was = readPage;
-        Encoding() { readPage = &DxfCodePage::Utf8(); }
-        ~Encoding() { readPage = was; }
+        AsReadTexts* texts = asReadTexts;
+        bool keeping = keepingAsRead;
+        Encoding()
+        {
+            readPage = &DxfCodePage::Utf8();
+            asReadTexts = nullptr;
+            keepingAsRead = false;
+        }
+        ~Encoding()
+        {
+            readPage = was;
+            asReadTexts = texts;
+            keepingAsRead = keeping;
+        }
     } utf8;
     Ptr<Entity> copy;
     for (std::size_t i = 0; i < groups.size();) {
@@ -1788,10 +1865,13 @@ Ptr<Entity> CopyEntityDxf(const Entity& e, const CopyHandles& handles)
             continue;
         }
         Ptr<Entity> one = ReadEntityGroups(g, nullptr, nullptr);
+        // Within its drawing a copy keeps the bytes its original keeps for its texts.
+        if (!copy && handles.sameDrawing && e.Kept() && !e.Kept()->texts.Empty())
+            one->EnsureKept().texts = e.Kept()->texts;
         // The copy is not the original: its reactors and extension dictionary stay with the original.
         if (KeptGroups* kept = const_cast<KeptGroups*>(one->Kept())) {
             kept->appData.clear();
-            if (kept->groups.empty())
+            if (kept->groups.empty() && kept->texts.Empty())
                 one->DropKept();
         }
         if (!copy)

@@ -37,10 +37,25 @@ public:
     const std::string& Text() const { return out_; }
     std::string& Buffer() { return out_; }
     const DxfCodePage& Page() const { return *page_; }
+    // Texts go back as read where the object being written kept their bytes (a file's writer only).
+    void KeepAsRead(const AsReadTexts* file) { file_ = asRead_ = file; }
+    const AsReadTexts* AsRead() const { return asRead_; }
+    // The texts the object being written kept (an entity's own, or none).
+    void WritingAsRead(const AsReadTexts* texts)
+    {
+        if (file_)
+            asRead_ = texts;
+    }
+    bool KeepsAsRead() const { return file_ != nullptr; }
+    // Whether a text was written with bytes beyond ASCII.
+    bool WroteBeyondAscii() const { return beyondAscii_; }
 
 private:
     std::string out_;
     const DxfCodePage* page_;
+    const AsReadTexts* file_ = nullptr;
+    const AsReadTexts* asRead_ = nullptr;
+    bool beyondAscii_ = false;
 };
 
 // A handle as the writer writes it ("1A").
@@ -70,7 +85,8 @@ struct DxfFileParts {
         std::vector<RawGroups> records; // of the tables the model does not hold (VPORT, VIEW, UCS)
     };
     std::string version; // $ACADVER as written: as read, or AC1015 for an older file
-    DxfCodePage codePage; // of the texts, as read
+    DxfCodePage codePage; // of the texts, as read; written so whatever they were read as
+    AsReadTexts texts;      // of the header, tables and blocks, that the page would not write as read
     std::vector<std::pair<std::string, RawGroups>> header;
     // $CLAYER, $TEXTSTYLE, $DIMSTYLE that named no record, with the record active instead: written
     // as read while that one stays active.

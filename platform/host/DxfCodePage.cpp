@@ -2,14 +2,29 @@
 
 #include "automation/TextFiles.h"
 
-#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace host {
+
+void AsReadTexts::Add(int code, const QString& text, std::string_view bytes)
+{
+    texts_.push_back({code, text, std::string(bytes)});
+}
+
+const std::string* AsReadTexts::Find(int code, QStringView text) const
+{
+    for (const Text& t : texts_)
+        if (t.code == code && t.text == text)
+            return &t.bytes;
+    return nullptr;
+}
 
 namespace {
 
@@ -34,60 +49,152 @@ bool SamePage(std::string_view a, std::string_view b)
            });
 }
 
-void AppendEscape(std::string& out, char16_t u)
+constexpr char16_t Replacement = 0xFFFD;
+
+int HexDigit(char c)
 {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\U+%04X", static_cast<unsigned>(u));
-    out += buf;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+void AppendEscape(std::string& out, char16_t u, bool small)
+{
+    const char* Hex = small ? "0123456789abcdef" : "0123456789ABCDEF";
+    const char e[7] = {'\\', 'U', '+', Hex[(u >> 12) & 15], Hex[(u >> 8) & 15], Hex[(u >> 4) & 15], Hex[u & 15]};
+    out.append(e, sizeof e);
 }
 
 } // namespace
 
-struct DxfCodePage::Codec {
-    explicit Codec(const char* name)
-        : encoder(name, QStringConverter::Flag::Stateless), decoder(name, QStringConverter::Flag::Stateless)
+// A page's characters both ways, made once from the platform's converter (or the host's own
+// Windows-1251 table): a byte or a lead and a trail byte to its character, and each character to the
+// bytes the converter writes for it. Bytes below 0x80 are ASCII in every page.
+struct DxfCodePage::Table {
+    std::array<char16_t, 128> single{}; // by byte - 0x80; 0: none
+    std::array<bool, 128> lead{};
+    std::vector<char16_t> pairs;        // by (lead - 0x80) * 256 + trail; 0: none
+    std::vector<std::uint16_t> bytes;   // by character: a byte, or lead << 8 | trail; 0: the page lacks it
+
+    char16_t Pair(unsigned char l, unsigned char t) const { return pairs.empty() ? 0 : pairs[(l - 0x80u) * 256u + t]; }
+
+    static Table Cp1251()
     {
+        Table t;
+        t.bytes.assign(0x10000, 0);
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char c = static_cast<char>(b);
+            const char16_t u = textfiles::FromCp1251(QByteArrayView(&c, 1)).at(0).unicode();
+            t.single[b - 0x80] = u;
+            if (!t.bytes[u])
+                t.bytes[u] = static_cast<std::uint16_t>(b);
+        }
+        return t;
     }
-    // The bytes of one character in the page; empty when the page lacks it.
-    const QByteArray& Bytes(QStringView c)
+
+    static std::unique_ptr<Table> Of(const char* codec)
     {
-        const QString key = c.toString();
-        auto it = bytes.constFind(key);
-        if (it != bytes.constEnd())
-            return *it;
-        encoder.resetState();
-        QByteArray b = encoder.encode(c);
-        if (encoder.hasError())
-            b.clear();
-        // A converter may stand in a near character or '?' for one the page lacks: only what reads
-        // back the same counts.
-        decoder.resetState();
-        if (!b.isEmpty() && QString(decoder.decode(b)) != key)
-            b.clear();
-        return *bytes.insert(key, b);
+        QStringDecoder decoder(codec, QStringConverter::Flag::Stateless);
+        QStringEncoder encoder(codec, QStringConverter::Flag::Stateless);
+        if (!decoder.isValid() || !encoder.isValid())
+            return nullptr;
+        auto t = std::make_unique<Table>();
+        t->bytes.assign(0x10000, 0);
+        // A converter stands U+FFFD or the substitute U+001A in for what the page leaves undefined (its
+        // error flag stays set once raised, so the result alone tells).
+        const auto one = [&](const char* b, qsizetype n) -> char16_t {
+            decoder.resetState();
+            const QString s = decoder.decode(QByteArrayView(b, n));
+            if (s.size() != 1 || s[0].unicode() == Replacement || s[0].unicode() < 0x80)
+                return 0;
+            return s[0].unicode();
+        };
+        std::vector<std::pair<char16_t, std::uint16_t>> twice; // characters of two spellings
+        const auto define = [&](char16_t u, std::uint16_t seq) {
+            if (t->bytes[u])
+                twice.emplace_back(u, seq);
+            else
+                t->bytes[u] = seq;
+        };
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char c = static_cast<char>(b);
+            if (const char16_t u = one(&c, 1)) {
+                t->single[b - 0x80] = u;
+                define(u, static_cast<std::uint16_t>(b));
+            }
+        }
+        for (int l = 0x81; l < 0x100; ++l) {
+            if (t->single[l - 0x80])
+                continue;
+            for (int r = 0x40; r < 0x100; ++r) {
+                const char b[2] = {static_cast<char>(l), static_cast<char>(r)};
+                const char16_t u = one(b, 2);
+                if (!u)
+                    continue;
+                if (t->pairs.empty())
+                    t->pairs.assign(128 * 256, 0);
+                t->pairs[(l - 0x80) * 256 + r] = u;
+                t->lead[l - 0x80] = true;
+                define(u, static_cast<std::uint16_t>(l << 8 | r));
+            }
+        }
+        // Of a character's two spellings the page writes the one its converter writes.
+        for (const auto& [u, seq] : twice) {
+            encoder.resetState();
+            const QByteArray b = encoder.encode(QStringView(&u, 1));
+            const auto written = b.size() == 1   ? static_cast<std::uint16_t>(static_cast<unsigned char>(b[0]))
+                                 : b.size() == 2 ? static_cast<std::uint16_t>(static_cast<unsigned char>(b[0]) << 8 |
+                                                                              static_cast<unsigned char>(b[1]))
+                                                 : 0;
+            if (written == seq)
+                t->bytes[u] = seq;
+        }
+        return t;
     }
-    QStringEncoder encoder;
-    QStringDecoder decoder;
-    QHash<QString, QByteArray> bytes;
 };
 
-DxfCodePage::DxfCodePage() : name_("ANSI_1251") {}
+namespace {
 
-DxfCodePage::DxfCodePage(std::string_view dwgCodePage, bool utf8) : name_(dwgCodePage), utf8_(utf8)
+// Tables by codec name ("" for Windows-1251), made when a drawing first names the page.
+const DxfCodePage::Table* TableOf(const char* codec)
 {
-    if (utf8_)
-        return;
-    for (const PageCodec& p : PageCodecs)
-        if (SamePage(dwgCodePage, p.page)) {
-            auto codec = std::make_unique<Codec>(p.codec);
-            if (codec->encoder.isValid() && codec->decoder.isValid())
-                codec_ = std::move(codec);
-        }
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<DxfCodePage::Table>, std::less<>> tables;
+    const std::lock_guard guard(lock);
+    auto it = tables.find(std::string_view(codec));
+    if (it == tables.end())
+        it = tables
+                 .emplace(codec, *codec ? DxfCodePage::Table::Of(codec)
+                                        : std::make_unique<DxfCodePage::Table>(DxfCodePage::Table::Cp1251()))
+                 .first;
+    return it->second.get();
 }
 
-DxfCodePage::~DxfCodePage() = default;
-DxfCodePage::DxfCodePage(DxfCodePage&&) noexcept = default;
-DxfCodePage& DxfCodePage::operator=(DxfCodePage&&) noexcept = default;
+// How a writer of the page spells a character it escapes, or what it writes for a control character.
+bool WritesEscaped(char16_t u, bool lacks)
+{
+    return u == '\r' || u == '\n' || u == '\t' || u == 0x7F || (u >= 0x80 && lacks);
+}
+
+} // namespace
+
+DxfCodePage::DxfCodePage() : name_("ANSI_1251"), table_(TableOf("")) {}
+
+DxfCodePage::DxfCodePage(std::string_view dwgCodePage, bool utf8) : name_(dwgCodePage)
+{
+    if (utf8)
+        return;
+    for (const PageCodec& p : PageCodecs)
+        if (SamePage(dwgCodePage, p.page))
+            table_ = TableOf(p.codec);
+    known_ = table_ || SamePage(dwgCodePage, "ANSI_1251");
+    if (!table_)
+        table_ = TableOf("");
+}
 
 const DxfCodePage& DxfCodePage::Utf8()
 {
@@ -95,80 +202,192 @@ const DxfCodePage& DxfCodePage::Utf8()
     return page;
 }
 
-bool DxfCodePage::Known() const
+namespace {
+
+// The length of the UTF-8 sequence at the start of s and its character; 0 when it is none.
+std::size_t Utf8Sequence(std::string_view s, char32_t& c)
 {
-    return utf8_ || codec_ || SamePage(name_, "ANSI_1251");
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b = at(0);
+    const std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
+    if (n == 0 || n > s.size())
+        return 0;
+    c = n == 1 ? b : n == 2 ? b & 0x1Fu : n == 3 ? b & 0x0Fu : b & 0x07u;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((at(k) & 0xC0) != 0x80)
+            return 0;
+        c = c << 6 | (at(k) & 0x3Fu);
+    }
+    // Overlong forms, surrogates and what lies beyond U+10FFFF are no characters.
+    if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c < 0xE000))
+        return 0;
+    return n;
 }
 
-QString DxfCodePage::Decode(std::string_view bytes) const
+} // namespace
+
+QString DxfCodePage::Decode(std::string_view bytes, bool* asRead) const
 {
-    const bool ascii = std::ranges::all_of(bytes, [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; });
-    const auto size = static_cast<qsizetype>(bytes.size());
-    if (ascii)
-        return QString::fromLatin1(bytes.data(), size);
-    QString s;
-    if (utf8_) {
-        s = QString::fromUtf8(bytes.data(), size);
-    } else if (codec_) {
-        codec_->decoder.resetState();
-        s = codec_->decoder.decode(QByteArrayView(bytes.data(), size));
-    } else {
-        s = textfiles::FromCp1251(QByteArrayView(bytes.data(), size));
-    }
-    bool escapes = false;
-    for (qsizetype i = s.indexOf(QLatin1StringView("\\U+")); i >= 0; i = s.indexOf(QLatin1StringView("\\U+"), i + 1)) {
-        bool ok = false;
-        const char16_t u = static_cast<char16_t>(s.mid(i + 3, 4).toUInt(&ok, 16));
-        if (ok && s.size() >= i + 7) {
-            s.replace(i, 7, QChar(u));
-            escapes = true;
+    const std::size_t n = bytes.size();
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    // Most values are plain ASCII, which every page reads alike.
+    std::size_t i = 0;
+    while (i < n && at(i) >= 0x20 && at(i) < 0x7F && at(i) != '\\')
+        ++i;
+    if (i == n)
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(n));
+    bool same = true;
+    QString s(static_cast<qsizetype>(n), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(s.data());
+    char16_t* o = begin;
+    for (std::size_t k = 0; k < i; ++k)
+        *o++ = at(k);
+    while (i < n) {
+        const unsigned char b = at(i);
+        if (b < 0x80) {
+            int h[4] = {-1, -1, -1, -1};
+            if (b == '\\' && i + 7 <= n && bytes[i + 1] == 'U' && bytes[i + 2] == '+' &&
+                (h[0] = HexDigit(bytes[i + 3])) >= 0 && (h[1] = HexDigit(bytes[i + 4])) >= 0 &&
+                (h[2] = HexDigit(bytes[i + 5])) >= 0 && (h[3] = HexDigit(bytes[i + 6])) >= 0) {
+                const auto u = static_cast<char16_t>(h[0] << 12 | h[1] << 8 | h[2] << 4 | h[3]);
+                const bool lacks = table_ && u >= 0x80 && !table_->bytes[u];
+                same = same && WritesEscaped(u, lacks) &&
+                       std::none_of(bytes.begin() + std::ptrdiff_t(i) + 3, bytes.begin() + std::ptrdiff_t(i) + 7,
+                                    [&](char c) { return smallHex_ ? c >= 'A' && c <= 'F' : c >= 'a' && c <= 'f'; });
+                *o++ = u;
+                i += 7;
+                continue;
+            }
+            same = same && b >= 0x20 && b < 0x7F;
+            *o++ = b;
+            ++i;
+            continue;
+        }
+        if (!table_) {
+            char32_t c = 0;
+            const std::size_t len = Utf8Sequence(bytes.substr(i), c);
+            if (len == 0) {
+                same = false;
+                *o++ = Replacement;
+                ++i;
+            } else if (c >= 0x10000) {
+                *o++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+                *o++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+                i += len;
+            } else {
+                *o++ = static_cast<char16_t>(c);
+                i += len;
+            }
+            continue;
+        }
+        if (const char16_t u = table_->single[b - 0x80]) {
+            same = same && table_->bytes[u] == b;
+            *o++ = u;
+            ++i;
+        } else if (const char16_t p = i + 1 < n && table_->lead[b - 0x80] ? table_->Pair(b, at(i + 1)) : 0) {
+            same = same && table_->bytes[p] == (b << 8 | at(i + 1));
+            *o++ = p;
+            i += 2;
+        } else {
+            // Undefined: the byte alone, so that an ASCII byte after it still reads as itself.
+            same = false;
+            *o++ = Replacement;
+            ++i;
         }
     }
-    if (escapes && this != &Utf8())
-        escaped_.insert(s, std::string(bytes));
+    s.truncate(o - begin);
+    if (asRead)
+        *asRead = same;
     return s;
 }
 
-void DxfCodePage::Append(std::string& out, QStringView text) const
+bool DxfCodePage::Defines(std::string_view bytes) const
 {
-    if (!escaped_.isEmpty())
-        if (auto it = escaped_.constFind(text.toString()); it != escaped_.constEnd()) {
-            out += *it;
-            return;
-        }
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const char16_t u = c.unicode();
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        char32_t c = 0;
+        std::size_t len = 1;
+        if (b < 0x80)
+            ;
+        else if (!table_)
+            len = Utf8Sequence(bytes.substr(i), c);
+        else if (table_->single[b - 0x80])
+            ;
+        else if (i + 1 < bytes.size() && table_->lead[b - 0x80] && table_->Pair(b, static_cast<unsigned char>(bytes[i + 1])))
+            len = 2;
+        else
+            len = 0;
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+int DxfCodePage::LongestUtf8(std::string_view bytes)
+{
+    int longest = 1;
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t c = 0;
+        const std::size_t len = Utf8Sequence(bytes.substr(i), c);
+        if (len == 0)
+            return 0;
+        longest = std::max(longest, static_cast<int>(len));
+        i += len;
+    }
+    return longest;
+}
+
+bool DxfCodePage::Append(std::string& out, QStringView text) const
+{
+    bool high = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
         if (u >= 0x20 && u < 0x7F) {
             out += static_cast<char>(u);
             continue;
         }
         if (u >= 0x80) {
-            // A surrogate pair's halves go together.
-            const qsizetype n = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
-            if (utf8_) {
-                out += text.mid(i, n).toUtf8().toStdString();
-                i += n - 1;
-                continue;
-            }
-            if (codec_) {
-                const QByteArray& b = codec_->Bytes(text.mid(i, n));
-                if (!b.isEmpty()) {
-                    out.append(b.constData(), static_cast<std::size_t>(b.size()));
-                    i += n - 1;
+            if (table_) {
+                if (const std::uint16_t b = table_->bytes[u]) {
+                    if (b > 0xFF)
+                        out += static_cast<char>(b >> 8);
+                    out += static_cast<char>(b & 0xFF);
+                    high = true;
                     continue;
                 }
-            } else if (const char b = textfiles::ToCp1251(c); b != '?') {
-                out += b;
+            } else if (u < 0xD800 || u >= 0xE000) {
+                char e[3];
+                if (u < 0x800) {
+                    e[0] = static_cast<char>(0xC0 | u >> 6);
+                    e[1] = static_cast<char>(0x80 | (u & 0x3F));
+                    out.append(e, 2);
+                } else {
+                    e[0] = static_cast<char>(0xE0 | u >> 12);
+                    e[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                    e[2] = static_cast<char>(0x80 | (u & 0x3F));
+                    out.append(e, 3);
+                }
+                high = true;
+                continue;
+            } else if (u < 0xDC00 && i + 1 < n && text[i + 1].isLowSurrogate()) {
+                const char32_t c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (text[i + 1].unicode() - 0xDC00);
+                const char e[4] = {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                                   static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+                out.append(e, 4);
+                ++i;
+                high = true;
                 continue;
             }
         }
         // What the page cannot hold, and line breaks, travel as \U+XXXX, as AutoCAD's files carry them.
-        if (u == '\r' || u == '\n' || u == '\t' || u >= 0x7F)
-            AppendEscape(out, u);
+        if (WritesEscaped(u, true))
+            AppendEscape(out, u, smallHex_);
         else
             out += '?';
     }
+    return high;
 }
 
 } // namespace host

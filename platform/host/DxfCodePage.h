@@ -2,15 +2,33 @@
 // How a DXF file holds its texts: before AutoCAD 2007 in the Windows code page its $DWGCODEPAGE
 // names, from then on in UTF-8; a character the page lacks travels as \U+XXXX.
 
-#include <QHash>
 #include <QString>
 #include <QStringView>
 
-#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
+
+// Texts of a file that its page would not write back as they came (bytes the page cannot decode, an
+// escape of a character the page has, a character's second spelling): their bytes, by group code and
+// text, kept by the object that read them and written instead of the text while it stays.
+class AsReadTexts {
+public:
+    bool Empty() const { return texts_.empty(); }
+    void Add(int code, const QString& text, std::string_view bytes);
+    // The bytes read for that text in a group of that code; null when it has none.
+    const std::string* Find(int code, QStringView text) const;
+
+private:
+    struct Text {
+        int code;
+        QString text;
+        std::string bytes;
+    };
+    std::vector<Text> texts_;
+};
 
 class DxfCodePage {
 public:
@@ -19,30 +37,38 @@ public:
     // The page a $DWGCODEPAGE value names ("ANSI_1252"); texts in UTF-8 when utf8 (the name is then
     // only kept). A name the host does not know is read as ANSI_1251 and written back as it came.
     DxfCodePage(std::string_view dwgCodePage, bool utf8);
-    ~DxfCodePage();
-    DxfCodePage(DxfCodePage&&) noexcept;
-    DxfCodePage& operator=(DxfCodePage&&) noexcept;
 
-    // The page of a copy's text, which never leaves the process.
+    // The page of a copy's text, which never leaves the process, and of a file that holds UTF-8
+    // whatever page it names.
     static const DxfCodePage& Utf8();
 
-    const std::string& Name() const { return name_; }
-    bool IsUtf8() const { return utf8_; }
-    bool Known() const; // the host reads the page by its own table or a codec
+    // How the file's writer spelled the escapes' digits beyond 9: writing them so gives its escapes
+    // back as read (ezdxf writes small letters, AutoCAD capitals).
+    void SpellEscapesSmall(bool small) { smallHex_ = small; }
 
-    // A file's value as text, its \U+XXXX decoded. A value with such escapes is noted: while its text
-    // stays, it is written as it came.
-    QString Decode(std::string_view bytes) const;
+    const std::string& Name() const { return name_; }
+    bool IsUtf8() const { return table_ == nullptr; }
+    bool Known() const { return known_; }
+
+    // A file's value as text, its \U+XXXX decoded, in one pass; what the page does not define reads
+    // as U+FFFD. `asRead` (when given) is cleared when Append would not give these bytes back.
+    QString Decode(std::string_view bytes, bool* asRead = nullptr) const;
+    // Whether every byte sequence of the value is one the page defines.
+    bool Defines(std::string_view bytes) const;
+    // The length of the longest UTF-8 sequence of the value (1 for ASCII); 0 when it is no UTF-8.
+    static int LongestUtf8(std::string_view bytes);
     // Appends the text as the file holds it: printable ASCII as is, other characters in the page or
-    // as \U+XXXX, line breaks and tabs as \U+XXXX, other control characters as '?'.
-    void Append(std::string& out, QStringView text) const;
+    // as \U+XXXX, line breaks and tabs as \U+XXXX, other control characters as '?'. True when it
+    // wrote a byte beyond ASCII.
+    bool Append(std::string& out, QStringView text) const;
+
+    struct Table;
 
 private:
-    struct Codec;
     std::string name_;
-    bool utf8_ = false;
-    std::unique_ptr<Codec> codec_; // null: the Windows-1251 of the host's text files
-    mutable QHash<QString, std::string> escaped_; // the file's values with \U+XXXX, by their text
+    const Table* table_ = nullptr; // shared by every drawing of the page; null: UTF-8
+    bool known_ = true;
+    bool smallHex_ = false;
 };
 
 } // namespace host

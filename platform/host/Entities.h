@@ -105,7 +105,8 @@ enum TextAlignment : std::int32_t {
 };
 
 // A single-line text. The insertion point is the left end of the baseline; for every alignment
-// but left the alignment point places the text and the insertion point follows from the extent rule.
+// but left, aligned and fit the alignment point places the text and the insertion point follows from
+// the extent rule (a file's group 10 is written back as read while the text stays where it is).
 class Text : public Entity {
 public:
     QString textString;
@@ -148,6 +149,7 @@ protected:
 private:
     std::int32_t dxfHorizontal_ = 0, dxfVertical_ = 0;
     bool hasAlignmentPoint_ = false, hasInsertionPoint_ = false;
+    ReadPoint readInsertion_; // group 10 of a text the file places by its alignment point
 };
 
 class Leader final : public Entity {
@@ -170,6 +172,7 @@ public:
         double arrowheadSize = 2.5;
         std::int32_t arrowheadType = 0;
         bool hookline = false, textHeight = false, textWidth = false;
+        bool arrowFlag = false, pathType = false, hookDirection = false; // groups 71, 72, 74
     };
     std::unique_ptr<FileForm> file;
     // Takes the annotation argument of AddLeader: nothing, or an entity of the three kinds.

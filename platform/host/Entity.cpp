@@ -253,15 +253,17 @@ void Entity::WriteNormalDxf(DxfWriter& out) const
         out.Point(210, normal_);
 }
 
-OcsChange Entity::TurnOcs(const Affine& m)
+OcsChange Entity::TurnOcs(const Affine& m) { return TurnedOcs(normal_, m); }
+
+OcsChange TurnedOcs(Point3& normal, const Affine& m)
 {
-    OcsChange change{Frame(), Frame(), m, m.rotation, std::nullopt};
+    OcsChange change{Ocs(normal), Ocs(normal), m, m.rotation, std::nullopt};
     if (change.from.IsWorld())
         return change;
-    if (m.rotation != 0 && (normal_.x != 0 || normal_.y != 0)) {
+    if (m.rotation != 0 && (normal.x != 0 || normal.y != 0)) {
         const double c = std::cos(m.rotation), s = std::sin(m.rotation);
-        normal_ = {normal_.x * c - normal_.y * s, normal_.x * s + normal_.y * c, normal_.z};
-        change.to = Frame();
+        normal = {normal.x * c - normal.y * s, normal.x * s + normal.y * c, normal.z};
+        change.to = Ocs(normal);
     }
     if (change.from.Upright()) {
         change.turn = change.from.Z().z > 0 ? m.rotation : -m.rotation;

@@ -7,6 +7,7 @@
 //     creating member ("AddLine") with its creator.
 // The common members (EntityType ... SetXData) are answered here for every kind.
 
+#include "host/DxfCodePage.h"
 #include "host/HostObject.h"
 
 #include <cmath>
@@ -73,6 +74,17 @@ using RawGroups = std::vector<RawGroup>;
 struct KeptGroups {
     RawGroups appData;
     std::vector<std::pair<std::string, RawGroup>> groups; // (subclass marker, group)
+    AsReadTexts texts; // its texts that the file's page would not write back as read
+};
+
+// A point the file gave in another form than the model holds it (another system, another reference):
+// written as read while the model's point is still the one made of it, so an unchanged entity keeps
+// the file's digits.
+struct ReadPoint {
+    Point3 made, read;
+    bool set = false;
+    void Keep(const Point3& madeOf, const Point3& asRead) { made = madeOf, read = asRead, set = true; }
+    Point3 Or(const Point3& now) const { return set && now == made ? read : now; }
 };
 
 // Ids of the common members; a kind numbers its own from KindMemberBase.
@@ -124,6 +136,10 @@ struct OcsChange {
     std::optional<SpaceTurn> space;
     Point3 Apply(const Point3& p) const;
 };
+
+// What the map does to an object coordinate system: turns the normal with it (about the world's Z)
+// and says what that does to coordinates given in the system.
+OcsChange TurnedOcs(Point3& normal, const Affine& m);
 
 class Entity : public HostObject {
 public:

@@ -3,6 +3,8 @@
 // case-folded once, when it is stored. A lookup by an ASCII name, the usual case, folds it unit by unit
 // as it hashes and compares it and builds no string; any other name is folded whole first.
 
+#include "automation/CaseFold.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -33,7 +35,6 @@ private:
     struct Ascii {
         QStringView name;
     };
-    static char16_t Fold(char16_t c) { return char16_t(c + ((unsigned(c) - u'A' < 26u) << 5)); }
     static bool IsAscii(QStringView name)
     {
         for (QChar c : name)
@@ -55,7 +56,7 @@ private:
         {
             std::size_t h = 0xcbf29ce484222325ull;
             for (QChar c : a.name)
-                h = Mix(h, Fold(c.unicode()));
+                h = Mix(h, automation::FoldAscii(c.unicode()));
             return h;
         }
     };
@@ -67,7 +68,7 @@ private:
             if (a.name.size() != folded.size())
                 return false;
             for (qsizetype i = 0; i < folded.size(); ++i)
-                if (Fold(a.name[i].unicode()) != folded[i].unicode())
+                if (automation::FoldAscii(a.name[i].unicode()) != folded[i].unicode())
                     return false;
             return true;
         }

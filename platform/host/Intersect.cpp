@@ -12,7 +12,8 @@ std::optional<geom::CurveRef> CurveOf(const Entity& e)
         const auto& l = static_cast<const Line&>(e);
         return geom::Segment{ToVec(l.start), ToVec(l.end)};
     }
-    // In the world: an arc seen from below runs clockwise there, so its ends change places. A circle
+    // In the world: an arc seen from below runs clockwise there, so its ends change places (one seen
+    // from above, its normal the world's Z but for the last digits, keeps them). A circle
     // in a tilted plane is an ellipse from above, which the crossings do not take.
     case acCircle: {
         const auto& c = static_cast<const Circle&>(e);
@@ -28,8 +29,9 @@ std::optional<geom::CurveRef> CurveOf(const Entity& e)
             return geom::Arc{ToVec(a.center), a.radius, a.startAngle, a.endAngle};
         if (!ocs.Upright())
             return std::nullopt;
-        return geom::Arc{ToVec(ocs.ToWorld(a.center)), a.radius, ocs.WorldAngle(a.endAngle),
-                         ocs.WorldAngle(a.startAngle)};
+        const double start = ocs.WorldAngle(a.startAngle), end = ocs.WorldAngle(a.endAngle);
+        const bool below = ocs.Z().z < 0;
+        return geom::Arc{ToVec(ocs.ToWorld(a.center)), a.radius, below ? end : start, below ? start : end};
     }
     case acSpline:
         return &static_cast<const Spline&>(e).curve;

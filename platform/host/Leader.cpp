@@ -133,12 +133,16 @@ void Leader::WriteDxf(DxfWriter& out) const
 {
     out.Group(100, "AcDbLeader");
     out.Group(3, dimStyle.isEmpty() ? Doc()->ActiveDimStyle().Name() : dimStyle);
-    out.Int(71, type >= 2 ? 1 : 0);
-    out.Int(72, type % 2);
+    // A file's leader gains none of these where they hold the default: another program reads their
+    // absence as its own default.
+    if (!file || file->arrowFlag || type < 2)
+        out.Int(71, type >= 2 ? 1 : 0);
+    if (!file || file->pathType || type % 2 != 0)
+        out.Int(72, type % 2);
     const bool annotated = AnnotationEntity() != nullptr; // an erased annotation leaves the leader bare
     out.Int(73, annotated ? annotationType : 3);
-    out.Int(74, hookDirection);
-    // A file's leader gains none of these: another program reads their absence as its own default.
+    if (!file || file->hookDirection || hookDirection != 1)
+        out.Int(74, hookDirection);
     if (!file || file->hookline || hookline != 0)
         out.Int(75, hookline);
     if (!file || file->textHeight || textHeight != 0)
@@ -215,9 +219,11 @@ bool Leader::ReadDxf(const DxfGroup& g)
     switch (g.code) {
     case 71:
         type = (type % 2) + (g.Int() ? 2 : 0);
+        file->arrowFlag = true;
         return true;
     case 72:
         type = (type >= 2 ? 2 : 0) + (g.Int() ? 1 : 0);
+        file->pathType = true;
         return true;
     case 10:
         vertices.push_back({g.Double(), 0, 0});
@@ -241,6 +247,7 @@ bool Leader::ReadDxf(const DxfGroup& g)
         return true;
     case 74:
         hookDirection = g.Int();
+        file->hookDirection = true;
         return true;
     case 75:
         hookline = g.Int();

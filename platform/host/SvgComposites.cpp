@@ -178,9 +178,21 @@ void PutBlockReference(Painter& p, const BlockReference& r, const Pen& pen, cons
 
 void PutDimension(Painter& p, const Dimension& dim, const Pen& pen, const Frame& f)
 {
+    // Its picture lies in its own system; one without a picture block (a file may give none) is drawn
+    // as a command would make its block, from its definition points.
     const Block* pic = p.doc.Blocks().FindAs<Block>(dim.blockName);
-    if (pic && f.depth < 8 && pic->Entities().size() <= p.budget)
-        PutBlock(p, *pic, pen, f, true);
+    if (f.depth >= 8 || (pic && pic->Entities().size() > p.budget) || (!pic && !dim.Numeric()))
+        return;
+    const OcsGroup ocs(p.out, dim, f);
+    if (pic) {
+        PutBlock(p, *pic, pen, ocs.Inside(), true);
+        return;
+    }
+    const std::vector<Ptr<Entity>> own = dim.PictureEntities(p.doc, false);
+    p.budget -= std::min(p.budget, own.size());
+    const Frame inner{pen, f.scale, f.depth + 1, ocs.Inside().world};
+    for (const Ptr<Entity>& x : own)
+        PutEntity(p, *x, inner);
 }
 
 } // namespace host::picture

@@ -244,7 +244,7 @@ void Text::WriteTextDxf(DxfWriter& out, const char* secondMarker) const
     out.Group(100, "AcDbText");
     if (Thickness() != 0)
         out.Group(39, Thickness());
-    out.Point(10, insertionPoint);
+    out.Point(10, readInsertion_.Or(insertionPoint));
     out.Group(40, height);
     out.Group(1, textString);
     if (rotation != 0)
@@ -299,10 +299,18 @@ void Text::EndReadDxf()
     alignment = AlignmentOf(dxfHorizontal_, dxfVertical_);
     if (alignment != acAlignmentLeft && !hasAlignmentPoint_)
         alignmentPoint = insertionPoint;
-    // The file's placement stands: its writer measured the text with the real fonts. Only a text that
-    // came without one is placed from its alignment point.
-    if (!hasInsertionPoint_)
+    // A text placed by its alignment point stands there whatever its writer put in group 10 (some copy
+    // the alignment point there); an aligned or fitted text's placement stands as the file gives it,
+    // its writer measured it with the real fonts. Only such a text without one is placed here.
+    const bool byAlignmentPoint =
+        alignment != acAlignmentLeft && alignment != acAlignmentAligned && alignment != acAlignmentFit;
+    if (byAlignmentPoint && hasAlignmentPoint_ && hasInsertionPoint_) {
+        const Point3 read = insertionPoint;
         Realign();
+        readInsertion_.Keep(insertionPoint, read);
+    } else if (!hasInsertionPoint_) {
+        Realign();
+    }
 }
 
 void Text::Transform(const Affine& m) { ChangeOcs(TurnOcs(m)); }

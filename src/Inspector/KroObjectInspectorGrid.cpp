@@ -931,6 +931,18 @@ TKroCustomObjectInspectorGrid::~TKroCustomObjectInspectorGrid()
     FHintWindow = nullptr;
 }
 
+int TKroCustomObjectInspectorGrid::CaptionsDivider()
+{
+    // As painted: a caption runs from its level's indent to one pixel before the divider.
+    const QFontMetrics fm(font());
+    int divider = 0;
+    for (int i = 0; i < ItemCount(); ++i)
+        if (const PKroObjectInspectorPropertyInfo info = Item(i); info && info->Kind != pkFolder)
+            divider =
+                std::max(divider, (info->Level + 1) * FLevelIndent + fm.horizontalAdvance(DoGetCaption(info)) + 1);
+    return divider;
+}
+
 int TKroCustomObjectInspectorGrid::ClientWidth() const
 {
     return width() - (FScrollBar->isHidden() ? 0 : FScrollBar->width());

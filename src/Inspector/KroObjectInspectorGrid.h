@@ -254,6 +254,10 @@ public:
     int ItemCount() const { return int(FItems.size()); }
     PKroObjectInspectorPropertyInfo Item(int Index);
     int RowsCount() const { return int(FRows.size()); }
+    // How far each level of rows stands in from the one above.
+    int LevelIndent() const { return FLevelIndent; }
+    // The divider position at which the caption of every row with a value shows whole, folded or not.
+    int CaptionsDivider();
     PKroObjectInspectorPropertyInfo Row(int Index); // displayed row; null outside
     int TopRow() const { return FTopRow; }
     int Selected() const { return FSelected; }

@@ -89,6 +89,34 @@ void TTrimPlan::DeleteLine(const Variant& Line, TLineEntity Record)
     FDeletions.push_back({Line, std::move(Record)});
 }
 
+void TTrimPlan::CutLine(const Variant& Line, const TLineEntity& Whole,
+                        std::initializer_list<std::pair<Variant, Variant>> Pieces)
+{
+    bool kept = false;
+    for (const auto& [from, to] : Pieces) {
+        if (PointDistance(from, to) <= kTolerance)
+            continue;
+        if (kept) {
+            AddPiece(Whole, from, to);
+            continue;
+        }
+        // Only an end that changes is written: the line keeps its place in the drawing and its handle.
+        kept = true;
+        if (from.ToDoubles() != Whole.StartPoint().ToDoubles())
+            SetEnd(Line, true, Whole.StartPoint(), from.Deref());
+        if (to.ToDoubles() != Whole.EndPoint().ToDoubles())
+            SetEnd(Line, false, Whole.EndPoint(), to.Deref());
+    }
+    if (!kept)
+        DeleteLine(Line, Whole);
+}
+
+void TTrimPlan::Reserve(std::size_t Lines)
+{
+    FPieces.reserve(Lines);
+    FEnds.reserve(2 * Lines);
+}
+
 bool TTrimPlan::Empty() const
 {
     return FPieces.empty() && FEnds.empty() && FMoved.empty() && FDeletions.empty();
@@ -96,18 +124,23 @@ bool TTrimPlan::Empty() const
 
 void TTrimPlan::Apply(const Variant& Space)
 {
-    // A line on a locked layer cannot be deleted, and its pieces, on that layer too, could not be taken
-    // back: such a cut is refused before anything changes. Each layer is asked once.
+    // A line on a locked layer cannot be deleted or changed, and its pieces, on that layer too, could not
+    // be taken back: such a cut is refused before anything changes. Each layer is asked once.
     QSet<QString> asked;
-    for (const TDeletion& d : FDeletions) {
-        if (asked.contains(d.Record.Layer()))
-            continue;
-        asked.insert(d.Record.Layer());
-        const Variant layer = FindLayer(d.Record.Layer());
+    const auto refuseLocked = [&asked](const QString& Name) {
+        if (asked.contains(Name))
+            return;
+        asked.insert(Name);
+        const Variant layer = FindLayer(Name);
         if (!layer.IsClear() && layer.Get(u"Lock").ToBool())
-            throw automation::Exception(QStringLiteral("On locked layer: ") + d.Record.Layer());
-    }
+            throw automation::Exception(QStringLiteral("On locked layer: ") + Name);
+    };
+    for (const TLineEntity& piece : FPieces)
+        refuseLocked(piece.Layer());
+    for (const TDeletion& d : FDeletions)
+        refuseLocked(d.Record.Layer());
     FSpace = Space;
+    FAdded.reserve(FPieces.size());
     try {
         for (const TLineEntity& piece : FPieces)
             FAdded.push_back(AddLineEntity(Space, piece));

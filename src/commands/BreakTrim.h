@@ -1,14 +1,19 @@
 #pragma once
 // Cutting existing lines around a break line. A trim first reads everything it needs (crossings, end
-// points, the properties of the lines it replaces) and only then changes the drawing, in a fixed order:
-// pieces added, end points written, objects moved, lines deleted. When the host refuses a change part
-// way (a line on a locked layer), what was done is undone in reverse, as far as the host lets it, so
-// the drawing is left as it was.
+// points, the properties of the lines it cuts) and only then changes the drawing, in a fixed order:
+// pieces added, end points written, objects moved, lines deleted. A cut line stays as its first piece. When the host
+// refuses a change part way (a line on a locked layer), what was done is undone in reverse, as far as the host lets it,
+// so the drawing is left as it was.
 
 #include "automation/Automation.h"
 #include "core/VeldorCommon.h"
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
+
+// Points this close are one, and no piece is made this short.
+inline constexpr double kTolerance = 1e-9;
 
 class TTrimPlan {
 public:
@@ -23,6 +28,14 @@ public:
     void MoveObject(const automation::Variant& Object);
     // Deletes a line; Record keeps it whole, so that it can be made again.
     void DeleteLine(const automation::Variant& Line, TLineEntity Record);
+    // A cut line gives way to Pieces (start and end points), those of them longer than the tolerance: it
+    // becomes the first of them itself, by writing its ends, and the others are added as new lines; with
+    // none it is deleted. Whole is its record, between its own end points.
+    void CutLine(const automation::Variant& Line, const TLineEntity& Whole,
+                 std::initializer_list<std::pair<automation::Variant, automation::Variant>> Pieces);
+
+    // Room for the changes of Lines cut lines, so that a long scan does not grow its lists again and again.
+    void Reserve(std::size_t Lines);
 
     bool Empty() const;
     const std::vector<TLineEntity>& Pieces() const { return FPieces; }

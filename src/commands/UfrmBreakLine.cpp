@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -25,7 +26,6 @@ namespace {
 
 constexpr int kHelpContext = 1090;
 constexpr int acLine = 19;
-constexpr double kTolerance = 1e-9;
 
 Variant Utility()
 {
@@ -356,14 +356,15 @@ bool TfrmBreakLine::ShortenBetweenSplines(const Variant& S1, const Variant& S2, 
         const auto back = [&](const Variant& P) { return G.Polar(P, Ang, -Dist); };
         const TLineSide sideOfS1(A1, B1);
         const bool SideC = sideOfS1.IsLeft(C);
-        const QString firstHandle = S1.Get(u"Handle").ToString();
 
         TTrimPlan plan;
         plan.SetDisplacement(A2, back(A2));
-        for (int i = SS.Get(u"Count").ToInt() - 1; i >= 0; --i) {
+        const int count = SS.Get(u"Count").ToInt();
+        plan.Reserve(std::size_t(std::max(count, 0)));
+        for (int i = count - 1; i >= 0; --i) {
             const Variant E = SS.Call(u"Item", i);
             // The first break line stays where it is, selected or not.
-            if (E.Get(u"Handle").ToString() == firstHandle)
+            if (SameObject(E, S1))
                 continue;
             if (E.Get(u"EntityType").ToInt() != acLine) {
                 plan.MoveObject(E);
@@ -383,11 +384,7 @@ bool TfrmBreakLine::ShortenBetweenSplines(const Variant& S1, const Variant& S2, 
             const bool startFar = sideOfS1.IsLeft(start) == SideC;
             const Variant& nearEnd = startFar ? end : start;
             const Variant& farEnd = startFar ? start : end;
-            const TLineEntity whole = LineRecord(E, start, end);
-            for (const auto& [a, b] : {std::pair{nearEnd, I1}, std::pair{back(farEnd), back(I2)}})
-                if (PointDistance(a, b) > kTolerance)
-                    plan.AddPiece(whole, a, b);
-            plan.DeleteLine(E, whole);
+            plan.CutLine(E, LineRecord(E, start, end), {{nearEnd, I1}, {back(farEnd), back(I2)}});
         }
         plan.MoveObject(S2);
         plan.Apply(GetActiveSpace());
@@ -503,11 +500,7 @@ bool TfrmBreakLine::TrimInsidePocket(const Variant& S, const Variant& P1, const 
         const bool nearJ2 = PointDistance(start, J2) <= PointDistance(start, J1);
         const Variant& first = nearJ2 ? J2 : J1;
         const Variant& second = nearJ2 ? J1 : J2;
-        const TLineEntity whole = LineRecord(E, start, end);
-        for (const auto& [a, b] : {std::pair{start, first}, std::pair{second, end}})
-            if (PointDistance(a, b) > kTolerance)
-                plan.AddPiece(whole, a, b);
-        plan.DeleteLine(E, whole);
+        plan.CutLine(E, LineRecord(E, start, end), {{start, first}, {second, end}});
     }
     plan.Apply(space);
     return true;

@@ -282,6 +282,21 @@ void Discard(const Variant& Object) noexcept
     }
 }
 
+bool SameObject(const Variant& A, const Variant& B)
+{
+    // An object may hand out several interfaces; the one it gives for IUnknown is the same every time.
+    const auto identity = [](const Variant& V) -> const void* {
+        const automation::Ptr<automation::IUnknown> u = V.IsObject() ? V.ToUnknown() : nullptr;
+        void* self = nullptr;
+        if (!u || !automation::Succeeded(u->QueryInterface(automation::IID_IUnknown, &self)) || !self)
+            return nullptr;
+        static_cast<automation::IUnknown*>(self)->Release();
+        return self;
+    };
+    const void* a = identity(A);
+    return a && a == identity(B);
+}
+
 double MeasureTextWidth(const QString& Text, const QString& StyleName, double WidthFactor, double Height,
                         double ObliqueDeg)
 {

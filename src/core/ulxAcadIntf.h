@@ -70,6 +70,9 @@ bool IsDimension(const automation::Variant& Entity);
 // Asks the user for a dimension; empty when the pick is cancelled or is no dimension.
 automation::Variant PickDimension();
 bool HasXData(const automation::Variant& Entity, const QString& AppName);
+// Whether both hold the same host object, by the identity each object gives for itself (no property
+// read); false when either holds none.
+bool SameObject(const automation::Variant& A, const automation::Variant& B);
 // Deletes an object the routine added for its own use. A refused delete is tried once more, as the
 // host may refuse a call while busy; the second refusal passes.
 void DeleteTemporary(const automation::Variant& Object);
@@ -241,7 +244,10 @@ public:
     const std::vector<TLineTypeFile>& Files() const { return FLineTypesFiles; }
     TLineTypesMap& Map() { return FLineTypesMap; }
 
-    void LoadLineTypesMap(const QString& AFileName, const QString& ASection) { FLineTypesMap.Load(AFileName, ASection); }
+    void LoadLineTypesMap(const QString& AFileName, const QString& ASection)
+    {
+        FLineTypesMap.Load(AFileName, ASection);
+    }
     // Rereads every line type from the LIN files of SupportPaths (as Files lists them, when given).
     void EnumLineTypes();
     void EnumLineTypes(const TSupportFiles& Files);

@@ -1033,8 +1033,8 @@ bool SaveMaterials(const QString& FileName, const TMaterialTree& Tree, QString* 
     std::optional<TMaterialTree> merged;
     if (Source) {
         lock.emplace(FileName);
-        if (lock->Busy())
-            return fail(QStringLiteral("файл уже долго сохраняет другой пользователь; ваши изменения не сохранены"));
+        if (!lock->Held())
+            return fail(lock->Why() + QStringLiteral("; ваши изменения не сохранены"));
         TMaterialsSource now;
         QString why;
         if (!ReadSource(FileName, now, why))

@@ -13,6 +13,7 @@
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <iterator>
@@ -118,7 +119,8 @@ void TfrmSettings::FormCreate()
     ObjectManager = std::make_unique<TKroObjectInspectorObjectInfo>();
     ObjectInspector = new TKroObjectInspectorGrid(pnlInspector);
     ObjectInspector->setObjectName(QStringLiteral("ObjectInspector"));
-    ObjectInspector->setFont(QFont(font().family()));
+    // The form's font name at the size a new control has (8 points): not the application's own size.
+    ObjectInspector->setFont(QFont(font().family(), 8));
     pnlInspector->layout()->addWidget(ObjectInspector);
     ObjectInspector->setFocusPolicy(Qt::StrongFocus);
     // The panel's size at design time, so that the divider fits before the first layout.
@@ -165,9 +167,14 @@ void TfrmSettings::FormDestroy()
 void TfrmSettings::SetObject(const TKroObject& AObject)
 {
     ObjectManager->SetTheObject(AObject);
-    if (ObjectManager->TheObject())
+    if (ObjectManager->TheObject()) {
         ObjectInspector->NewObject();
-    else
+        // Laid out for a narrower font than many screens have: the divider moves right until every
+        // caption shows whole, leaving the values a third of the grid.
+        const int whole = std::min(ObjectInspector->CaptionsDivider(), ObjectInspector->ClientWidth() * 2 / 3);
+        if (whole > ObjectInspector->DividerPosition())
+            ObjectInspector->SetDividerPosition(whole);
+    } else
         ObjectInspector->Clear();
 }
 

@@ -175,6 +175,7 @@ void TfrmFormats::OpenDatabase()
 {
     CloseDatabase();
     FRefusal.clear();
+    FNoAdd.clear();
     try {
         ConnectDatabase(FWorkDir + DatabaseName);
         FillList();
@@ -193,12 +194,15 @@ void TfrmFormats::OpenDatabase()
     }
 }
 
-QString FormatsRowKey(const db::Connection& Connection, QString* Why)
+QString FormatsRowKey(const db::Connection& Connection, QString* Why, QString* NoAdd)
 {
     db::Statement info(Connection, QStringLiteral("PRAGMA table_info(%1)").arg(TableName));
-    QStringList columns;
-    while (info.Step())
+    QStringList columns, keys;
+    while (info.Step()) {
         columns << info.Column(1).toString().toLower();
+        if (info.Column(5).toLongLong() > 0)
+            keys << info.Column(1).toString();
+    }
     // A table without ID is no format library.
     if (!columns.contains(u"id"))
         throw db::Error(QStringLiteral("%1: нет таблицы или поля ID").arg(TableName));
@@ -225,17 +229,27 @@ QString FormatsRowKey(const db::Connection& Connection, QString* Why)
             break; // a table without rowid
         }
     }
-    // Without rowid a new row cannot be found again, and its ID is never the program's to write.
+    // Without rowid, ID as the whole key still tells the rows apart (never NULL, never repeated there);
+    // a new row is what cannot be made, its ID never being the program's to write.
+    if (keys.size() == 1 && keys.front().compare(u"id", Qt::CaseInsensitive) == 0) {
+        if (NoAdd)
+            *NoAdd = QStringLiteral("у таблицы %1 нет rowid, и ID новой записи дать некому.").arg(TableName);
+        return keys.front();
+    }
     return refuse(QStringLiteral("Записи таблицы %1 нечем различить: у нее нет rowid.").arg(TableName));
 }
 
-QString OpenFormatsQuery(db::Query& Query, QString* Why)
+QString OpenFormatsQuery(db::Query& Query, QString* Why, QString* NoAdd)
 {
-    const QString key = FormatsRowKey(Query.GetConnection(), Why);
+    const QString key = FormatsRowKey(Query.GetConnection(), Why, NoAdd);
     if (key.isEmpty())
         return {};
-    // The rows' own key first, under its own name, then the table's columns as they are.
-    Query.SetSQL(QStringLiteral("SELECT %1 AS %1, * FROM %2").arg(key, TableName));
+    // The rows' own key first, under its own name, then the table's columns as they are; a key that is
+    // a column of the table is there already.
+    if (key.compare(u"id", Qt::CaseInsensitive) == 0)
+        Query.SetSQL(QStringLiteral("SELECT * FROM %1").arg(TableName));
+    else
+        Query.SetSQL(QStringLiteral("SELECT %1 AS %1, * FROM %2").arg(key, TableName));
     Query.SetUpdateTable(TableName, key);
     Query.Open();
     return key;
@@ -270,7 +284,7 @@ bool TfrmFormats::ConnectDatabase(const QString& DatabaseFile)
         conMain.Open(DatabaseFile, false);
         const bool connected = conMain.Connected();
         // Changes could reach other rows than the one shown: such a library is not used.
-        FKeyField = OpenFormatsQuery(qFormats, &FRefusal);
+        FKeyField = OpenFormatsQuery(qFormats, &FRefusal, &FNoAdd);
         if (FKeyField.isEmpty())
             return false;
         return connected;
@@ -419,6 +433,12 @@ void TfrmFormats::pmiDeleteClick()
 
 void TfrmFormats::AddFormatFromDwg(const QString& FileName, bool NewRow)
 {
+    if (NewRow && !FNoAdd.isEmpty()) {
+        forms::MessageBox(
+            QStringLiteral("Формат %1 не добавлен: %2").arg(QFileInfo(FileName).completeBaseName(), FNoAdd),
+            windowTitle(), forms::MB_OK | forms::MB_ICONERROR);
+        return;
+    }
     QString layer, textStyle, dimStyle, description;
     try {
         const Variant opened = AcadApp.Get(u"Documents").Call(u"Open", FileName, true, QString());
@@ -530,8 +550,10 @@ CommandResult TfrmFormats::InsertFormatBlock()
         textStyle = TextOf(qFormats.FieldByName(QStringLiteral("ActiveTextStyle")));
         dimStyle = TextOf(qFormats.FieldByName(QStringLiteral("ActiveDimStyle")));
         const QString name = SheetFileName(FWorkDir, qFormats.FieldByName(QStringLiteral("BlockName")));
-        if (!temporary.Create(name, drawing).isEmpty())
-            return cr::SheetFileFailed;
+        // Said, so that a file left in the way can be removed by the user.
+        if (const QString why = temporary.Create(name, drawing); !why.isEmpty())
+            return ReportMessage(cr::SheetFileFailed,
+                                 QStringLiteral("\r\nВременный чертеж не записан: %1\r\n").arg(why));
     } catch (...) {
         return cr::SheetFileFailed;
     }

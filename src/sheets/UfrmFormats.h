@@ -34,13 +34,14 @@ extern const QString SheetFormatAppName;
 // The library's table without the dialog (its rows, their names and previews as the dialog reads them).
 //
 // The field that tells the rows of the table apart: SQLite's rowid (under the first of its names no
-// column hides), since an ordinary table may repeat an ID or leave it NULL. Empty, and Why (when given)
-// says why, for a view or a table without rowid, whose rows a change cannot address; db::Error when
-// there is no such table or it has no ID.
-QString FormatsRowKey(const db::Connection& Connection, QString* Why = nullptr);
-// Opens the query on the table with that key as its first field and its update key; empty (and the
+// column hides), since an ordinary table may repeat an ID or leave it NULL; in a table without rowid
+// whose key is ID alone, ID, and NoAdd (when given) says why no row can be added to it. Empty, and Why
+// (when given) says why, for a view or another table without rowid, whose rows a change cannot
+// address; db::Error when there is no such table or it has no ID.
+QString FormatsRowKey(const db::Connection& Connection, QString* Why = nullptr, QString* NoAdd = nullptr);
+// Opens the query on the table with that key among its fields and as its update key; empty (and the
 // query left closed) when the rows cannot be told apart.
-QString OpenFormatsQuery(db::Query& Query, QString* Why = nullptr);
+QString OpenFormatsQuery(db::Query& Query, QString* Why = nullptr, QString* NoAdd = nullptr);
 // The temporary drawing of a format: in WorkDir, named after the format (cleaned so that it names
 // one plain file there, whatever the stored name holds) followed by the application name.
 QString SheetFileName(const QString& WorkDir, const QVariant& BlockName);
@@ -114,6 +115,7 @@ private:
     QString FFileName;
     QString FKeyField; // what tells the rows apart: the rowid
     QString FRefusal;  // why a library that opened is not used
+    QString FNoAdd;    // why no format can be added to it
     bool FClickAttached = false;
     bool FRefillHeld = false, FRefillPending = false;
 };

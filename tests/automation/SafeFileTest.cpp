@@ -1,6 +1,7 @@
 // Files replaced whole: through symbolic links, and files made anew that never take an existing name.
 
 #include "automation/SafeFile.h"
+#include "support/Faults.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -209,21 +212,204 @@ TEST(SafeFile, StaleCopyCleanUpRemovesOnlyTheSavesOwnCopies)
             << kept.toStdString();
 }
 
-// The folder lock keeps a second holder out until the first lets go, and one waiting too long is told.
+// The folder lock keeps a second holder out until the first lets go, and one waiting too long is told;
+// where flock fails, by the lock file, which goes with its holder.
 TEST(SafeFile, AFolderLockIsHeldByOneAtATime)
 {
+    if (testsupport::Faults().isEmpty()) {
+        EXPECT_TRUE(testsupport::PassesUnderFaults(QStringLiteral("flock")));
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Materials.xml"));
     {
         safefile::FolderLock first(path);
         ASSERT_TRUE(first.Held());
+        EXPECT_TRUE(first.Why().isEmpty());
         safefile::FolderLock second(path, 50);
         EXPECT_FALSE(second.Held());
         EXPECT_TRUE(second.Busy());
+        if (!testsupport::Faults().isEmpty()) {
+            EXPECT_TRUE(second.Why().contains(safefile::LockName(path))) << second.Why().toStdString();
+        }
     }
-    safefile::FolderLock again(path, 50);
-    EXPECT_TRUE(again.Held());
-    EXPECT_FALSE(again.Busy());
+    {
+        safefile::FolderLock again(path, 50);
+        EXPECT_TRUE(again.Held());
+        EXPECT_FALSE(again.Busy());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A file system of a kind mounted on a folder of the test's for as long as the object lives; only the
+// superuser may mount, and a test without it skips.
+class Mounted {
+public:
+    Mounted(const QString& folder, const char* type, unsigned long flags)
+        : FFolder(QFile::encodeName(folder)), FMounted(::mount("none", FFolder.constData(), type, flags, nullptr) == 0)
+    {
+    }
+    ~Mounted()
+    {
+        if (FMounted)
+            ::umount2(FFolder.constData(), MNT_DETACH);
+    }
+    Mounted(const Mounted&) = delete;
+    Mounted& operator=(const Mounted&) = delete;
+    bool operator!() const { return !FMounted; }
+
+private:
+    QByteArray FFolder;
+    bool FMounted;
+};
+
+// Where neither flock nor a lock file can be had (a read-only file system), the lock is not held, and it
+// says which folder.
+TEST(SafeFile, AFolderWithoutAnyLockIsNamed)
+{
+    if (testsupport::Faults().isEmpty()) {
+        EXPECT_TRUE(testsupport::PassesUnderFaults(QStringLiteral("flock")));
+        return;
+    }
+    QTemporaryDir dir;
+    const Mounted readOnly(dir.path(), "tmpfs", MS_RDONLY);
+    if (!readOnly)
+        GTEST_SKIP() << "mounting needs the superuser";
+    safefile::FolderLock lock(dir.filePath(QStringLiteral("Materials.xml")), 50);
+    EXPECT_FALSE(lock.Held());
+    EXPECT_FALSE(lock.Busy());
+    EXPECT_TRUE(lock.Why().contains(dir.path())) << lock.Why().toStdString();
+}
+
+// On a file system without extended attributes (ramfs), a temporary file a killed run left, holding
+// what the work held then, is known by its lock file and taken over; nothing stays after.
+TEST(SafeFile, ATemporaryFileLeftWithoutItsMarkIsTakenOver)
+{
+    QTemporaryDir dir;
+    const Mounted ramfs(dir.path(), "ramfs", 0);
+    if (!ramfs)
+        GTEST_SKIP() << "mounting needs the superuser";
+    const QString path = dir.filePath(QStringLiteral("A4.dwg"));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t run = ::fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+        safefile::TemporaryFile file;
+        const char said = file.Create(path, "older drawing").isEmpty() ? 'y' : 'n';
+        (void)!::write(ready[1], &said, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char said = 0;
+    ASSERT_EQ(::read(ready[0], &said, 1), 1);
+    ::close(ready[0]);
+    ::kill(run, SIGKILL);
+    ::waitpid(run, nullptr, 0);
+    ASSERT_EQ(said, 'y');
+    ASSERT_EQ(Read(path), "older drawing");
+    {
+        safefile::TemporaryFile file;
+        EXPECT_EQ(file.Create(path, "new drawing"), QString());
+        EXPECT_EQ(Read(path), "new drawing");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+QByteArray SmallFile(const char* path)
+{
+    QFile f(QString::fromLatin1(path));
+    return f.open(QIODevice::ReadOnly) ? f.read(4096).trimmed() : QByteArray();
+}
+
+// A lock file is taken over only from an owner certainly gone: one of this host whose process ended, or
+// that ran before the host started anew, or whose number another process has now. Any other stays, and
+// the lock is busy, naming the file and its owner.
+TEST(SafeFile, ALockFileIsTakenOverOnlyFromAnOwnerCertainlyGone)
+{
+    char name[256] = {};
+    ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
+    const QByteArray host = name, machine = SmallFile("/etc/machine-id"),
+                     boot = SmallFile("/proc/sys/kernel/random/boot_id");
+    char link[64] = {};
+    ASSERT_GT(::readlink("/proc/self/ns/pid", link, sizeof link - 1), 0);
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const auto owner = [&](const QByteArray& h, const QByteArray& m, const QByteArray& b, const QByteArray& s,
+                           qint64 pid, qint64 start) {
+        return "host=" + h + "\nmachine=" + m + "\nboot=" + b + "\npidspace=" + s + "\npid=" + QByteArray::number(pid) +
+               "\nstart=" + QByteArray::number(start) + '\n';
+    };
+    const QByteArray me = QByteArray(link);
+    struct Case {
+        const char* what;
+        QByteArray text;
+        bool taken;
+    } cases[] = {
+        {"this host, a process that ended", owner(host, machine, boot, me, ended, 0), true},
+        {"this host before it started anew", owner(host, machine, "another boot", me, ::getppid(), 0), true},
+        {"this host, its number another process's now", owner(host, machine, boot, me, ::getppid(), 1), true},
+        {"this host, a live process", owner(host, machine, boot, me, ::getppid(), 0), false},
+        {"another host", owner("elsewhere", machine, boot, me, ended, 0), false},
+        {"a host of the same name", owner(host, "another machine", "another boot", me, ended, 0), false},
+        {"another process space", owner(host, machine, boot, "pid:[1]", ended, 0), false},
+        {"no owner told", "", false},
+        {"not a lock file of ours", "some text\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Formats.s3db.~lock"));
+        ASSERT_TRUE(testsupport::Write(path, c.text));
+        {
+            safefile::LockFile lock(path, 50);
+            EXPECT_EQ(lock.Held(), c.taken);
+            EXPECT_EQ(lock.TookOver(), c.taken);
+            EXPECT_EQ(lock.Busy(), !c.taken);
+            if (c.taken) {
+                EXPECT_TRUE(Read(path).contains("\npid=" + QByteArray::number(::getpid()) + '\n'));
+            } else {
+                EXPECT_EQ(Read(path), c.text);
+                EXPECT_TRUE(lock.Why().contains(path)) << lock.Why().toStdString();
+            }
+        }
+        // Ours goes with the lock; another's stays.
+        EXPECT_EQ(QFileInfo::exists(path), !c.taken);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), c.taken ? 0 : 1);
+    }
+}
+
+// A lock file's name is one a file system takes, and another file's is another, however long the names.
+TEST(SafeFile, ALockFileNameFitsAndIsTheFilesOwn)
+{
+    const QString folder = QStringLiteral("/папка/");
+    const struct {
+        QString name;
+        const char* lock; // its end, when it is not cut
+    } cases[] = {
+        {QStringLiteral("Materials.xml"), "Materials.xml.~lock"},
+        {QString(249, u'x'), nullptr},
+        {QString(249, u'x') + u'y', nullptr},
+        {QString(124, u'Ж') + QStringLiteral(".dwg"), nullptr},
+        {QString(124, u'Ж') + QStringLiteral(".dxf"), nullptr},
+    };
+    QStringList names;
+    for (const auto& c : cases) {
+        const QString lock = safefile::LockName(folder + c.name);
+        EXPECT_TRUE(lock.startsWith(folder));
+        EXPECT_TRUE(lock.endsWith(QStringLiteral(".~lock")));
+        EXPECT_LE(QFile::encodeName(QFileInfo(lock).fileName()).size(), 255);
+        EXPECT_FALSE(lock.contains(QChar::ReplacementCharacter));
+        if (c.lock) {
+            EXPECT_EQ(lock, folder + QLatin1StringView(c.lock));
+        }
+        names << lock;
+    }
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), qsizetype(std::size(cases)));
 }
 
 TEST(SafeFile, ANewFileNeverTakesAnExistingName)

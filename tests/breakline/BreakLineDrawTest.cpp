@@ -149,34 +149,36 @@ TEST_F(BreakLineDraw, TheDoubleBreakWithoutTrimmingCopiesTheFirstLineToTheCutAre
 TEST_F(BreakLineDraw, TheDoubleBreakShortensTheViewBetweenItsLines)
 {
     Preset([](TBreakLineOpt& o) { o.TrimGap = 5; });
-    AddLine(-10, 10, 50, 10); // crosses both break lines: cut
-    AddLine(-10, 15, 20, 15); // crosses the first only: kept
-    AddLine(40, 18, 50, 18);  // crosses neither, on the far side: moved
-    AddLine(-10, 18, -5, 18); // crosses neither, on the near side: moved too
-    AddCircle(40, 5, 2);      // far side: moved
-    AddCircle(-5, 5, 2);      // near side: moved
+    const Variant cut = AddLine(-10, 10, 50, 10); // crosses both break lines: cut
+    AddLine(-10, 15, 20, 15);                     // crosses the first only: kept
+    AddLine(40, 18, 50, 18);                      // crosses neither, on the far side: moved
+    AddLine(-10, 18, -5, 18);                     // crosses neither, on the near side: moved too
+    AddCircle(40, 5, 2);                          // far side: moved
+    AddCircle(-5, 5, 2);                          // near side: moved
     // "select all" takes the first break line too: it stays where it is.
     ASSERT_EQ(Run(Kind("btnDouble", true), {"point 0,0", "point 0,20", "point 30,20", "select all"}), cr::Done);
     EXPECT_TRUE(host::Transcript().contains(QStringLiteral("\r\nОбъекты подрезки:")));
     EXPECT_TRUE(host::Transcript().contains(QStringLiteral("\r\nОбласть выреза: ")));
-    // Moved objects keep their place in the drawing; the cut line gives way to its pieces at the end.
+    // Moved objects keep their place in the drawing; the cut line stays in its place as its near part,
+    // and its far part comes at the end.
     const QStringList drawn = Drawn();
     ASSERT_EQ(drawn.size(), 9) << drawn.join(u'\n').toStdString();
-    EXPECT_EQ(drawn[0], Line(-10, 15, 20, 15));
-    EXPECT_EQ(drawn[1], Line(15, 18, 25, 18));
-    EXPECT_EQ(drawn[2], Line(-35, 18, -30, 18));
-    EXPECT_EQ(drawn[3], QStringLiteral("CIRCLE 15,5 r=2"));
-    EXPECT_EQ(drawn[4], QStringLiteral("CIRCLE -30,5 r=2"));
-    EXPECT_TRUE(drawn[5].startsWith(u"SPLINE 0,0 ")) << drawn[5].toStdString();
+    EXPECT_EQ(drawn[1], Line(-10, 15, 20, 15));
+    EXPECT_EQ(drawn[2], Line(15, 18, 25, 18));
+    EXPECT_EQ(drawn[3], Line(-35, 18, -30, 18));
+    EXPECT_EQ(drawn[4], QStringLiteral("CIRCLE 15,5 r=2"));
+    EXPECT_EQ(drawn[5], QStringLiteral("CIRCLE -30,5 r=2"));
+    EXPECT_TRUE(drawn[6].startsWith(u"SPLINE 0,0 ")) << drawn[6].toStdString();
     // The second break line now starts TrimGap from the first.
-    EXPECT_TRUE(drawn[6].startsWith(u"SPLINE 5,0 ")) << drawn[6].toStdString();
+    EXPECT_TRUE(drawn[7].startsWith(u"SPLINE 5,0 ")) << drawn[7].toStdString();
     const std::vector<Variant> e = Entities();
-    const std::vector<double> X1 = Crossings(space, e[5], -10, 10, 50, 10);
+    const std::vector<double> X1 = Crossings(space, e[6], -10, 10, 50, 10);
     ASSERT_EQ(X1.size(), 3u);
     EXPECT_LT(std::abs(X1[0]), 1.5);
-    EXPECT_EQ(drawn[7], Line(-10, 10, X1[0], 10)) << "the near part ends on the first break line";
+    EXPECT_EQ(drawn[0], Line(-10, 10, X1[0], 10)) << "the near part ends on the first break line";
+    EXPECT_EQ(e[0].Get(u"Handle").ToString(), cut.Get(u"Handle").ToString()) << "the near part is the cut line";
     EXPECT_EQ(drawn[8], Line(25, 10, X1[0] + 5, 10)) << "the far part, moved back, ends on the second";
-    for (int i : {5, 6})
+    for (int i : {6, 7})
         EXPECT_EQ(e[i].Get(u"Layer").ToString(), QStringLiteral("0"));
     EXPECT_EQ(doc.Get(u"SelectionSets").Get(u"Count").ToInt(), 0) << "the selection set is deleted";
 }
@@ -291,10 +293,8 @@ TEST_F(BreakLineDraw, ThePocketCutsTheLinesInsideBackToItsOutline)
         const Variant S = Last(Entities(), u"AcDbSpline");
         ASSERT_FALSE(S.IsClear());
         const std::vector<double> X = Crossings(space, S, c.x1, c.y1, c.x2, c.y2);
-        // A line cut in two gives way to its pieces after the outline.
+        // A line cut in two stays in its place as its first piece; the other comes after the outline.
         QStringList expected;
-        if (c.outcome == TwoPieces)
-            expected << Geometry(S);
         switch (c.outcome) {
         case Unchanged:
             expected << Line(c.x1, c.y1, c.x2, c.y2);
@@ -313,7 +313,7 @@ TEST_F(BreakLineDraw, ThePocketCutsTheLinesInsideBackToItsOutline)
             // line to the crossing nearer it.
             const bool firstNearStart = std::hypot(X[0] - c.x1, X[1] - c.y1) < std::hypot(X[3] - c.x1, X[4] - c.y1);
             const std::size_t a = firstNearStart ? 0 : 3, b = firstNearStart ? 3 : 0;
-            expected << Line(c.x1, c.y1, X[a], X[a + 1]) << Line(X[b], X[b + 1], c.x2, c.y2);
+            expected << Line(c.x1, c.y1, X[a], X[a + 1]) << Geometry(S) << Line(X[b], X[b + 1], c.x2, c.y2);
             break;
         }
         if (c.outcome != TwoPieces)

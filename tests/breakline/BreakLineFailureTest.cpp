@@ -22,7 +22,7 @@ struct TrimCase {
     std::vector<const char*> input;
     std::vector<std::array<double, 4>> lines;
     std::vector<std::array<double, 3>> circles;
-    QStringList called; // the members of the sweep that this kind's run calls
+    QStringList called; // the members of the sweep that this kind's run calls (a cut line is kept, not deleted)
 };
 
 class BreakLineFailureSweep : public BreakLineSession {
@@ -49,13 +49,13 @@ protected:
              {"point 0,0", "point 0,20", "point 30,20", "select all"},
              {{-10, 10, 50, 10}, {-10, 5, 50, 5}, {40, 18, 50, 18}},
              {{40, 2, 1}},
-             {"AddLine", "Move", "Delete", "StartPoint", "EndPoint", "AddSpline"}},
+             {"AddLine", "Move", "StartPoint", "EndPoint", "AddSpline"}},
             {"pocket",
              "btnPocket",
              {"point 40,0", "point 40,15", "point 70,0"},
              {{0, 0, 120, 0}, {0, 10, 120, 10}, {0, 5, 120, 5}, {55, 30, 55, 5}, {50, 8, 100, 8}},
              {},
-             {"AddLine", "Delete", "StartPoint", "EndPoint", "AddSpline"}},
+             {"AddLine", "StartPoint", "EndPoint", "AddSpline"}},
         };
     }
 };

@@ -11,6 +11,7 @@
 #include "forms/Messages.h"
 #include "host/Host.h"
 #include "sheets/UfrmFormats.h"
+#include "support/Faults.h"
 #include "support/FileBytes.h"
 
 #include <QCheckBox>
@@ -183,7 +184,10 @@ TEST_F(HostileRecords, AFileInTheTemporaryNameIsNeverWrittenOver)
         NewDrawing();
         const auto before = Files();
         InsertAtStoredPoint();
+        host::ClearTranscript();
         EXPECT_EQ(RunInsertFormat(), cr::SheetFileFailed);
+        // The user is told which file is in the way.
+        EXPECT_TRUE(host::Transcript().contains(temporary)) << host::Transcript().toStdString();
         EXPECT_EQ(Files(), before);
         EXPECT_TRUE(QFileInfo(temporary).isSymLink() || QFileInfo(temporary).isFile());
         EXPECT_TRUE(Entities().empty());
@@ -194,8 +198,13 @@ TEST_F(HostileRecords, AFileInTheTemporaryNameIsNeverWrittenOver)
 // A run killed while its temporary drawing exists leaves the drawing behind, whole or cut short, or the
 // drawing the format held then; the next insertion of that format takes it over and leaves nothing. While
 // the run still holds its drawing, the file is not touched.
+// So too where the file system keeps no flock locks or no extended attributes.
 TEST_F(HostileRecords, ALeftoverOfAKilledRunNeverBlocksTheFormat)
 {
+    if (testsupport::Faults().isEmpty()) {
+        for (const char* faults : {"flock", "xattr", "flock,xattr"})
+            EXPECT_TRUE(testsupport::PassesUnderFaults(QString::fromLatin1(faults)));
+    }
     MakeLibrary({a4});
     SettleOptions();
     const QString temporary = dir.filePath(QStringLiteral("A4") + SheetFormatAppName + QStringLiteral(".dwg"));
@@ -205,6 +214,7 @@ TEST_F(HostileRecords, ALeftoverOfAKilledRunNeverBlocksTheFormat)
         InsertAtStoredPoint();
         EXPECT_EQ(RunInsertFormat(), cr::Done);
         EXPECT_FALSE(QFileInfo::exists(temporary));
+        EXPECT_FALSE(QFileInfo::exists(safefile::LockName(temporary)));
         EXPECT_EQ(Entities().size(), 1u);
     };
 
@@ -446,8 +456,6 @@ TEST_F(HostileRecords, ATableWhoseRowsCannotBeToldApartIsRefused)
         const char* reason;
     } cases[] = {
         {"no rowid, a key of two columns", withoutRowid("BlockName, ID"), "нет rowid"},
-        // ID is never the program's to write, and a new row could not be found again.
-        {"no rowid, ID the key", withoutRowid("ID"), "нет rowid"},
         {"a view", view, "не таблица (view)"},
     };
     for (const auto& c : cases) {
@@ -472,6 +480,76 @@ TEST_F(HostileRecords, ATableWhoseRowsCannotBeToldApartIsRefused)
         form.chbInsPnt->setChecked(true);
         EXPECT_EQ(form.InsertFormatBlock(), cr::SheetFileFailed);
     }
+}
+
+// A table without rowid whose key is ID alone tells its rows apart by ID: its formats are listed,
+// inserted, replaced and deleted; only a new one cannot be added, since its ID is never the program's to
+// write, and the user is told so.
+TEST_F(HostileRecords, ATableKeyedByIdWithoutRowidIsUsedButNotAddedTo)
+{
+    MakeLibrary({}, QStringLiteral("CREATE TABLE Formats (ID INTEGER PRIMARY KEY, BlockName TEXT, ActiveLayer TEXT, "
+                                   "ActiveTextStyle TEXT, ActiveDimStyle TEXT, Description TEXT, Thumbnail BLOB, "
+                                   "DwgFile BLOB) WITHOUT ROWID"));
+    FormatRow a3 = RowFor(MakeDrawing(QStringLiteral("A3.dwg"), QStringLiteral("Поле A3"), QString()));
+    a3.layer = QStringLiteral("Поле A3");
+    const QString a2 = MakeDrawing(QStringLiteral("A2.dwg"), QStringLiteral("Поле"), QStringLiteral("Лист A2"), 594);
+    {
+        db::Connection conn;
+        conn.Open(LibraryFile(), false);
+        for (const auto& [id, row] : {std::pair{7, &a4}, std::pair{3, &a3}}) {
+            db::Statement s(conn, QStringLiteral("INSERT INTO Formats (ID, BlockName, ActiveLayer, DwgFile) "
+                                                 "VALUES (?, ?, ?, ?)"));
+            s.Bind(1, id);
+            s.Bind(2, row->blockName);
+            s.Bind(3, row->layer);
+            s.Bind(4, row->dwgFile);
+            s.Step();
+        }
+    }
+    std::vector<forms::MessageRecord> told;
+    forms::SetMessageResponder([&](const forms::MessageRecord& m) {
+        told.push_back(m);
+        return forms::IDYES;
+    });
+    TfrmFormats form;
+    EXPECT_TRUE(form.pmiAdd->isEnabled());
+    QStringList listed;
+    for (int i = 0; i < form.lbFormats->count(); ++i)
+        listed << form.lbFormats->item(i)->text();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("A3"), QStringLiteral("A4")})); // in key order
+    // Each format listed is inserted, its own.
+    for (int i = 0; i < form.lbFormats->count(); ++i) {
+        SCOPED_TRACE(i);
+        NewDrawing();
+        form.lbFormats->setCurrentRow(i);
+        form.chbInsPnt->setChecked(true);
+        EXPECT_EQ(form.InsertFormatBlock(), cr::Done);
+        EXPECT_EQ(doc.Get(u"ActiveLayer").Get(u"Name").ToString(),
+                  i == 0 ? QStringLiteral("Поле A3") : a4.layer.toString());
+    }
+    forms::DialogAnswer a;
+    a.verb = forms::DialogAnswer::File;
+    a.files = {a2};
+    // Adding: refused with the reason, the file as it was.
+    const QStringList before = StoredRows();
+    forms::QueueDialogAnswer(a);
+    form.pmiAdd->trigger();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].text.startsWith(QStringLiteral("Формат A2 не добавлен: "))) << told[0].text.toStdString();
+    EXPECT_TRUE(told[0].text.contains(QStringLiteral("нет rowid"))) << told[0].text.toStdString();
+    EXPECT_EQ(StoredRows(), before);
+    EXPECT_EQ(form.lbFormats->count(), 2);
+    // Replacing A3 changes its row alone, keeping its ID; deleting A4 deletes its row alone.
+    form.lbFormats->setCurrentRow(0);
+    forms::QueueDialogAnswer(a);
+    form.pmiReplace->trigger();
+    EXPECT_EQ(StoredRows(), (QStringList{QStringLiteral("3:A2"), QStringLiteral("7:A4")}));
+    form.lbFormats->setCurrentRow(1);
+    form.pmiDelete->trigger();
+    EXPECT_EQ(StoredRows(), QStringList{QStringLiteral("3:A2")});
+    EXPECT_EQ(form.lbFormats->count(), 1);
+    forms::SetMessageResponder(nullptr);
+    EXPECT_EQ(told.size(), 2u); // the question before the deletion
 }
 
 } // namespace

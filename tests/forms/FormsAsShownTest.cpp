@@ -36,6 +36,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -540,6 +541,9 @@ TEST_F(FormsAsShown, KeysAloneSetWhatTheMouseSets)
             EXPECT_FALSE(forms::HasDialogAnswer()) << "the keys opened the form answered";
             forms::ClearDialogAnswers();
         }
+        // VELDOR_FORM_PICTURES=DIR keeps a picture of the form after the keys, its focus shown.
+        if (const QString dir = qEnvironmentVariable("VELDOR_FORM_PICTURES"); !dir.isEmpty() && form->isVisible())
+            form->grab().save(QDir(dir).filePath(QString::fromUtf8(row.form).replace(u':', u'-') + u".png"_s));
         if (row.after) {
             EXPECT_EQ(row.state(*form), QString::fromUtf8(row.after));
         } else {
@@ -577,6 +581,26 @@ TEST_F(FormsAsShown, TheListWithTheFocusShowsIt)
                 EXPECT_EQ(CurrentRowColour(other), away) << other->objectName().toStdString();
             }
     }
+}
+
+// The title block's fields take the Tab in the order they stand on the sheet: the name under the
+// designation, the document kind under the name, the material cell under the kind.
+TEST_F(FormsAsShown, TheTitleBlockTabsAsTheSheetReads)
+{
+    VeldorOpt = options.get();
+    TfrmTitleBlock form;
+    form.RenderMaterial(u"Сталь"_s, true); // a block with a material
+    testsupport::ShowForm(form);
+    const char* order[] = {"edDocDes", "memDocName", "edDocKind", "pnlMaterial"};
+    auto* first = form.findChild<QWidget*>(QLatin1StringView(order[0]));
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::TabFocusReason);
+    for (const char* name : order) {
+        const QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus ? focus->objectName().toStdString() : std::string(), name);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    form.hide();
 }
 
 // The settings grid by keyboard alone: the arrows and Ctrl+Tab move between the rows and open nothing,

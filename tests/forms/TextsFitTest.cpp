@@ -2,6 +2,7 @@
 // has the room its text needs in the form's font, at the screen's scale factor 1 and 1.5 (the test runs
 // itself again under QT_SCALE_FACTOR=1.5).
 
+#include "Inspector/KroObjectInspectorGrid.h"
 #include "commands/UfrmAxes.h"
 #include "commands/UfrmBreakLine.h"
 #include "commands/UfrmHatchScale.h"
@@ -239,6 +240,32 @@ public:
 private:
     std::function<void(T&)> FCheck;
 };
+
+// The settings grid's captions fit their column at every level, the folders the grid's width.
+TEST_F(TextsFit, TheSettingsGridShowsItsCaptionsWhole)
+{
+    VeldorOpt = options.get();
+    TfrmSettings form;
+    form.SetObject(VeldorOpt);
+    testsupport::ShowForm(form);
+    TKroObjectInspectorGrid& grid = *form.ObjectInspector;
+    grid.ExpandAll();
+    QFont bold = grid.font();
+    bold.setBold(grid.FolderFontBold());
+    QStringList cut;
+    for (int i = 0; i < grid.RowsCount(); ++i) {
+        const PKroObjectInspectorPropertyInfo row = grid.Row(i);
+        const bool folder = row->Kind == pkFolder;
+        const int left = (row->Level + 1) * grid.LevelIndent();
+        const int room = (folder ? grid.ClientWidth() : grid.DividerPosition() - 1) - left;
+        const int needs = QFontMetrics(folder ? bold : grid.font()).horizontalAdvance(row->Caption);
+        if (needs > room)
+            cut << QStringLiteral("%1 (needs %2, has %3)").arg(row->Caption).arg(needs).arg(room);
+    }
+    EXPECT_EQ(cut.join(u"\n"_s).toStdString(), "");
+    if (!Scaled())
+        RunScaled("TheSettingsGridShowsItsCaptionsWhole");
+}
 
 // The find box stands by the node it found and leaves the fields that show the node in sight.
 TEST_F(TextsFit, TheFindBoxLeavesTheFoundEntrysFieldsInSight)

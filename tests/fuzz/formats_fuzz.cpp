@@ -28,14 +28,14 @@ const char* const Columns = "BlockName TEXT, ActiveLayer TEXT, ActiveTextStyle T
 
 struct Schema {
     const char* table; // %1: the other columns
-    bool usable;       // whether the rows can be told apart (by rowid)
+    bool usable;       // whether the rows can be told apart (by rowid, or by ID as the whole key)
 };
 const Schema Schemas[] = {
     {"CREATE TABLE Formats (ID INTEGER PRIMARY KEY, %1)", true},
     {"CREATE TABLE Formats (ID INTEGER, %1)", true},
     {"CREATE TABLE Formats (ID TEXT, %1)", true},
     {"CREATE TABLE Formats (ID, rowid TEXT, %1)", true},
-    {"CREATE TABLE Formats (ID INTEGER PRIMARY KEY, %1) WITHOUT ROWID", false}, // a new row could not be found again
+    {"CREATE TABLE Formats (ID INTEGER PRIMARY KEY, %1) WITHOUT ROWID", true}, // but a new row is refused
     {"CREATE TABLE Formats (ID INTEGER, %1, PRIMARY KEY (ID, BlockName)) WITHOUT ROWID", false},
     {"CREATE TABLE Formats (ID INTEGER, rowid, oid, _rowid_, %1)", false},
 };

@@ -177,7 +177,10 @@ if '図面'.encode('cp932') not in raw: say('not written in ANSI_932')
 )py",
      "The drawing of version AC1009 is written as AC1015.",
      R"py(
-if '⌀6'.encode('utf8') not in raw: say('the UTF-8 text not written back as read')
+# ezdxf reads the source by the page it names, into the mojibake the host mends.
+problems[:] = [p for p in problems if 'âŒ€6' not in p]
+if b'\\U+23006' not in raw: say('the text not written in the page the file names')
+if unescape(b.modelspace().query('TEXT')[0].dxf.text) != '⌀6': say('the text reads otherwise')
 )py",
      [](Variant opened) {
          EXPECT_EQ(opened.Get(u"ModelSpace").Call(u"Item", 0).Get(u"TextString").ToString(), u"⌀6");
@@ -378,6 +381,77 @@ if b' 38\n' in raw: say('an elevation written where later versions do not read i
          EXPECT_EQ(ms.Call(u"Item", 0).Get(u"Center").ToDoubles(), (std::vector<double>{-1, 2, -4}));
          EXPECT_EQ(ms.Call(u"Item", 1).Get(u"InsertionPoint").ToDoubles(), (std::vector<double>{3, 4, 5}));
      }},
+    {"a mirrored dimension and a text placed by its alignment point (ezdxf)",
+     R"py(import ezdxf
+from ezdxf.math import UCS
+from ezdxf.enums import TextEntityAlignment
+doc = ezdxf.new('R2010', setup=True)
+msp = doc.modelspace()
+dim = msp.add_linear_dim(base=(120, 20), p1=(100, 0), p2=(140, 0), dimstyle='EZDXF')
+dim.render(ucs=UCS(ux=(-1, 0, 0), uz=(0, 0, -1)))
+msp.add_text('12', dxfattribs={'height': 5}).set_placement((100, 10), align=TextEntityAlignment.RIGHT)
+doc.saveas(path)
+)py",
+     "", "",
+     [](Variant opened) {
+         Variant ms = opened.Get(u"ModelSpace");
+         const std::vector<double> at = ms.Call(u"Item", 0).Get(u"TextPosition").ToDoubles();
+         EXPECT_NEAR(at.at(0), -120, 1e-9);
+         EXPECT_NEAR(at.at(1), 20.225, 1e-9);
+         // Two characters of 0.6 x 5 end on the alignment point.
+         EXPECT_EQ(ms.Call(u"Item", 1).Get(u"InsertionPoint").ToDoubles(), (std::vector<double>{94, 10, 0}));
+     }},
+    {"release 12 dimensions without their block, style or leader length (SolveSpace)",
+     R"py(open(path, 'wb').write(dxf(*section('ENTITIES',
+    (0, 'DIMENSION'), (8, '0'), (10, 0), (20, 10), (30, 0), (11, 5), (21, 12), (31, 0), (70, 0), (1, '10'),
+    (13, 0), (23, 0), (33, 0), (14, 10), (24, 0), (34, 0), (15, 0), (25, 0), (35, 0), (50, 0),
+    (0, 'DIMENSION'), (8, '0'), (10, 0), (20, 0), (30, 0), (11, 3), (21, 3), (31, 0), (70, 4), (15, 5), (25, 0), (35, 0),
+    (0, 'DIMENSION'), (5, '2A'), (8, '0'), (10, 10), (20, 0), (30, 0), (11, '-nan'), (21, '-nan'), (31, 0), (70, 2),
+    (13, 0), (23, 0), (33, 0), (14, 10), (24, 0), (34, 0), (15, 0), (25, 0), (35, 0), (16, 5), (26, 5), (36, 0)),
+    (0, 'EOF')))
+)py",
+     "The drawing of version AC1009 is written as AC1015.",
+     R"py(
+for d in raw.split(b'\n  0\nDIMENSION\n')[1:]:
+    d = d.split(b'\n  0\n')[0]
+    for g in (b'\n  2\n', b'\n  3\n', b'\n 40\n'):
+        if g in d: say('a dimension gained', g)
+if b'\n 11\n-nan\n 21\n-nan\n' not in raw: say('the text place that is no number not written as read')
+)py",
+     [](Variant opened) {
+         // Kept as read; what needs the number refuses, naming the dimension.
+         const Variant angle = opened.Get(u"ModelSpace").Call(u"Item", 2);
+         const QString said = hosttest::MessageOf([&] { angle.Get(u"Measurement"); });
+         EXPECT_TRUE(said.contains(u"DIMENSION 2A") && said.contains(u"-nan")) << said.toStdString();
+         EXPECT_FALSE(hosttest::MessageOf([&] { angle.Put(u"TextOverride", u"x"); }).isEmpty());
+     }},
+    {"an attribute of AutoCAD 2018 (ezdxf)",
+     R"py(import ezdxf
+from ezdxf.enums import TextEntityAlignment
+doc = ezdxf.new('R2018')
+doc.blocks.new('B').add_attdef('T', (0, 0))
+ref = doc.modelspace().add_blockref('B', (0, 0))
+ref.add_attrib('T', 'v', (1, 1)).set_placement((5, 5), align=TextEntityAlignment.MIDDLE_CENTER)
+doc.saveas(path)
+)py",
+     "", "",
+     [](Variant opened) {
+         const Variant a = opened.Get(u"ModelSpace").Call(u"Item", 0).Call(u"GetAttributes").Element(0);
+         EXPECT_EQ(a.Get(u"Alignment").ToInt(), 10);
+     }},
+    {"a leader without its arrow, path and hook groups",
+     R"py(open(path, 'wb').write(dxf(*section('HEADER', (9, '$ACADVER'), (1, 'AC1015'), (9, '$HANDSEED'), (5, 'FF')),
+    *section('ENTITIES', (0, 'LEADER'), (5, '30'), (100, 'AcDbEntity'), (8, '0'), (100, 'AcDbLeader'), (3, 'Standard'),
+             (73, 3), (76, 2), (10, 0), (20, 0), (30, 0), (10, 5), (20, 5), (30, 0)), (0, 'EOF')))
+)py",
+     "",
+     R"py(
+leader = raw[raw.index(b'AcDbLeader'):]
+leader = leader[:leader.index(b'\n  0\n')]
+for g in (b'\n 71\n', b'\n 72\n', b'\n 74\n'):
+    if g in leader: say('the leader gained', g)
+)py",
+     nullptr},
 };
 
 class ForeignDrawingTest : public HostTest, public ::testing::WithParamInterface<ForeignCase> {

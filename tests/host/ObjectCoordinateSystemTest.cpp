@@ -5,6 +5,8 @@
 #include "commands/ArcToCircle.h"
 #include "commands/UfrmBreakLine.h"
 #include "core/VeldorOptions.h"
+#include "dimtext/TextTools.h"
+#include "dimtext/UfrmEditDim.h"
 #include "support/CommandSession.h"
 #include "support/Ezdxf.h"
 
@@ -706,7 +708,8 @@ up(kept, 9) # its own z stands
 up(msp.add_arc((5, 5), 10, 30, 120, dxfattribs={'extrusion': T}), -3)
 up(msp.add_arc((-50, 0), 10, 30, 120, dxfattribs={'extrusion': N}), 4, False)
 up(msp.add_text('MIRROR', dxfattribs={'insert': (-80, -30), 'height': 5, 'rotation': 20, 'extrusion': N}), 2.5)
-up(msp.add_text('TILTED', dxfattribs={'insert': (-60, -30), 'align_point': (-50, -30), 'halign': 1, 'height': 5,
+# centred on its alignment point: 6 characters of 0.6 x 5 from its insertion point
+up(msp.add_text('TILTED', dxfattribs={'insert': (-60, -30), 'align_point': (-51, -30), 'halign': 1, 'height': 5,
                                       'extrusion': T}), -7, False)
 ref = msp.add_blockref('FLAG', (-30, -60), dxfattribs={'rotation': 30, 'extrusion': N})
 up(ref, 4)
@@ -818,6 +821,186 @@ TEST_F(ElevatedKinds, MembersAndTheSavedDrawingKeepTheElevationAsTheZOfTheirPoin
         for (const auto& [key, p] : row.points)
             EXPECT_TRUE(Near(b.points.at(key), p, 1e-9)) << key.toStdString();
     }
+}
+
+// A dimension ezdxf drew in a mirrored system, one it left without a picture block, a right-aligned text whose group 10 repeats its
+// alignment point, a mirrored text, and arcs of radius 10 from 0 to 90 degrees: about the world's Z
+// but for the last digits, mirrored, and tilted on either side of the arbitrary axis algorithm's
+// threshold 1/64. argv[2] "make" writes them to argv[1] first; then, per entity, its handle, type and
+// world points as ezdxf has them: a dimension's extension line origins p1, p2, its text's place at, the
+// box lo, hi of its block's lines and the place of its block's text; a text's insertion point at, its
+// alignment point align and its direction dir; an arc's centre at, its ends and the point cross at 30
+// degrees, where it meets y = 5 when it lies in the world's XY plane.
+const char* const Annotated = R"py(import sys, math, ezdxf
+from ezdxf.math import UCS, Vec3, OCS
+from ezdxf.enums import TextEntityAlignment
+def p(key, v): return '%s %r %r %r' % (key, v.x, v.y, v.z)
+if sys.argv[2] == 'make':
+    doc = ezdxf.new('R2010', setup=True)
+    msp = doc.modelspace()
+    dim = msp.add_linear_dim(base=(120, 20), p1=(100, 0), p2=(140, 0), dimstyle='EZDXF')
+    dim.render(ucs=UCS(ux=(-1, 0, 0), uz=(0, 0, -1)))
+    msp.add_linear_dim(base=(220, 20), p1=(200, 0), p2=(240, 0), dimstyle='EZDXF') # not drawn: no block
+    msp.add_text('12', dxfattribs={'height': 5}).set_placement((100, 10), align=TextEntityAlignment.RIGHT)
+    msp.add_text('MIRROR', dxfattribs={'insert': (80, -30), 'height': 5, 'rotation': 20, 'extrusion': (0, 0, -1)})
+    for n in ((1e-13, 0, 1), (0, 0, -1), (0.0156, 0, 1), (0.0157, 0, 1), (-0.0157, 0, 1), (0, 0.0156, 1), (0, 0.0157, 1)):
+        msp.add_arc((0, 0), 10, 0, 90, dxfattribs={'extrusion': n})
+    doc.saveas(sys.argv[1])
+doc = ezdxf.readfile(sys.argv[1])
+for e in doc.modelspace():
+    t, ocs = e.dxftype(), e.ocs()
+    out = [e.dxf.handle, t]
+    if t == 'DIMENSION':
+        out += [p('p1', e.dxf.defpoint2), p('p2', e.dxf.defpoint3)]
+        if e.dxf.hasattr('text_midpoint'):
+            out.append(p('at', ocs.to_wcs(e.dxf.text_midpoint)))
+        block = e.get_geometry_block() or []
+        lines = [ocs.to_wcs(q) for x in block if x.dxftype() == 'LINE' for q in (x.dxf.start, x.dxf.end)]
+        if lines:
+            out += [p('lo', Vec3(min(q.x for q in lines), min(q.y for q in lines), 0)),
+                    p('hi', Vec3(max(q.x for q in lines), max(q.y for q in lines), 0))]
+        out += [p('text', ocs.to_wcs(x.dxf.insert)) for x in block if x.dxftype() == 'MTEXT']
+    elif t == 'TEXT':
+        out += [p('at', ocs.to_wcs(e.dxf.insert)), p('align', ocs.to_wcs(e.dxf.get('align_point', e.dxf.insert))),
+                p('dir', ocs.to_wcs(Vec3.from_deg_angle(e.dxf.rotation))), 'height=%r' % e.dxf.height]
+    elif t == 'ARC':
+        out += [p('at', ocs.to_wcs(e.dxf.center)), p('start', e.start_point), p('end', e.end_point),
+                p('cross', ocs.to_wcs(e.dxf.center + Vec3.from_deg_angle(30, e.dxf.radius)))]
+    print(' '.join(out))
+)py";
+
+class AnnotatedKinds : public ObjectCoordinateSystem {
+protected:
+    QString Made(const QString& path) const override
+    {
+        return testsupport::EzdxfScript(Annotated, {path, QStringLiteral("make")});
+    }
+    std::size_t Count() const override { return 11; }
+    // ezdxf's rows of the drawing the host saves now.
+    void Saved(std::map<QString, Row>& back) const
+    {
+        const QString saved = dir.filePath(QStringLiteral("saved.dxf"));
+        doc.Call(u"SaveAs", saved);
+        ReadBack(Annotated, saved, back);
+    }
+    // The text of that string.
+    QString TextHandle(const char16_t* text) const
+    {
+        for (const auto& [h, r] : world)
+            if (r.type == u"TEXT" && ByHandle(h).Get(u"TextString").ToString() == QStringView(text))
+                return h;
+        return {};
+    }
+};
+
+TEST_F(AnnotatedKinds, ADimensionWithoutAPictureBlockIsDrawnFromItsPoints)
+{
+    QString h;
+    for (const auto& [handle, row] : world)
+        if (row.type == u"DIMENSION" && !row.points.contains(QStringLiteral("lo")))
+            h = handle;
+    ASSERT_FALSE(h.isEmpty());
+    std::function<bool(const host::Point3&, double)> inked;
+    ASSERT_NO_FATAL_FAILURE(inked = Picture());
+    for (const char* end : {"p1", "p2"}) {
+        const host::Point3 p = world.at(h).points.at(QLatin1StringView(end));
+        EXPECT_TRUE(inked({p.x, p.y + 5, 0}, 0.5)) << end;
+    }
+    // The picture adds nothing to the drawing: the file has no block for it, nor does the saved one.
+    std::map<QString, Row> back;
+    ASSERT_NO_FATAL_FAILURE(Saved(back));
+    EXPECT_FALSE(back.at(h).points.contains(QStringLiteral("lo")));
+}
+
+TEST_F(AnnotatedKinds, AMirroredDimensionIsDrawnAndRedrawnInItsOwnSystem)
+{
+    QString h;
+    for (const auto& [handle, row] : world)
+        if (row.type == u"DIMENSION" && row.points.contains(QStringLiteral("lo")))
+            h = handle;
+    const Row& before = world.at(h);
+    const host::Point3 at = before.points.at(QStringLiteral("at"));
+    EXPECT_TRUE(Near(PointOf(ByHandle(h).Get(u"TextPosition")), at, 1e-9));
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "after the editor" : "as read");
+        if (edited) {
+            const std::string pick = QStringLiteral("pick %1,%2").arg(at.x, 0, 'g', 17).arg(at.y, 0, 'g', 17).toStdString();
+            ASSERT_EQ(RunCommand(RunDimEdit, {}, {pick.c_str()}, QStringLiteral("btnOk")), 0);
+        }
+        // The extension lines stand on the points ezdxf gives, the text over its place.
+        std::function<bool(const host::Point3&, double)> inked;
+        ASSERT_NO_FATAL_FAILURE(inked = Picture());
+        for (const char* end : {"p1", "p2"}) {
+            const host::Point3 p = before.points.at(QLatin1StringView(end));
+            EXPECT_TRUE(inked({p.x, p.y + 5, 0}, 0.5)) << end;
+            EXPECT_FALSE(inked({-p.x, p.y + 5, 0}, 0.5)) << end;
+        }
+        std::map<QString, Row> back;
+        ASSERT_NO_FATAL_FAILURE(Saved(back));
+        const Row& b = back.at(h);
+        EXPECT_NEAR(b.points.at(QStringLiteral("lo")).x, before.points.at(QStringLiteral("p2")).x, 1e-9);
+        EXPECT_NEAR(b.points.at(QStringLiteral("hi")).x, before.points.at(QStringLiteral("p1")).x, 1e-9);
+        EXPECT_NEAR(b.points.at(QStringLiteral("text")).x, at.x, 1e-9);
+        EXPECT_TRUE(Near(b.points.at(QStringLiteral("p1")), before.points.at(QStringLiteral("p1")), 0));
+        EXPECT_TRUE(Near(b.points.at(QStringLiteral("at")), at, 0));
+    }
+}
+
+TEST_F(AnnotatedKinds, ARightAlignedTextStandsOnItsAlignmentPointAndScalesAboutItsCentre)
+{
+    const QString h = TextHandle(u"12");
+    const Row& before = world.at(h);
+    const host::Point3 align = before.points.at(QStringLiteral("align"));
+    // ezdxf wrote group 10 as the alignment point: the text ends there, 2 characters of 0.6 x 5 long.
+    const double height = 5, width = 2 * 0.6 * height;
+    const Variant text = ByHandle(h);
+    EXPECT_TRUE(Near(PointOf(text.Get(u"InsertionPoint")), {align.x - width, align.y, 0}, 1e-9));
+    EXPECT_TRUE(Near(Corner(text, false), {align.x - width, align.y, 0}, 1e-9));
+    EXPECT_TRUE(Near(Corner(text, true), {align.x, align.y + height, 0}, 1e-9));
+    Answer({"select all", "real 2", "keyword да"});
+    ASSERT_EQ(RunTextScale(), 0);
+    const host::Point3 centre{align.x - width / 2, align.y + height / 2, 0};
+    std::map<QString, Row> back;
+    ASSERT_NO_FATAL_FAILURE(Saved(back));
+    EXPECT_TRUE(Near(back.at(h).points.at(QStringLiteral("align")),
+                     {centre.x + 2 * (align.x - centre.x), centre.y + 2 * (align.y - centre.y), 0}, 1e-9));
+    EXPECT_EQ(back.at(h).rest, QStringList{QStringLiteral("height=10.0")});
+}
+
+TEST_F(AnnotatedKinds, AMirroredTextTurnsTheWayTheWorldTurns)
+{
+    const QString h = TextHandle(u"MIRROR");
+    const Row& before = world.at(h);
+    Answer({"select all", "real 90", "enter"});
+    ASSERT_EQ(RunTextRotate(), 0);
+    std::map<QString, Row> back;
+    ASSERT_NO_FATAL_FAILURE(Saved(back));
+    const host::Point3 dir = before.points.at(QStringLiteral("dir"));
+    EXPECT_TRUE(Near(back.at(h).points.at(QStringLiteral("dir")), {-dir.y, dir.x, 0}, 1e-12));
+    EXPECT_TRUE(Near(back.at(h).points.at(QStringLiteral("at")), before.points.at(QStringLiteral("at")), 1e-9));
+}
+
+TEST_F(AnnotatedKinds, ArcsNearTheWorldsZAndAcrossTheThresholdAreWhereEzdxfHasThem)
+{
+    const Variant across = space.Call(u"AddLine", Pt(-20, 5), Pt(20, 5));
+    int upright = 0;
+    for (const auto& [handle, row] : world) {
+        if (row.type != u"ARC")
+            continue;
+        SCOPED_TRACE(handle.toStdString());
+        const Variant arc = ByHandle(handle);
+        const auto at = [&](const char* key) { return row.points.at(QLatin1StringView(key)); };
+        EXPECT_TRUE(Near(PointOf(arc.Get(u"Center")), at("at"), 1e-9));
+        EXPECT_TRUE(Near(PointOf(arc.Get(u"StartPoint")), at("start"), 1e-9));
+        EXPECT_TRUE(Near(PointOf(arc.Get(u"EndPoint")), at("end"), 1e-9));
+        if (std::abs(at("start").z) > 1e-9 || std::abs(at("end").z) > 1e-9)
+            continue; // tilted: an ellipse from above
+        ++upright;
+        const std::vector<double> crossing = arc.Call(u"IntersectWith", across, 0).ToDoubles();
+        ASSERT_EQ(crossing.size(), 3u);
+        EXPECT_TRUE(Near({crossing[0], crossing[1], crossing[2]}, at("cross"), 1e-9));
+    }
+    EXPECT_EQ(upright, 2);
 }
 
 } // namespace

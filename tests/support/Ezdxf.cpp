@@ -47,9 +47,10 @@ problems = []
 def say(*a): problems.append(' '.join(str(x) for x in a))
 def unescape(v): return re.sub(r'\\U\+([0-9A-Fa-f]{4})', lambda m: chr(int(m.group(1), 16)), v)
 def norm(v):
-    if isinstance(v, float): return round(v, 6)
+    # A number that is none (a file's "-nan") is the same as another such.
+    if isinstance(v, float): return 'nan' if v != v else round(v, 6)
     if isinstance(v, str): return unescape(v)
-    if hasattr(v, 'x') and hasattr(v, 'y'): return tuple(round(c, 6) for c in v)
+    if hasattr(v, 'x') and hasattr(v, 'y'): return tuple(norm(float(c)) for c in v)
     return v
 SKIP = {'handle', 'owner'}
 def compare(what, ea, eb):
