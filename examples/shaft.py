@@ -49,9 +49,11 @@ def linear(p1, p2, base, angle=0, **more):
 linear((0, 9), (30, 10), (15, 25))        # 30
 linear((30, 15), (80, 15), (55, 25))      # 50
 linear((0, 9), (110, 10), (55, 32))       # 110 overall
-linear((15, 10), (15, -10), (15, 0), 90)  # Ø20 across the shaft
-linear((55, 15), (55, -15), (55, 0), 90)  # Ø30
-linear((95, 12.5), (95, -12.5), (95, 0), 90)  # Ø25
+# Across the shaft from its lower edge to its upper one, as a drafter places them: the arrows then stand
+# inside, on the edges.
+linear((15, -10), (15, 10), (15, 0), 90)  # Ø20
+linear((55, -15), (55, 15), (55, 0), 90)  # Ø30
+linear((95, -12.5), (95, 12.5), (95, 0), 90)  # Ø25
 linear((40, -45), (60, -45), (50, -52), dimlfac=2)  # the key slot's 40 at 1:2
 msp.add_diameter_dim(center=(150, 0), radius=15, angle=45, dimstyle="Standard", override=plain,
                      dxfattribs=attribs).render()

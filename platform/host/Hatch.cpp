@@ -244,6 +244,13 @@ void Hatch::EndReadDxf()
     // (flag 2) has 72 bulges, 73 closed, 93 vertices with 10, 20 and 42; other paths 93 edges of type
     // 72: 1 line, 2 arc, 3 ellipse, 4 spline. Each path ends with 97 sources (330 each).
     loops.clear();
+    // Some writers (GDAL) put the colour after the kind's marker, where the hatch's own groups never
+    // use the code: it is the hatch's colour when its common groups gave none.
+    if (Color() == 256)
+        if (const auto at = std::ranges::find(file_, 62, &RawGroup::code); at != file_.end()) {
+            ReadCommonDxf(DxfGroup{62, at->value});
+            file_.erase(at);
+        }
     HatchGroups r{file_};
     while (r.i < file_.size() && file_[r.i].code != 91) {
         const auto& [code, value] = file_[r.i++];

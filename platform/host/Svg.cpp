@@ -59,6 +59,15 @@ namespace {
 
 using namespace picture;
 
+// The scale the drawing is plotted at on the largest sheet (A0, either way round): 1 while it fits
+// there, else the reduction that fits it, so that at the picture's size its lines are as wide as
+// plotted ones and a large drawing does not come out blank.
+double SheetScale(double w, double h)
+{
+    constexpr double Long = 1189, Short = 841;
+    return std::max(1.0, std::min(std::max(w / Long, h / Short), std::max(w / Short, h / Long)));
+}
+
 // The picture as its head (which holds the extents) and its body, each written as it stands.
 struct SvgParts {
     std::string head, body;
@@ -82,15 +91,23 @@ SvgParts SvgText(Document& doc)
     p.out += "</g>\n</svg>\n";
     Point3 lo{0, 0, 0}, hi{1, 1, 0};
     if (p.x0 <= p.x1 && std::isfinite(p.x0) && std::isfinite(p.x1) && std::isfinite(p.y0) && std::isfinite(p.y1)) {
-        lo = {p.x0, p.y0, 0};
-        hi = {p.x1, p.y1, 0};
+        // Within bounds whose span and margins are still numbers: a box of what lies near the
+        // ends of the range holds as much of it as a box can.
+        constexpr double Far = 1e300;
+        lo = {std::clamp(p.x0, -Far, Far), std::clamp(p.y0, -Far, Far), 0};
+        hi = {std::clamp(p.x1, -Far, Far), std::clamp(p.y1, -Far, Far), 0};
     }
     const double margin = std::max({hi.x - lo.x, hi.y - lo.y, 1.0}) * 0.05;
     const double w = hi.x - lo.x + 2 * margin, h = hi.y - lo.y + 2 * margin;
+    const double sheet = SheetScale(w, h);
     std::string head;
-    Put(head, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"",
-        lo.x - margin, " ", -hi.y - margin, " ", w, " ", h, "\" width=\"", w, "mm\" height=\"", h, "mm\">\n");
-    return {std::move(head), std::move(p.out)};
+    // Spaces in texts are the text's own: kept as they stand.
+    Put(head,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+        "xml:space=\"preserve\" viewBox=\"",
+        lo.x - margin, " ", -hi.y - margin, " ", w, " ", h, "\" width=\"", w / sheet, "mm\" height=\"", h / sheet,
+        "mm\">\n");
+    return {std::move(head), WithWidths(p.out, p.widths, sheet)};
 }
 
 } // namespace

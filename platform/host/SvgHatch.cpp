@@ -298,7 +298,7 @@ void PutHatch(Painter& p, const Hatch& hatch, const Pen& pen, const Frame& f)
             return;
         d.pop_back();
         Put(p.out, "<path d=\"", d, "\" stroke=\"", ColorOf(pen.aci), "\" stroke-width=\"",
-            WeightMm(p, pen.weight) / f.scale, "\"", elevation, "/>\n");
+            WidthOf(p, pen.weight, f.scale), "\"", elevation, "/>\n");
         return;
     }
     d.clear();

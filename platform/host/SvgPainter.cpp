@@ -4,6 +4,7 @@
 #include "host/SvgPainter.h"
 
 #include "host/Document.h"
+#include "host/Dxf.h"
 #include "host/Entities.h"
 
 #include <algorithm>
@@ -64,11 +65,17 @@ void PutOne(std::string& s, double v)
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
     s.append(buf, r.ptr);
 }
+// Control characters have no place in XML (and mark the width tokens): they are left out.
 void PutOne(std::string& s, const Esc& e)
 {
-    const bool plain =
-        std::ranges::none_of(e.text, [](QChar c) { return c == u'<' || c == u'>' || c == u'&' || c == u'"'; });
-    s += plain ? e.text.toStdString() : e.text.toHtmlEscaped().toStdString();
+    auto odd = [](QChar c) { return c == u'<' || c == u'>' || c == u'&' || c == u'"' || c.unicode() < 0x20; };
+    if (std::ranges::none_of(e.text, odd)) {
+        s += e.text.toStdString();
+        return;
+    }
+    QString kept = e.text;
+    kept.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; });
+    s += kept.toHtmlEscaped().toStdString();
 }
 
 // The colour index as an SVG colour; the light ones darkened to stay visible on white.
@@ -221,18 +228,52 @@ Pen Resolve(Painter& p, const Entity& e, const Frame& f)
     return pen;
 }
 
-double WeightMm(const Painter& p, std::int32_t weight)
+Width WidthOf(Painter& p, std::int32_t weight, double scale)
 {
     if (weight < 0)
         weight = p.defaultWeight;
-    return std::max(weight, 5) / 100.0; // the thinnest plotted line for 0
+    const double mm = std::max(weight, 5) / 100.0 / scale; // the thinnest plotted line for 0
+    const auto [at, added] = p.widthIndex.try_emplace(mm, std::uint32_t(p.widths.size()));
+    if (added)
+        p.widths.push_back(mm);
+    return {at->second};
+}
+
+// A token is the index between the two control characters no text of the picture holds.
+void PutOne(std::string& s, Width w)
+{
+    char buf[16];
+    buf[0] = '\x01';
+    const auto r = std::to_chars(buf + 1, buf + sizeof buf - 1, w.index);
+    *r.ptr = '\x02';
+    s.append(buf, r.ptr + 1);
+}
+
+std::string WithWidths(const std::string& body, const std::vector<double>& widths, double sheetScale)
+{
+    std::string out;
+    out.reserve(body.size() + body.size() / 8);
+    std::size_t from = 0;
+    for (std::size_t at; (at = body.find('\x01', from)) != std::string::npos;) {
+        out.append(body, from, at - from);
+        const std::size_t end = body.find('\x02', at);
+        std::uint32_t index = 0;
+        if (end == std::string::npos ||
+            std::from_chars(body.data() + at + 1, body.data() + end, index).ptr != body.data() + end ||
+            index >= widths.size())
+            break; // not a token: the body is not the painter's
+        PutOne(out, widths[index] * sheetScale);
+        from = end + 1;
+    }
+    out.append(body, from);
+    return out;
 }
 
 namespace {
 
 void PutStrokeText(Painter& p, std::string& out, const Pen& pen, double k, double scale)
 {
-    Put(out, " stroke=\"", ColorOf(pen.aci), "\" stroke-width=\"", WeightMm(p, pen.weight) / scale, "\"");
+    Put(out, " stroke=\"", ColorOf(pen.aci), "\" stroke-width=\"", WidthOf(p, pen.weight, scale), "\"");
     const Linetype* type = pen.linetype;
     if (!type || type->pattern.size() < 2)
         return;
@@ -294,42 +335,25 @@ void PutStroke(Painter& p, const Pen& pen, const Entity& e, const Frame& f)
 
 void PutDot(Painter& p, const Frame& f, const Point3& at, const Pen& pen)
 {
-    Put(p.out, "<circle cx=\"", at.x, "\" cy=\"", at.y, "\" r=\"", WeightMm(p, pen.weight) / f.scale, "\" fill=\"",
+    Put(p.out, "<circle cx=\"", at.x, "\" cy=\"", at.y, "\" r=\"", WidthOf(p, pen.weight, f.scale), "\" fill=\"",
         ColorOf(pen.aci), "\" stroke=\"none\"/>\n");
     Cover(p, f, at);
 }
 
-// ---- Texts --------------------------------------------------------------------------------------
-
-// The face a text style names: a TrueType font by its family, a shape font by a plain sans face.
-// The last style's face is kept, as texts mostly share their style.
-const std::string& FaceOf(Painter& p, const QString& styleName)
+std::optional<double> KeptNumber(const Entity& e, int code, std::string_view marker)
 {
-    if (p.faceFound && styleName == p.faceStyle)
-        return p.face;
-    p.faceStyle = styleName;
-    p.faceFound = true;
-    const auto* style = p.doc.TextStyles().FindAs<TextStyle>(styleName);
-    const QString file = style ? style->fontFile : QString();
-    if (file.endsWith(QStringLiteral(".ttf"), Qt::CaseInsensitive) ||
-        file.endsWith(QStringLiteral(".otf"), Qt::CaseInsensitive)) {
-        QString family = file.section(u'/', -1).chopped(4);
-        if (!family.isEmpty())
-            family[0] = family[0].toUpper();
-        p.face = "'" + family.remove(u'\'').toHtmlEscaped().toStdString() + "',sans-serif";
-    } else {
-        p.face = "sans-serif";
-    }
-    return p.face;
-}
-
-// The transform of a text's own frame: at the point, turned, y down the glyphs, slanted by the
-// oblique angle.
-void PutTextFrame(std::string& s, const Point3& at, double angle, double across, double oblique)
-{
-    Put(s, "translate(", at.x, ",", at.y, ") rotate(", angle * DegPerRad, ") scale(", across, ",-1)");
-    if (oblique != 0)
-        Put(s, " skewX(", -oblique * DegPerRad, ")");
+    const KeptGroups* k = e.Kept();
+    if (!k)
+        return std::nullopt;
+    for (const auto& [subclass, g] : k->groups)
+        if (g.code == code && (subclass == marker || subclass.empty())) {
+            try {
+                return DxfGroup{code, g.value}.Double();
+            } catch (const automation::Exception&) {
+                return std::nullopt;
+            }
+        }
+    return std::nullopt;
 }
 
 // ---- Object coordinate systems ------------------------------------------------------------------

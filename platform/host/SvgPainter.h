@@ -12,8 +12,10 @@
 #include <array>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -57,6 +59,13 @@ template <class... A> void Put(std::string& s, const A&... a)
     (PutOne(s, a), ...);
 }
 
+// A line's width in the body: a token for its place in the painter's table of widths, written out
+// at the sheet's scale once the picture's extents are known (WithWidths).
+struct Width {
+    std::uint32_t index;
+};
+void PutOne(std::string& s, Width w);
+
 // The colour index as an SVG colour; the light ones darkened to stay visible on white.
 std::string_view ColorOf(std::int32_t aci);
 
@@ -97,6 +106,8 @@ struct Painter {
     StrokeKey strokeKey{};
     std::string stroke;
     bool strokeFound = false;
+    std::vector<double> widths; // in millimetres on the sheet, each once
+    std::unordered_map<double, std::uint32_t> widthIndex;
     // The extents of what is drawn, in world coordinates.
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
 };
@@ -129,25 +140,20 @@ Affine Then(const Affine& outer, const Affine& inner);
 
 // ---- Pens and strokes.
 Pen Resolve(Painter& p, const Entity& e, const Frame& f);
-// A weight in millimetres, the drawing's default for -3 and the thinnest plotted line for 0.
-double WeightMm(const Painter& p, std::int32_t weight);
+// The width of a line of the weight (the drawing's default for -3, the thinnest plotted line for 0)
+// inside blocks that scale it by `scale`: as plotted, whatever the blocks' scale.
+Width WidthOf(Painter& p, std::int32_t weight, double scale);
+// The body with its width tokens replaced by the widths at the sheet's scale.
+std::string WithWidths(const std::string& body, const std::vector<double>& widths, double sheetScale);
 // The stroke attributes of the entity's line drawn with the pen: colour, width in millimetres, and
 // the dash pattern of its line type at the drawing's and the entity's line-type scale.
 void PutStroke(Painter& p, const Pen& pen, const Entity& e, const Frame& f);
 // A point drawn as a dot of the pen's width.
 void PutDot(Painter& p, const Frame& f, const Point3& at, const Pen& pen);
 
-// ---- Texts.
-// The face a text style names: a TrueType font by its family, a shape font by a plain sans face.
-const std::string& FaceOf(Painter& p, const QString& styleName);
-// The transform of a text's own frame: at the point, turned, y down the glyphs, slanted by the
-// oblique angle.
-void PutTextFrame(std::string& s, const Point3& at, double angle, double across, double oblique);
-// The font size that gives capitals the text's height.
-inline double FontSize(double height)
-{
-    return height * 1.4;
-}
+// The number of a group the entity's kind does not model, kept as its file gave it in the subclass of
+// the marker (or in a file without subclasses); none when it is not there or no number.
+std::optional<double> KeptNumber(const Entity& e, int code, std::string_view marker);
 
 // An entity that keeps its coordinates in an object coordinate system other than the world's is
 // drawn in it, inside a group that lays that system's plane into the world, as seen from above; its

@@ -77,7 +77,8 @@ struct Piece {
 std::vector<Piece> Pieces(const QString& svg)
 {
     std::vector<Piece> out;
-    const QRegularExpression piece(QStringLiteral("<text x=\"([^\"]*)\" y=\"([^\"]*)\"[^>]*>([^<]*)</text>"));
+    const QRegularExpression piece(
+        QStringLiteral("<text transform=\"translate\\(([^,]*),([^)]*)\\)[^\"]*\"[^>]*>([^<]*)</text>"));
     for (auto it = piece.globalMatch(svg); it.hasNext();) {
         const auto m = it.next();
         QString text = m.captured(3);

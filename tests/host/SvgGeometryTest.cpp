@@ -1,10 +1,14 @@
 // The picture of each entity against ezdxf's geometry of the same DXF (made by ezdxf): every point ezdxf
 // puts on an entity lies on what the picture draws and the other way round, so a lost bulge, a wrong
 // arc flag or a whole ellipse for its arc shows; the view box is the drawn geometry's, with its margin;
-// a multiline text turns by its angle in degrees (in columns too) and stands where its attachment puts it; hatch
-// pattern lines and their dashes fall where ezdxf's do.
+// a multiline text turns by its angle in degrees (in columns too) and stands where its attachment puts
+// it; hatch pattern lines and their dashes fall where ezdxf's do; a grid of references draws every
+// cell; a single-line text advances and stands up as ezdxf's box of it does (aligned and fitted ones
+// between their points, backward and upside-down ones mirrored); a hatch takes the colour written
+// after its marker; a drawing near the ends of the number range keeps a box a renderer takes.
 
 #include "HostFixture.h"
+#include "support/Rsvg.h"
 
 #include "host/Document.h"
 #include "host/Dxf.h"
@@ -18,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace {
@@ -123,6 +128,13 @@ void AppendArc(Polyline& line, P p, double rx, double ry, double turn, bool larg
 struct Drawn {
     std::vector<Polyline> lines;
     std::vector<Map> textFrames;
+    // Each line of glyphs: its frame, its length before that frame and its font size.
+    struct Glyphs {
+        Map frame;
+        double length, fontSize;
+    };
+    std::vector<Glyphs> texts;
+    QStringList colors; // of each element drawn: its fill, or its stroke when it has no fill
     double viewBox[4] = {};
 };
 
@@ -149,6 +161,14 @@ Drawn Parse(const QString& svg)
                 d.textFrames.push_back(m);
             continue;
         }
+        if (name == u"text") {
+            d.texts.push_back({m, Attr(element, "textLength").toDouble(), Attr(element, "font-size").toDouble()});
+            continue;
+        }
+        if (name == u"svg")
+            continue;
+        const QString fill = Attr(element, "fill");
+        d.colors << (fill.isEmpty() || fill == u"none" ? Attr(element, "stroke") : fill);
         std::vector<Polyline> lines;
         if (name == u"line") {
             lines.push_back({{Attr(element, "x1").toDouble(), Attr(element, "y1").toDouble()},
@@ -242,20 +262,42 @@ double Apart(const std::vector<Polyline>& a, const std::vector<Polyline>& b)
 
 QJsonObject EzdxfCases(const QString& folder)
 {
-    static const char* script = R"(import sys, os, json, math, ezdxf
-from ezdxf import path, bbox
+    static const char* script = R"(import sys, os, re, json, math, ezdxf
+from ezdxf import path, bbox, disassemble
+from ezdxf.enums import TextEntityAlignment
 from ezdxf.render import hatching
 
 out = sys.argv[1]
 cases = {}
 
-def case(name, make, kind="curve", version="R2000"):
+# rewrite: the file's text changed as another writer would have written it; ezdxf reads it back.
+def case(name, make, kind="curve", version="R2000", rewrite=None):
     doc = ezdxf.new(version)
     msp = doc.modelspace()
     e = make(doc, msp)
-    doc.saveas(os.path.join(out, name + ".dxf"))
+    file = os.path.join(out, name + ".dxf")
+    doc.saveas(file)
+    if rewrite:
+        with open(file) as f:
+            text = rewrite(f.read())
+        with open(file, "w") as f:
+            f.write(text)
+        e = ezdxf.readfile(file).modelspace()[0]
     c = {"kind": kind, "paths": [], "pieces": []}
-    if kind == "mtext":
+    if kind == "far":
+        pass
+    elif kind == "text":
+        # ezdxf's box of the text: its advance and its up along the edges, the ends of an aligned or
+        # fitted one on its points.
+        c["corners"] = [list(v)[:2] for v in disassemble.make_primitive(e).vertices()]
+        align = e.get_align_enum()
+        c["fit"] = align in (TextEntityAlignment.FIT, TextEntityAlignment.ALIGNED)
+        c["aligned"] = align == TextEntityAlignment.ALIGNED
+        c["count"] = len(e.dxf.text)
+        c["width"] = e.dxf.width
+    elif kind == "colour":
+        c["color"] = e.dxf.color
+    elif kind == "mtext":
         lo, hi = bbox.extents([e])
         c["rotation"] = e.get_rotation()
         c["insert"] = list(e.dxf.insert)[:2]
@@ -266,7 +308,8 @@ def case(name, make, kind="curve", version="R2000"):
         c["pieces"] = [list(s)[:2] + list(t)[:2] for s, t in hatching.hatch_entity(e)]
         c["solid"] = bool(e.dxf.solid_fill)
     elif e.dxftype() == "INSERT":
-        c["paths"] = [[list(v)[:2] for v in path.make_path(x).flattening(0.001)] for x in e.virtual_entities()]
+        c["paths"] = [[list(v)[:2] for v in path.make_path(x).flattening(0.001)]
+                      for cell in e.multi_insert() for x in cell.virtual_entities()]
     else:
         c["paths"] = [[list(v)[:2] for v in path.make_path(e).flattening(0.001)]]
     cases[name] = c
@@ -340,6 +383,53 @@ def mirrored(doc, msp):
     b.add_ellipse((0, 8), major_axis=(6, 2), ratio=0.4, start_param=0.5, end_param=4)
     return msp.add_blockref("M", (30, 10), dxfattribs={"xscale": -1, "yscale": 1.5, "rotation": 20})
 case("mirrored", mirrored)
+# A grid of references (MINSERT), turned: 3 columns and 2 rows.
+def grid(doc, msp):
+    b = doc.blocks.new("G")
+    b.add_lwpolyline([(0, 0, 0), (8, 0, 0.5), (8, 4, 0), (0, 4, 0)], format="xyb", close=True)
+    b.add_circle((4, 2), 1)
+    return msp.add_blockref("G", (5, 5), dxfattribs={"column_count": 3, "row_count": 2, "column_spacing": 12,
+                                                     "row_spacing": 9, "rotation": 20, "xscale": 1.5})
+case("minsert", grid)
+# Aligned and fitted texts stretched between their two points; backward and upside-down ones.
+def text(flags=0, align=None, rotation=0, p2=(30, 0)):
+    def make(doc, msp):
+        t = msp.add_text("Shaft 30", dxfattribs={"height": 2.5, "rotation": rotation, "text_generation_flag": flags,
+                                               "width": 0.8})
+        if align:
+            t.set_placement((2, 1), (2 + p2[0], 1 + p2[1]), align=align)
+        else:
+            t.set_placement((2, 1))
+        return t
+    return make
+case("text_fit", text(align=TextEntityAlignment.FIT), "text")
+case("text_aligned", text(align=TextEntityAlignment.ALIGNED), "text")
+case("text_fit_turned", text(align=TextEntityAlignment.FIT, p2=(20, 15)), "text")
+case("text_backward", text(2), "text")
+case("text_upside_down", text(4, rotation=30), "text")
+case("text_both", text(6), "text")
+case("text_backward_aligned", text(2, TextEntityAlignment.ALIGNED, p2=(-10, 25)), "text")
+# Hatch colours after the hatch's marker, as GDAL writes them.
+def after_marker(text):
+    start = re.search(r"\n *0\nHATCH\n", text).end()
+    colour = re.compile(r"\n *62\n *(\d+)\n").search(text, start)
+    text = text[:colour.start()] + text[colour.end() - 1:]
+    marker = re.compile(r"\n *100\nAcDbHatch\n").search(text, start)
+    return text[:marker.end()] + " 62\n" + colour.group(1) + "\n" + text[marker.end():]
+def coloured(color, pattern):
+    def make(doc, msp):
+        h = msp.add_hatch(color=color)
+        if pattern:
+            h.set_pattern_fill(pattern, color=color)
+        else:
+            h.set_solid_fill(color=color)
+        h.paths.add_polyline_path([(0, 0), (10, 0), (10, 5)], is_closed=True)
+        return h
+    return make
+for color, pattern in ((9, None), (1, None), (8, "ANSI31")):
+    case("hatch_colour%d" % color, coloured(color, pattern), "colour", rewrite=after_marker)
+# Coordinates near the ends of the range.
+case("far", lambda doc, msp: msp.add_line((-1.7e308, -1e308), (1.7e308, 1e308)), "far")
 print(json.dumps(cases))
 )";
     QProcess p;
@@ -375,17 +465,52 @@ std::vector<Polyline> Pieces(const QJsonArray& pieces)
     return out;
 }
 
+// A line of glyphs against ezdxf's box of the same text: it advances along the box's lower edge and
+// stands up along its left edge, starting on that edge; an aligned or fitted one ends on the right
+// edge, and an aligned one is as high as the extent rule makes its length.
+void ExpectTextOnEzdxfBox(const Drawn::Glyphs& g, const QJsonObject& c)
+{
+    auto world = [&](P p) {
+        const P q = g.frame(p);
+        return P{q.x, -q.y};
+    };
+    const P start = world({0, 0}), end = world({g.length, 0}), top = world({0, -g.fontSize / 1.4});
+    const QJsonArray corners = c[u"corners"].toArray();
+    auto corner = [&](int i) { return P{corners[i].toArray()[0].toDouble(), corners[i].toArray()[1].toDouble()}; };
+    auto unit = [](P a, P b) {
+        const double l = std::hypot(b.x - a.x, b.y - a.y);
+        return P{(b.x - a.x) / l, (b.y - a.y) / l};
+    };
+    const P along = unit(corner(0), corner(1)), up = unit(corner(0), corner(3));
+    EXPECT_NEAR(unit(start, end).x, along.x, 1e-6);
+    EXPECT_NEAR(unit(start, end).y, along.y, 1e-6);
+    EXPECT_NEAR(unit(start, top).x, up.x, 1e-6);
+    EXPECT_NEAR(unit(start, top).y, up.y, 1e-6);
+    // How far a point lies off the line through the corner along the box's up.
+    auto off = [&](P p, int i) { return std::abs((p.x - corner(i).x) * up.y - (p.y - corner(i).y) * up.x); };
+    EXPECT_NEAR(off(start, 0), 0, 1e-6);
+    if (c[u"fit"].toBool()) {
+        EXPECT_NEAR(off(end, 1), 0, 1e-6);
+    }
+    if (c[u"aligned"].toBool()) {
+        const double length = std::hypot(end.x - start.x, end.y - start.y);
+        EXPECT_NEAR(std::hypot(top.x - start.x, top.y - start.y),
+                    length / (0.6 * c[u"count"].toDouble() * c[u"width"].toDouble()), 1e-6);
+    }
+}
+
 TEST_F(SvgGeometry, EveryEntityLiesWhereEzdxfPutsItAndTheViewBoxHoldsItWithItsMargin)
 {
     QTemporaryDir dir;
     const QJsonObject cases = EzdxfCases(dir.path());
-    ASSERT_EQ(cases.size(), 34);
+    ASSERT_EQ(cases.size(), 46);
     for (auto it = cases.begin(); it != cases.end(); ++it) {
         const QString name = it.key();
         SCOPED_TRACE(name.toStdString());
         const QJsonObject c = it.value().toObject();
         const Variant opened = app.Get(u"Documents").Call(u"Open", dir.filePath(name + QStringLiteral(".dxf")));
-        const Drawn drawn = Parse(host::SvgOf(*host::HostCast<host::Document>(opened)));
+        const QString svg = host::SvgOf(*host::HostCast<host::Document>(opened));
+        const Drawn drawn = Parse(svg);
         opened.Call(u"Close");
         const double* box = drawn.viewBox;
         if (c[u"kind"].toString() == u"mtext") {
@@ -407,6 +532,28 @@ TEST_F(SvgGeometry, EveryEntityLiesWhereEzdxfPutsItAndTheViewBoxHoldsItWithItsMa
             const double ox = box[0] + box[2] / 2 - at[0].toDouble(), oy = -(box[1] + box[3] / 2) - at[1].toDouble();
             EXPECT_EQ(side(ox, oy, false), side(ex, ey, false));
             EXPECT_EQ(side(ox, oy, true), side(ex, ey, true));
+            continue;
+        }
+        if (c[u"kind"].toString() == u"text") {
+            ASSERT_EQ(drawn.texts.size(), 1u);
+            ExpectTextOnEzdxfBox(drawn.texts[0], c);
+            continue;
+        }
+        if (c[u"kind"].toString() == u"colour") {
+            // The hatch's colour, as ezdxf reads it, is what it is drawn with.
+            const std::map<int, QString> colors{
+                {1, QStringLiteral("#ff0000")}, {8, QStringLiteral("#808080")}, {9, QStringLiteral("#a0a0a0")}};
+            EXPECT_EQ(drawn.colors, QStringList{colors.at(c[u"color"].toInt())});
+            continue;
+        }
+        if (c[u"kind"].toString() == u"far") {
+            // A box of numbers that a renderer takes.
+            for (const double v : drawn.viewBox)
+                EXPECT_TRUE(std::isfinite(v));
+            EXPECT_GT(box[2], 0);
+            EXPECT_GT(box[3], 0);
+            QString why;
+            EXPECT_FALSE(testsupport::RsvgImage(svg, 10, &why).isNull()) << why.toStdString();
             continue;
         }
         std::vector<Polyline> theirs = Flipped(c[u"paths"].toArray());
@@ -499,9 +646,10 @@ TEST_F(SvgGeometry, AMultipleLineAttributeStandsWhereItsJustificationPutsIt)
         else
             attribute.Put(u"InsertionPoint", Pt(c.x, c.y));
         const QString svg = host::SvgOf(*host::HostCast<host::Document>(doc));
-        const auto m = QRegularExpression(QStringLiteral("<g transform=\"translate\\(([^,]*),([^)]*)\\) rotate\\(0\\) "
-                                                         "scale\\(1,-1\\)\" font-family[^>]*>\\n<text x=\"([^\"]*)\" "
-                                                         "y=\"([^\"]*)\"[^>]*>Вал ступенчатый</text>"))
+        const auto m = QRegularExpression(
+                           QStringLiteral("<g transform=\"translate\\(([^,]*),([^)]*)\\) rotate\\(0\\) "
+                                          "scale\\(1,-1\\)\" font-family[^>]*>\\n<text transform=\"translate\\(([^,]*),"
+                                          "([^)]*)\\) [^\"]*\"[^>]*>Вал ступенчатый</text>"))
                            .match(svg);
         ASSERT_TRUE(m.hasMatch()) << svg.toStdString();
         EXPECT_DOUBLE_EQ(m.captured(1).toDouble(), c.x);

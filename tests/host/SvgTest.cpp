@@ -4,6 +4,8 @@
 // to the boundary and solid fills filled (a whole circle among their edges too).
 
 #include "HostFixture.h"
+#include "support/FileBytes.h"
+#include "support/Rsvg.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -207,10 +209,97 @@ TEST_F(SvgPicture, AMultilineTextTurnsByItsDirectionOrItsAngleAndTakesItsStyle)
     EXPECT_EQ(Attribute(vertical, "transform"), u"translate(5,5) rotate(90) scale(1,-1) skewX(-10)");
     // The style's width factor: eight glyphs of 0.6 heights at half the width.
     const QString text = Element(svg.mid(svg.indexOf(vertical)), QStringLiteral("<text "));
-    EXPECT_DOUBLE_EQ(Attribute(text, "textLength").toDouble(), 8 * 0.6 * 2 * 0.5);
+    const QRegularExpressionMatch across =
+        QRegularExpression(QStringLiteral("scale\\(([^,]+),1\\)")).match(Attribute(text, "transform"));
+    ASSERT_TRUE(across.hasMatch()) << text.toStdString();
+    EXPECT_NEAR(Attribute(text, "textLength").toDouble() * across.captured(1).toDouble(), 8 * 0.6 * 2 * 0.5, 1e-8);
     // The direction wins over the angle.
     EXPECT_EQ(Attribute(Element(svg, QStringLiteral("<g transform=\"translate(7,5)")), "transform"),
               u"translate(7,5) rotate(180) scale(1,-1)");
+}
+
+// Every line of a text, single-line or multiline, as librsvg draws it (it honours no textLength): as wide
+// as the extent rule, within what its font's glyphs differ from the rule, and from where its leading
+// spaces put it.
+TEST_F(SvgPicture, LibrsvgDrawsEachTextLineAsWideAsTheExtentRule)
+{
+    struct Case {
+        const char* text;
+        bool multiline;
+        int spaces, glyphs; // leading, and of the widest line with them
+    };
+    const Case cases[] = {
+        {"Steel 45 GOST 1050-2013", false, 0, 23},
+        {"   Steel 45", false, 3, 11},
+        {"Steel 45 GOST 1050-2013", true, 0, 23},
+        {"Shaft\\PSteel 45 GOST 1050-2013\\P30 g6", true, 0, 23},
+    };
+    constexpr double Height = 5, Dpi = 254; // ten pixels a millimetre
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Variant drawing = app.Get(u"Documents").Call(u"Add");
+        if (c.multiline) {
+            const QString file = dir.filePath(QStringLiteral("m.dxf"));
+            ASSERT_TRUE(testsupport::Write(file, "0\nSECTION\n2\nENTITIES\n0\nMTEXT\n8\n0\n100\nAcDbEntity\n100\n"
+                                                 "AcDbMText\n10\n0\n20\n0\n30\n0\n40\n5\n71\n7\n1\n" +
+                                                     QByteArray(c.text) + "\n0\nENDSEC\n0\nEOF\n"));
+            drawing = app.Get(u"Documents").Call(u"Open", file);
+        } else {
+            drawing.Get(u"ModelSpace").Call(u"AddText", QString::fromLatin1(c.text), Pt(0, 0), Height);
+        }
+        const QString svg = Picture(drawing);
+        QString why;
+        const QImage image = testsupport::RsvgImage(svg, Dpi, &why);
+        ASSERT_FALSE(image.isNull()) << why.toStdString();
+        const QStringList box = Attribute(Element(svg, QStringLiteral("<svg ")), "viewBox").split(u' ');
+        const double perPixel = box[2].toDouble() / image.width();
+        const QRect ink = testsupport::InkBox(image);
+        const double left = box[0].toDouble() + ink.left() * perPixel;
+        const double width = (ink.width() + 1) * perPixel;
+        const double advance = 0.6 * Height;
+        if (c.spaces > 0) {
+            // As wide as the font's spaces, which are narrower than the rule's glyphs.
+            EXPECT_GT(left, 0.5 * c.spaces * advance);
+            continue;
+        }
+        EXPECT_LT(ink.right(), image.width() - 1) << "runs out of its picture";
+        EXPECT_NEAR(left, 0, 0.1 * Height);
+        const double expected = c.glyphs * advance;
+        EXPECT_GT(width, 0.85 * expected);
+        EXPECT_LT(width, 1.12 * expected);
+    }
+}
+
+// Line weights are seen as plotted at the picture's size: a drawing that fits the largest sheet (A0) is
+// drawn at 1:1, a larger one on that sheet at the scale that fits it, its lines as wide on the sheet.
+TEST_F(SvgPicture, LinesAreAsWideAsPlottedOnTheSheetTheDrawingFits)
+{
+    struct Case {
+        double width, height; // of the drawing
+        double scale;         // it is plotted at (1:scale)
+    };
+    const Case cases[] = {
+        {100, 50, 1},
+        {1000, 700, 1},
+        {4050, 18225, 18225 * 1.1 / 1189},
+        {2400, 1200, 2400 * 1.1 / 1189},
+        {1200, 2400, 2400 * 1.1 / 1189},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const Variant drawing = app.Get(u"Documents").Call(u"Add");
+        const Variant line = drawing.Get(u"ModelSpace").Call(u"AddLine", Pt(0, 0), Pt(c.width, c.height));
+        line.Put(u"Lineweight", 50);
+        const QString svg = Picture(drawing);
+        const QString head = Element(svg, QStringLiteral("<svg "));
+        const QStringList box = Attribute(head, "viewBox").split(u' ');
+        const double mm = Attribute(head, "width").chopped(2).toDouble();
+        EXPECT_NEAR(box[2].toDouble() / mm, c.scale, 1e-6);
+        EXPECT_NEAR(Attribute(head, "height").chopped(2).toDouble(), box[3].toDouble() / c.scale, 1e-6);
+        // 0.5 mm on the sheet.
+        EXPECT_NEAR(Attribute(Element(svg, QStringLiteral("<line ")), "stroke-width").toDouble() / c.scale, 0.5, 1e-9);
+    }
 }
 
 TEST_F(SvgPicture, LeaderArrowheadsAreDrawnByTheirArrowBlock)
