@@ -8,6 +8,9 @@
 #include "support/HostSession.h"
 
 #include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QLineF>
 #include <QRectF>
 
@@ -248,3 +251,48 @@ TEST_F(TitleScript, TheExampleWritesEveryValueItFillsIn)
 }
 
 } // namespace
+
+TEST_F(TitleScript, TheFilledInMaterialStaysInItsCellAsLibrsvgDrawsIt)
+{
+    const testsupport::HostProcess host;
+    ASSERT_TRUE(QFile::link(testsupport::SourceDir() + QStringLiteral("/examples"),
+                            host.dir.filePath(QStringLiteral("examples"))));
+    const QString out = host.Run({QStringLiteral("examples/title.vsc")});
+    ASSERT_TRUE(out.contains(QStringLiteral("EditTitle -> 0"))) << out.toStdString();
+    const QString svg = host.dir.filePath(QStringLiteral("out/title.svg")),
+                  png = host.dir.filePath(QStringLiteral("out/title.png"));
+    // Five pixels a millimetre.
+    QProcess rsvg;
+    rsvg.start(QStringLiteral("rsvg-convert"), {QStringLiteral("-d"), QStringLiteral("127"), QStringLiteral("-p"),
+                                                QStringLiteral("127"), QStringLiteral("-b"), QStringLiteral("white"),
+                                                QStringLiteral("-o"), png, svg});
+    ASSERT_TRUE(rsvg.waitForFinished(60000)) << "rsvg-convert (librsvg2-bin) did not run";
+    ASSERT_EQ(rsvg.exitCode(), 0) << rsvg.readAllStandardError().toStdString();
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+
+    // The drawing's millimetres to the picture's pixels: the picture's y is the drawing's turned.
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch box =
+        QRegularExpression(QStringLiteral("viewBox=\"([-0-9.]+) ([-0-9.]+) ([0-9.]+) ([0-9.]+)\""))
+            .match(QString::fromUtf8(file.readAll()));
+    ASSERT_TRUE(box.hasMatch());
+    const double left = box.captured(1).toDouble(), top = box.captured(2).toDouble();
+    const double k = image.width() / box.captured(3).toDouble();
+    // Dark pixels within a rectangle of the drawing (x0, y0)-(x1, y1).
+    const auto ink = [&](double x0, double y0, double x1, double y1) {
+        int dark = 0;
+        for (int px = int((x0 - left) * k); px <= int((x1 - left) * k); ++px)
+            for (int py = int((-y1 - top) * k); py <= int((-y0 - top) * k); ++py)
+                if (qGray(image.pixel(px, py)) < 128)
+                    ++dark;
+        return dark;
+    };
+    // The A3 sheet at the origin: the material cell is 295..365 across and 5..20 up; the enterprise's
+    // empty cell lies right of it, the empty dates of the last signatures left of it (between their rows).
+    EXPECT_GT(ink(296, 6, 364, 19), 100) << "no material drawn";
+    EXPECT_EQ(ink(365.6, 5.6, 380, 19.4), 0) << "the material runs past its cell's right line";
+    for (const double row : {5.0, 10.0, 15.0})
+        EXPECT_EQ(ink(285.6, row + 0.6, 294.4, row + 4.4), 0) << "the material runs past its cell's left line";
+}
