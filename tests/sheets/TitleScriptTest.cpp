@@ -9,10 +9,10 @@
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QLineF>
+#include <QProcess>
 #include <QRectF>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <functional>
@@ -263,9 +263,9 @@ TEST_F(TitleScript, TheFilledInMaterialStaysInItsCellAsLibrsvgDrawsIt)
                   png = host.dir.filePath(QStringLiteral("out/title.png"));
     // Five pixels a millimetre.
     QProcess rsvg;
-    rsvg.start(QStringLiteral("rsvg-convert"), {QStringLiteral("-d"), QStringLiteral("127"), QStringLiteral("-p"),
-                                                QStringLiteral("127"), QStringLiteral("-b"), QStringLiteral("white"),
-                                                QStringLiteral("-o"), png, svg});
+    rsvg.start(QStringLiteral("rsvg-convert"),
+               {QStringLiteral("-d"), QStringLiteral("127"), QStringLiteral("-p"), QStringLiteral("127"),
+                QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-o"), png, svg});
     ASSERT_TRUE(rsvg.waitForFinished(60000)) << "rsvg-convert (librsvg2-bin) did not run";
     ASSERT_EQ(rsvg.exitCode(), 0) << rsvg.readAllStandardError().toStdString();
     const QImage image(png);
