@@ -51,6 +51,8 @@ Fixture& Shared()
 void Read(benchmark::State& state, const QString& path)
 {
     Fixture& f = Shared();
+    // Untimed: the first open grows the heap, and both drawings are to be compared warm.
+    f.app.Get(u"Documents").Call(u"Open", path).Call(u"Close");
     for (auto _ : state) {
         Variant opened = f.app.Get(u"Documents").Call(u"Open", path);
         benchmark::DoNotOptimize(opened);
