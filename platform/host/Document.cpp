@@ -1007,7 +1007,7 @@ Variant Document::InvokeMember(DISPID id, std::uint16_t flags, const Args& args)
     case dSaveAs: {
         args.Require(1, 3);
         const QString path = ToText(args[0]);
-        drawingfile::WriteWhole(path, WriteDxf(*this));
+        drawingfile::WriteDxfFile(path, *this);
         fullName = QFileInfo(path).absoluteFilePath();
         name = QFileInfo(path).fileName();
         return {};

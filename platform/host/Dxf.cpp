@@ -69,6 +69,16 @@ DxfWriter::DxfWriter(std::size_t reserve, const DxfCodePage* page) : page_(page 
     out_.reserve(reserve);
 }
 
+bool DxfWriter::Flush(bool all)
+{
+    constexpr std::size_t Piece = std::size_t(1) << 20;
+    if (!put_ || (!all && out_.size() < Piece))
+        return !failed_;
+    failed_ = failed_ || !put_(out_);
+    out_.clear();
+    return !failed_;
+}
+
 void DxfWriter::Group(int code, const QString& value)
 {
     AppendCode(out_, code);
@@ -276,11 +286,15 @@ void SpliceKept(std::string& out, std::size_t start, const KeptGroups& kept)
 
 struct Writer {
     Document& doc;
-    DxfWriter out;
+    DxfWriter& out;
     const DxfFileParts* file;
     // The page a file that named none gains, where it begins and ends: it stays only when a text
     // was written with bytes beyond ASCII.
     std::pair<std::size_t, std::size_t> gainedPage{0, 0};
+
+    // Between entities: what is written goes out in pieces once it is known whether the page the
+    // file gains stays (a text beyond ASCII was written); till then it waits whole.
+    bool Flush() { return gainedPage.second > gainedPage.first && !out.WroteBeyondAscii() ? true : out.Flush(); }
 
     std::uint64_t Own(OwnObject o) const { return o < doc.ownHandles.size() ? doc.ownHandles[o] : 0; }
 
@@ -404,7 +418,8 @@ struct Writer {
                 continue;
             const std::size_t mark = out.Buffer().size();
             out.Group(9, name);
-            if (!modelled(name))
+            // A UTF-8 page is never kept: nothing would be written beyond ASCII for it to name.
+            if (!modelled(name) || (file && name == "$DWGCODEPAGE" && out.Page().IsUtf8()))
                 out.Buffer().resize(mark);
             else if (file && name == "$DWGCODEPAGE")
                 gainedPage = {mark, out.Buffer().size()};
@@ -611,8 +626,10 @@ struct Writer {
             out.Raw(b.beginKept);
             // The spaces' entities go to ENTITIES; other layouts keep theirs here.
             if (!space)
-                for (const Ptr<Entity>& e : b.Entities())
+                for (const Ptr<Entity>& e : b.Entities()) {
                     WriteEntityDxf(out, *e, b.Handle(), b.IsPaperSpace());
+                    Flush();
+                }
             blockMark(b, "ENDBLK", b.endHandle, "AcDbBlockEnd");
         }
         out.Group(0, "ENDSEC");
@@ -735,13 +752,13 @@ void WriteEntityDxf(DxfWriter& out, const Entity& e, std::uint64_t ownerHandle, 
     e.WriteDxfFollowers(out);
 }
 
-std::string WriteDxf(Document& doc)
+namespace {
+
+// Writes the drawing to o, whose pieces go out as they are made where it streams.
+void WriteDrawing(Document& doc, DxfWriter& o)
 {
-    std::size_t entities = 0;
-    doc.ForEachEntity([&](const Entity&) { ++entities; });
     const DxfFileParts* file = doc.file.get();
-    Writer w{doc, DxfWriter(8192 + entities * 256, file ? &file->codePage : nullptr), file};
-    DxfWriter& o = w.out;
+    Writer w{doc, o, file};
     if (file)
         o.KeepAsRead(&file->texts);
     w.Header();
@@ -755,8 +772,11 @@ std::string WriteDxf(Document& doc)
     o.Group(0, "SECTION");
     o.Group(2, "ENTITIES");
     for (Block* space : {&doc.ModelSpace(), &doc.PaperSpace()})
-        for (const Ptr<Entity>& e : space->Entities())
+        for (const Ptr<Entity>& e : space->Entities()) {
             WriteEntityDxf(o, *e, space->Handle(), space == &doc.PaperSpace());
+            if (!w.Flush())
+                return; // the rest would go nowhere
+        }
     o.Group(0, "ENDSEC");
     w.Objects();
     if (file)
@@ -767,10 +787,29 @@ std::string WriteDxf(Document& doc)
             o.Group(0, "ENDSEC");
         }
     o.Group(0, "EOF");
-    if (w.gainedPage.second > w.gainedPage.first && (!o.WroteBeyondAscii() || o.Page().IsUtf8()))
+    if (w.gainedPage.second > w.gainedPage.first && !o.WroteBeyondAscii())
         o.Buffer().erase(w.gainedPage.first, w.gainedPage.second - w.gainedPage.first);
-    return o.Text();
+    o.Flush(true);
 }
+
+} // namespace
+
+std::string WriteDxf(Document& doc)
+{
+    std::size_t entities = 0;
+    doc.ForEachEntity([&](const Entity&) { ++entities; });
+    DxfWriter out(8192 + entities * 256, doc.file ? &doc.file->codePage : nullptr);
+    WriteDrawing(doc, out);
+    return std::move(out.Buffer());
+}
+
+void WriteDxf(Document& doc, std::function<bool(std::string_view)> Put)
+{
+    DxfWriter out((std::size_t(1) << 20) + (1 << 16), doc.file ? &doc.file->codePage : nullptr);
+    out.StreamTo(std::move(Put));
+    WriteDrawing(doc, out);
+}
+
 // ---- Reading ------------------------------------------------------------------------------------
 
 double DxfGroup::Double() const
@@ -1899,7 +1938,7 @@ bool SaveDxf(const Ptr<IDispatch>& document, const QString& path, QString* error
         return false;
     }
     try {
-        drawingfile::WriteWhole(path, WriteDxf(*doc));
+        drawingfile::WriteDxfFile(path, *doc);
     } catch (const automation::Exception& e) {
         if (error)
             *error = e.Message();
