@@ -11,10 +11,10 @@ using automation::Variant;
 namespace {
 
 // Scales and thicknesses go to the host as doubles passed by reference, enumerations as unsigned values.
-void PutDouble(const Variant& Object, const char16_t* Property, double Value)
+void PutDouble(TMember& Property, const Variant& Object, double Value)
 {
     Variant v(Value);
-    Object.Put(Property, Variant::ByRef(&v));
+    Property.Put(Object, Variant::ByRef(&v));
 }
 
 std::uint32_t EnumValue(const Variant& V)
@@ -24,23 +24,46 @@ std::uint32_t EnumValue(const Variant& V)
 
 } // namespace
 
-TLineEntity LineRecord(const Variant& Line, const Variant& StartPoint, const Variant& EndPoint)
+Variant TMember::Invoke(const Variant& Object, std::uint16_t Flags, std::span<const Variant> Args)
 {
-    return TLineEntity(StartPoint, EndPoint, Line.Get(u"Layer").ToString(), EnumValue(Line.Get(u"Color")),
-                       Line.Get(u"Linetype").ToString(), Line.Get(u"LinetypeScale").ToDouble(),
-                       EnumValue(Line.Get(u"Lineweight")), Line.Get(u"Thickness").ToDouble());
+    const Variant& o = Object.Deref();
+    if (!o.IsObject())
+        throw automation::EVariantInvalidOpError(QStringLiteral("Invalid variant operation"));
+    const automation::Ptr<automation::IDispatch> disp = o.ToDispatch();
+    if (!FKnown) {
+        const automation::HRESULT found = disp->GetIDsOfNames(FName, automation::ThreadLocale(), &FId);
+        if (found == automation::DISP_E_UNKNOWNNAME)
+            throw automation::EOleError(
+                QStringLiteral("Method '%1' not supported by automation object").arg(QStringView(FName)));
+        if (automation::Failed(found))
+            throw automation::EOleSysError(automation::SysErrorMessage(found), found);
+        FKnown = true;
+    }
+    Variant result;
+    automation::ExcepInfo excep;
+    const automation::HRESULT hr = disp->Invoke(FId, Flags, Args, &result, &excep);
+    if (automation::Failed(hr))
+        automation::RaiseInvokeError(hr, excep, FName);
+    return result;
 }
 
-Variant AddLineEntity(const Variant& Space, const TLineEntity& Record)
+TLineEntity LineRecord(TLineMembers& M, const Variant& Line, const Variant& StartPoint, const Variant& EndPoint)
 {
-    const Variant line = Space.Call(u"AddLine", Record.StartPoint(), Record.EndPoint());
+    return TLineEntity(StartPoint, EndPoint, M.Layer.Get(Line).ToString(), EnumValue(M.Color.Get(Line)),
+                       M.Linetype.Get(Line).ToString(), M.LinetypeScale.Get(Line).ToDouble(),
+                       EnumValue(M.Lineweight.Get(Line)), M.Thickness.Get(Line).ToDouble());
+}
+
+Variant AddLineEntity(TLineMembers& M, const Variant& Space, const TLineEntity& Record)
+{
+    const Variant line = M.AddLine.Call(Space, Record.StartPoint(), Record.EndPoint());
     try {
-        line.Put(u"Layer", Record.Layer());
-        line.Put(u"Color", Variant::UI4(Record.Color()));
-        line.Put(u"Linetype", Record.Linetype());
-        PutDouble(line, u"LinetypeScale", Record.LinetypeScale());
-        line.Put(u"Lineweight", Variant::UI4(Record.Lineweight()));
-        PutDouble(line, u"Thickness", Record.Thickness());
+        M.Layer.Put(line, Record.Layer());
+        M.Color.Put(line, Variant::UI4(Record.Color()));
+        M.Linetype.Put(line, Record.Linetype());
+        PutDouble(M.LinetypeScale, line, Record.LinetypeScale());
+        M.Lineweight.Put(line, Variant::UI4(Record.Lineweight()));
+        PutDouble(M.Thickness, line, Record.Thickness());
     } catch (...) {
         // A piece that cannot take its properties is not left behind half made.
         Discard(line);
@@ -130,15 +153,15 @@ void TTrimPlan::Apply(const Variant& Space)
     FAdded.reserve(FPieces.size());
     try {
         for (const TLineEntity& piece : FPieces)
-            FAdded.push_back(AddLineEntity(Space, piece));
+            FAdded.push_back(AddLineEntity(FMembers, Space, piece));
         for (; FEndsDone < FEnds.size(); ++FEndsDone) {
             const TEndWrite& w = FEnds[FEndsDone];
-            w.Line.Put(w.Start ? u"StartPoint" : u"EndPoint", w.New);
+            (w.Start ? FMembers.StartPoint : FMembers.EndPoint).Put(w.Line, w.New);
         }
         for (; FMovedDone < FMoved.size(); ++FMovedDone)
-            FMoved[FMovedDone].Call(u"Move", FFrom, FTo);
+            FMembers.Move.Call(FMoved[FMovedDone], FFrom, FTo);
         for (; FDeletionsDone < FDeletions.size(); ++FDeletionsDone)
-            FDeletions[FDeletionsDone].Line.Call(u"Delete");
+            FMembers.Delete.Call(FDeletions[FDeletionsDone].Line);
     } catch (...) {
         Undo();
         throw;
@@ -159,15 +182,15 @@ void TTrimPlan::Undo() noexcept
     };
     while (FDeletionsDone > 0) {
         const TDeletion& d = FDeletions[--FDeletionsDone];
-        attempt([&] { AddLineEntity(FSpace, d.Record); });
+        attempt([&] { AddLineEntity(FMembers, FSpace, d.Record); });
     }
     while (FMovedDone > 0) {
         const Variant& object = FMoved[--FMovedDone];
-        attempt([&] { object.Call(u"Move", FTo, FFrom); });
+        attempt([&] { FMembers.Move.Call(object, FTo, FFrom); });
     }
     while (FEndsDone > 0) {
         const TEndWrite& w = FEnds[--FEndsDone];
-        attempt([&] { w.Line.Put(w.Start ? u"StartPoint" : u"EndPoint", w.Old); });
+        attempt([&] { (w.Start ? FMembers.StartPoint : FMembers.EndPoint).Put(w.Line, w.Old); });
     }
     while (!FAdded.empty()) {
         Discard(FAdded.back());
@@ -179,27 +202,29 @@ TTrimPlan PlanSingleTrim(const Variant& Space, const Variant& S, const Variant& 
 {
     constexpr int acLine = 19;
     TTrimPlan plan;
+    TLineMembers& M = plan.Members();
+    TMember item(u"Item");
     std::optional<TLineSide> sideOfBreak; // asked of the host when a line first needs it
     const int n = Space.Get(u"Count").ToInt();
     for (int i = 0; i < n; ++i) {
-        const Variant E = Space.Call(u"Item", i);
-        if (E.Get(u"EntityType").ToInt() != acLine)
+        const Variant E = item.Call(Space, i);
+        if (M.EntityType.Get(E).ToInt() != acLine)
             continue;
-        const Variant X = S.Call(u"IntersectWith", E, 0);
+        const Variant X = M.IntersectWith.Call(S, E, 0);
         if (CrossingCount(X) == 0)
             continue;
         const Variant C = CrossingAt(X, 0);
         // A line the break line starts or ends on is the contour it was drawn from.
         if (PointsEqual(C, P1) || PointsEqual(C, P2))
             continue;
-        const Variant start = E.Get(u"StartPoint");
+        const Variant start = M.StartPoint.Get(E);
         if (!sideOfBreak)
             sideOfBreak.emplace(P1, P2);
         if (sideOfBreak->IsLeft(start) == Side) {
             plan.SetEnd(E, true, start, C);
             continue;
         }
-        const Variant end = E.Get(u"EndPoint");
+        const Variant end = M.EndPoint.Get(E);
         if (sideOfBreak->IsLeft(end) == Side)
             plan.SetEnd(E, false, end, C);
     }

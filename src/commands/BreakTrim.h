@@ -9,11 +9,52 @@
 #include "core/VeldorCommon.h"
 
 #include <initializer_list>
+#include <span>
 #include <utility>
 #include <vector>
 
 // Points this close are one, and no piece is made this short.
 inline constexpr double kTolerance = 1e-9;
+
+// A member called as automation clients call it over many objects of one interface: its name looked
+// up once, on the first object, then invoked by its DISPID. One instance serves one interface only
+// (the members every entity has, a line's own, the one space or selection set walked).
+class TMember {
+public:
+    explicit TMember(const char16_t* Name) : FName(Name) {}
+    template <class... A> automation::Variant Call(const automation::Variant& Object, A&&... Args)
+    {
+        automation::Variant a[] = {automation::Variant(std::forward<A>(Args))..., automation::Variant()};
+        return Invoke(Object, automation::DISPATCH_METHOD | automation::DISPATCH_PROPERTYGET,
+                      std::span<const automation::Variant>(a, sizeof...(A)));
+    }
+    automation::Variant Get(const automation::Variant& Object)
+    {
+        return Invoke(Object, automation::DISPATCH_PROPERTYGET, {});
+    }
+    void Put(const automation::Variant& Object, const automation::Variant& Value)
+    {
+        Invoke(Object, automation::DISPATCH_PROPERTYPUT, std::span<const automation::Variant>(&Value, 1));
+    }
+
+private:
+    automation::Variant Invoke(const automation::Variant& Object, std::uint16_t Flags,
+                               std::span<const automation::Variant> Args);
+    const char16_t* FName;
+    automation::DISPID FId = 0;
+    bool FKnown = false;
+};
+
+// The members a trim calls on the entities it looks at and on the pieces it adds: those of every
+// entity, and those of a line (asked of lines only).
+struct TLineMembers {
+    TMember EntityType{u"EntityType"}, Layer{u"Layer"}, Color{u"Color"}, Linetype{u"Linetype"},
+        LinetypeScale{u"LinetypeScale"}, Lineweight{u"Lineweight"}, Thickness{u"Thickness"}, Move{u"Move"},
+        Delete{u"Delete"}, IntersectWith{u"IntersectWith"};
+    TMember StartPoint{u"StartPoint"}, EndPoint{u"EndPoint"};
+    // Of the space the pieces go to.
+    TMember AddLine{u"AddLine"};
+};
 
 class TTrimPlan {
 public:
@@ -35,6 +76,8 @@ public:
 
     // Room for the changes of Lines cut lines, so that a long scan does not grow its lists again and again.
     void Reserve(std::size_t Lines);
+    // The members the plan calls, for the scan that makes it too.
+    TLineMembers& Members() { return FMembers; }
 
     bool Empty() const;
     const std::vector<TLineEntity>& Pieces() const { return FPieces; }
@@ -60,6 +103,7 @@ private:
     std::vector<automation::Variant> FMoved;
     automation::Variant FFrom, FTo;
     std::vector<TDeletion> FDeletions;
+    TLineMembers FMembers;
 
     // How far Apply came.
     automation::Variant FSpace;
@@ -68,11 +112,11 @@ private:
 };
 
 // The record of a line with its properties as the host gives them, between the given points.
-TLineEntity LineRecord(const automation::Variant& Line, const automation::Variant& StartPoint,
+TLineEntity LineRecord(TLineMembers& Members, const automation::Variant& Line, const automation::Variant& StartPoint,
                        const automation::Variant& EndPoint);
 // Adds a line from the record to Space: AddLine, then layer, colour, line type, line-type scale, line
 // weight and thickness.
-automation::Variant AddLineEntity(const automation::Variant& Space, const TLineEntity& Record);
+automation::Variant AddLineEntity(TLineMembers& Members, const automation::Variant& Space, const TLineEntity& Record);
 
 // The crossing at Index (0 the first) of a list IntersectWith gave: three values from its lower bound.
 automation::Variant CrossingAt(const automation::Variant& Crossings, int Index);

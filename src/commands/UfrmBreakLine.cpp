@@ -353,25 +353,27 @@ bool TfrmBreakLine::ShortenBetweenSplines(const Variant& S1, const Variant& S2, 
         const Variant A2 = CrossingAt(S2.Get(u"FitPoints"), 0);
         const double Ang = G.Angle(A1, A2);
         const double Dist = PointDistance(A1, A2) - VeldorOpt->BreakLine.TrimGap;
-        const auto back = [&](const Variant& P) { return G.Polar(P, Ang, -Dist); };
+        TMember polar(u"PolarPoint"), item(u"Item");
+        const auto back = [&](const Variant& P) { return polar.Call(G.Utility, P, Ang, -Dist); };
         const TLineSide sideOfS1(A1, B1);
         const bool SideC = sideOfS1.IsLeft(C);
 
         TTrimPlan plan;
+        TLineMembers& M = plan.Members();
         plan.SetDisplacement(A2, back(A2));
         const int count = SS.Get(u"Count").ToInt();
         plan.Reserve(std::size_t(std::max(count, 0)));
         for (int i = count - 1; i >= 0; --i) {
-            const Variant E = SS.Call(u"Item", i);
+            const Variant E = item.Call(SS, i);
             // The first break line stays where it is, selected or not.
             if (SameObject(E, S1))
                 continue;
-            if (E.Get(u"EntityType").ToInt() != acLine) {
+            if (M.EntityType.Get(E).ToInt() != acLine) {
                 plan.MoveObject(E);
                 continue;
             }
-            const Variant X1 = S1.Call(u"IntersectWith", E, 0);
-            const Variant X2 = S2.Call(u"IntersectWith", E, 0);
+            const Variant X1 = M.IntersectWith.Call(S1, E, 0);
+            const Variant X2 = M.IntersectWith.Call(S2, E, 0);
             const int n1 = VarArrayLength(X1), n2 = VarArrayLength(X2);
             if (n1 == 0 && n2 == 0) {
                 plan.MoveObject(E);
@@ -380,11 +382,11 @@ bool TfrmBreakLine::ShortenBetweenSplines(const Variant& S1, const Variant& S2, 
             if (n1 != 3 || n2 != 3)
                 continue;
             const Variant I1 = CrossingAt(X1, 0), I2 = CrossingAt(X2, 0);
-            const Variant start = E.Get(u"StartPoint"), end = E.Get(u"EndPoint");
+            const Variant start = M.StartPoint.Get(E), end = M.EndPoint.Get(E);
             const bool startFar = sideOfS1.IsLeft(start) == SideC;
             const Variant& nearEnd = startFar ? end : start;
             const Variant& farEnd = startFar ? start : end;
-            plan.CutLine(E, LineRecord(E, start, end), {{nearEnd, I1}, {back(farEnd), back(I2)}});
+            plan.CutLine(E, LineRecord(M, E, start, end), {{nearEnd, I1}, {back(farEnd), back(I2)}});
         }
         plan.MoveObject(S2);
         plan.Apply(GetActiveSpace());
@@ -448,26 +450,28 @@ bool TfrmBreakLine::TrimInsidePocket(const Variant& S, const Variant& P1, const 
 {
     const Variant space = GetActiveSpace();
     TTrimPlan plan;
+    TLineMembers& M = plan.Members();
+    TMember item(u"Item");
     std::optional<TLineSide> sideOfOpening; // asked of the host when a line first needs it
     const int count = space.Get(u"Count").ToInt();
     // Room for every line: what no cut takes is never touched.
     plan.Reserve(std::size_t(std::max(count, 0)));
     for (int i = count - 1; i >= 0; --i) {
-        const Variant E = space.Call(u"Item", i);
-        if (E.Get(u"EntityType").ToInt() != acLine)
+        const Variant E = item.Call(space, i);
+        if (M.EntityType.Get(E).ToInt() != acLine)
             continue;
-        const Variant X = S.Call(u"IntersectWith", E, 0);
+        const Variant X = M.IntersectWith.Call(S, E, 0);
         const int n = CrossingCount(X);
         if (n == 0)
             continue;
         if (n == 1) {
             const Variant I = CrossingAt(X, 0);
-            const Variant Xe = S.Call(u"IntersectWith", E, 2);
+            const Variant Xe = M.IntersectWith.Call(S, E, 2);
             if (CrossingCount(Xe) <= 1) {
                 // The extended line leaves the outline through its open side.
                 if (PointsEqual(I, P1) || PointsEqual(I, W))
                     continue;
-                const Variant start = E.Get(u"StartPoint"), end = E.Get(u"EndPoint");
+                const Variant start = M.StartPoint.Get(E), end = M.EndPoint.Get(E);
                 if (!sideOfOpening)
                     sideOfOpening.emplace(P1, W);
                 const bool SideI = sideOfOpening->IsLeft(I);
@@ -484,11 +488,11 @@ bool TfrmBreakLine::TrimInsidePocket(const Variant& S, const Variant& P1, const 
             } else {
                 // The extended line enters and leaves the outline: the end between the two is inside.
                 const Variant J1 = CrossingAt(Xe, 0), J2 = CrossingAt(Xe, 1);
-                const Variant start = E.Get(u"StartPoint");
+                const Variant start = M.StartPoint.Get(E);
                 if (Between(J1, J2, start)) {
                     plan.SetEnd(E, true, start, I);
                 } else {
-                    const Variant end = E.Get(u"EndPoint");
+                    const Variant end = M.EndPoint.Get(E);
                     if (Between(J1, J2, end))
                         plan.SetEnd(E, false, end, I);
                 }
@@ -499,11 +503,11 @@ bool TfrmBreakLine::TrimInsidePocket(const Variant& S, const Variant& P1, const 
         // A line along the open side of the pocket.
         if ((PointsEqual(J1, P1) && PointsEqual(J2, W)) || (PointsEqual(J1, W) && PointsEqual(J2, P1)))
             continue;
-        const Variant start = E.Get(u"StartPoint"), end = E.Get(u"EndPoint");
+        const Variant start = M.StartPoint.Get(E), end = M.EndPoint.Get(E);
         const bool nearJ2 = PointDistance(start, J2) <= PointDistance(start, J1);
         const Variant& first = nearJ2 ? J2 : J1;
         const Variant& second = nearJ2 ? J1 : J2;
-        plan.CutLine(E, LineRecord(E, start, end), {{start, first}, {second, end}});
+        plan.CutLine(E, LineRecord(M, E, start, end), {{start, first}, {second, end}});
     }
     plan.Apply(space);
     return true;

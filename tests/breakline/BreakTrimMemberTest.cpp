@@ -1,0 +1,89 @@
+// A member invoked by its DISPID over many objects behaves as the same late-bound call by name: the
+// same results, the same host calls and the same errors.
+
+#include "BreakLineSession.h"
+
+#include "commands/BreakTrim.h"
+#include "host/Host.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace breaklinetest;
+
+using BreakTrimMember = BreakLineSession;
+
+// What a call raised: its class and message; empty when it raised nothing.
+template <class F> std::string Raised(F&& Call)
+{
+    try {
+        Call();
+    } catch (const automation::EOleSysError& e) {
+        return "EOleSysError " + std::to_string(e.ErrorCode()) + " " + e.Message().toStdString();
+    } catch (const automation::EOleError& e) {
+        return "EOleError " + e.Message().toStdString();
+    } catch (const automation::EVariantInvalidOpError& e) {
+        return "EVariantInvalidOpError " + e.Message().toStdString();
+    } catch (const automation::Exception& e) {
+        return "Exception " + e.Message().toStdString();
+    }
+    return {};
+}
+
+TEST_F(BreakTrimMember, ItGivesWhatTheCallByNameGivesForEveryObjectOfTheInterface)
+{
+    const Variant lines[] = {AddLine(0, 0, 10, 0), AddLine(5, 5, 20, 8), AddLine(1, 2, 3, 4)};
+    lines[1].Put(u"Color", 3);
+    TLineMembers m;
+    for (const Variant& line : lines) {
+        EXPECT_EQ(m.Color.Get(line).ToInt(), line.Get(u"Color").ToInt());
+        EXPECT_EQ(m.EndPoint.Get(line).ToDoubles(), line.Get(u"EndPoint").ToDoubles());
+        m.Color.Put(line, Variant(5));
+        EXPECT_EQ(line.Get(u"Color").ToInt(), 5);
+    }
+    // The host sees the same calls, so that faults and records count them alike.
+    host::RecordCalls(true);
+    m.Layer.Get(lines[0]);
+    m.IntersectWith.Call(lines[0], lines[1], 2);
+    const QStringList calls = host::RecordedCalls();
+    host::RecordCalls(false);
+    EXPECT_EQ(calls, QStringList({QStringLiteral("Layer"), QStringLiteral("IntersectWith")}));
+}
+
+TEST_F(BreakTrimMember, ItFailsAsTheCallByNameFails)
+{
+    const Variant line = AddLine(0, 0, 10, 0);
+    struct Case {
+        const char* name;
+        std::function<void()> byName, byId;
+    };
+    TMember unknown(u"NoSuchMember"), color(u"Color"), layer(u"Layer");
+    const std::vector<Case> cases = {
+        {"an unknown member", [&] { line.Get(u"NoSuchMember"); }, [&] { unknown.Get(line); }},
+        {"no object", [&] { Variant().Get(u"Color"); }, [&] { color.Get(Variant()); }},
+        {"a refused value", [&] { line.Put(u"Layer", QStringLiteral("missing")); },
+         [&] { layer.Put(line, Variant(QStringLiteral("missing"))); }},
+        {"a refused call",
+         [&] {
+             host::FailCall(QStringLiteral("Color"), 1, host::ErrInvalidInput);
+             line.Get(u"Color");
+         },
+         [&] {
+             host::FailCall(QStringLiteral("Color"), 1, host::ErrInvalidInput);
+             color.Get(line);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = Raised(c.byName);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(Raised(c.byId), expected);
+    }
+    // A member that failed once is still called by its DISPID afterwards.
+    EXPECT_EQ(color.Get(line).ToInt(), line.Get(u"Color").ToInt());
+}
+
+} // namespace
