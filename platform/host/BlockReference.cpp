@@ -1063,6 +1063,8 @@ namespace {
 template <class F> void ForEachInner(Document& doc, const Block& block, F&& f)
 {
     for (const Ptr<Entity>& e : block.Entities()) {
+        if (RefersToNoBlock(*e))
+            continue;
         const Block* inner = nullptr;
         if (auto* r = dynamic_cast<const BlockReference*>(e.get()))
             inner = doc.Blocks().FindAs<Block>(r->name);

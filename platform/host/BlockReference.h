@@ -141,6 +141,21 @@ private:
 // The definitions that refer to each other in a ring (block references, dimension pictures), as the
 // names along it with the first again at the end ("A", "B", "A"); empty when there is none.
 QStringList BlockCycle(Document& doc);
+
+// Whether the entity is of a kind that refers to no block (a line, circle, arc or text): walks over
+// a whole drawing ask this before they cast, which costs more than the rest of their step.
+inline bool RefersToNoBlock(const Entity& e)
+{
+    switch (e.EntityType()) {
+    case acLine:
+    case acCircle:
+    case acArc:
+    case acText:
+        return true;
+    default:
+        return false;
+    }
+}
 // The definition is the block or refers to it at any depth.
 bool Refers(const Block& definition, const Block& block);
 

@@ -321,6 +321,16 @@ void WriteWhole(const QString& path, std::string_view bytes)
         Fail(QStringLiteral("Cannot write %1: %2").arg(path, why));
 }
 
+void WriteDxfFile(const QString& path, Document& doc)
+{
+    safefile::Writer file(path);
+    WriteDxf(doc, [&](std::string_view piece) {
+        return file.Append(QByteArrayView(piece.data(), qsizetype(piece.size())));
+    });
+    if (const QString why = file.Commit(); !why.isEmpty())
+        Fail(QStringLiteral("Cannot write %1: %2").arg(path, why));
+}
+
 void Write(const QString& path, const QByteArray& dxf, const QImage& preview)
 {
     const QByteArray bytes = Pack(dxf, preview);

@@ -50,6 +50,9 @@ bool Open(Document& doc, const QString& path, QString* error);
 // leaves the old file as it was. Raises the host's automation error with the reason.
 void WriteWhole(const QString& path, std::string_view bytes);
 
+// The drawing's DXF replacing the file the same way, written in pieces as they are made.
+void WriteDxfFile(const QString& path, Document& doc);
+
 // Writes Pack's bytes (WriteWhole).
 void Write(const QString& path, const QByteArray& dxf, const QImage& preview);
 

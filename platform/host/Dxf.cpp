@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <deque>
@@ -20,7 +21,6 @@
 #include <numbers>
 #include <optional>
 #include <set>
-#include <unordered_set>
 
 namespace host {
 
@@ -67,6 +67,16 @@ void DxfWriter::Group(int code, std::string_view value)
 DxfWriter::DxfWriter(std::size_t reserve, const DxfCodePage* page) : page_(page ? page : &NewDrawingPage())
 {
     out_.reserve(reserve);
+}
+
+bool DxfWriter::Flush(bool all)
+{
+    constexpr std::size_t Piece = std::size_t(1) << 20;
+    if (!put_ || (!all && out_.size() < Piece))
+        return !failed_;
+    failed_ = failed_ || !put_(out_);
+    out_.clear();
+    return !failed_;
 }
 
 void DxfWriter::Group(int code, const QString& value)
@@ -276,11 +286,15 @@ void SpliceKept(std::string& out, std::size_t start, const KeptGroups& kept)
 
 struct Writer {
     Document& doc;
-    DxfWriter out;
+    DxfWriter& out;
     const DxfFileParts* file;
     // The page a file that named none gains, where it begins and ends: it stays only when a text
     // was written with bytes beyond ASCII.
     std::pair<std::size_t, std::size_t> gainedPage{0, 0};
+
+    // Between entities: what is written goes out in pieces once it is known whether the page the
+    // file gains stays (a text beyond ASCII was written); till then it waits whole.
+    bool Flush() { return gainedPage.second > gainedPage.first && !out.WroteBeyondAscii() ? true : out.Flush(); }
 
     std::uint64_t Own(OwnObject o) const { return o < doc.ownHandles.size() ? doc.ownHandles[o] : 0; }
 
@@ -404,7 +418,8 @@ struct Writer {
                 continue;
             const std::size_t mark = out.Buffer().size();
             out.Group(9, name);
-            if (!modelled(name))
+            // A UTF-8 page is never kept: nothing would be written beyond ASCII for it to name.
+            if (!modelled(name) || (file && name == "$DWGCODEPAGE" && out.Page().IsUtf8()))
                 out.Buffer().resize(mark);
             else if (file && name == "$DWGCODEPAGE")
                 gainedPage = {mark, out.Buffer().size()};
@@ -611,8 +626,10 @@ struct Writer {
             out.Raw(b.beginKept);
             // The spaces' entities go to ENTITIES; other layouts keep theirs here.
             if (!space)
-                for (const Ptr<Entity>& e : b.Entities())
+                for (const Ptr<Entity>& e : b.Entities()) {
                     WriteEntityDxf(out, *e, b.Handle(), b.IsPaperSpace());
+                    Flush();
+                }
             blockMark(b, "ENDBLK", b.endHandle, "AcDbBlockEnd");
         }
         out.Group(0, "ENDSEC");
@@ -767,13 +784,13 @@ void DxfEnd::Write(DxfWriter& out, const Entity& owner) const
     out.Group(8, owner.Layer());
 }
 
-std::string WriteDxf(Document& doc)
+namespace {
+
+// Writes the drawing to o, whose pieces go out as they are made where it streams.
+void WriteDrawing(Document& doc, DxfWriter& o)
 {
-    std::size_t entities = 0;
-    doc.ForEachEntity([&](const Entity&) { ++entities; });
     const DxfFileParts* file = doc.file.get();
-    Writer w{doc, DxfWriter(8192 + entities * 256, file ? &file->codePage : nullptr), file};
-    DxfWriter& o = w.out;
+    Writer w{doc, o, file};
     if (file)
         o.KeepAsRead(&file->texts);
     w.Header();
@@ -787,8 +804,11 @@ std::string WriteDxf(Document& doc)
     o.Group(0, "SECTION");
     o.Group(2, "ENTITIES");
     for (Block* space : {&doc.ModelSpace(), &doc.PaperSpace()})
-        for (const Ptr<Entity>& e : space->Entities())
+        for (const Ptr<Entity>& e : space->Entities()) {
             WriteEntityDxf(o, *e, space->Handle(), space == &doc.PaperSpace());
+            if (!w.Flush())
+                return; // the rest would go nowhere
+        }
     o.Group(0, "ENDSEC");
     w.Objects();
     if (file)
@@ -799,10 +819,29 @@ std::string WriteDxf(Document& doc)
             o.Group(0, "ENDSEC");
         }
     o.Group(0, "EOF");
-    if (w.gainedPage.second > w.gainedPage.first && (!o.WroteBeyondAscii() || o.Page().IsUtf8()))
+    if (w.gainedPage.second > w.gainedPage.first && !o.WroteBeyondAscii())
         o.Buffer().erase(w.gainedPage.first, w.gainedPage.second - w.gainedPage.first);
-    return o.Text();
+    o.Flush(true);
 }
+
+} // namespace
+
+std::string WriteDxf(Document& doc)
+{
+    std::size_t entities = 0;
+    doc.ForEachEntity([&](const Entity&) { ++entities; });
+    DxfWriter out(8192 + entities * 256, doc.file ? &doc.file->codePage : nullptr);
+    WriteDrawing(doc, out);
+    return std::move(out.Buffer());
+}
+
+void WriteDxf(Document& doc, std::function<bool(std::string_view)> Put)
+{
+    DxfWriter out((std::size_t(1) << 20) + (1 << 16), doc.file ? &doc.file->codePage : nullptr);
+    out.StreamTo(std::move(Put));
+    WriteDrawing(doc, out);
+}
+
 // ---- Reading ------------------------------------------------------------------------------------
 
 double DxfGroup::Double() const
@@ -864,6 +903,19 @@ const EntityKind* KindOf(std::string_view type)
         if (type == k.dxfName)
             return &k;
     return nullptr;
+}
+
+// Whether the entities of the kind (none: one the model does not hold) are kept as their file holds
+// them; e is one the kind made. Worked out once a kind: a cast costs more than reading a line's groups.
+bool KeepsAll(const EntityKind* kind, const Entity& e)
+{
+    if (!kind)
+        return true;
+    thread_local std::vector<signed char> known(EntityKinds().size(), -1);
+    signed char& k = known[static_cast<std::size_t>(kind - EntityKinds().data())];
+    if (k < 0)
+        k = dynamic_cast<const KeptEntity*>(&e) != nullptr;
+    return k != 0;
 }
 
 // The XData groups of an entity (from its first 1001 on) into its records.
@@ -966,9 +1018,10 @@ std::span<const DxfGroup> LiftElevation(std::span<const DxfGroup> g, std::vector
 // One entity's groups (from its 0 group to the next 0 group) into a new entity of its kind, or a kept
 // entity for a kind the model does not hold. The common groups are read from the AcDbEntity subclass
 // (from everywhere in a file without subclasses); what the kind does not read is kept with its
-// subclass. The handle and the paper space flag go to the pointers given. asRead: kept as read, whatever
-// its kind.
-Ptr<Entity> ReadEntityGroups(std::span<const DxfGroup> g, std::uint64_t* handle, bool* paper, bool asRead = false)
+// subclass. The handle and the paper space flag go to the pointers given, and to `kept` whether it is a
+// kept entity. asRead: kept as read, whatever its kind.
+Ptr<Entity> ReadEntityGroups(std::span<const DxfGroup> g, std::uint64_t* handle, bool* paper, bool asRead = false,
+                             bool* kept = nullptr)
 {
     const std::string_view type = g[0].value;
     const EntityKind* kind = asRead ? nullptr : KindOf(type);
@@ -990,7 +1043,9 @@ Ptr<Entity> ReadEntityGroups(std::span<const DxfGroup> g, std::uint64_t* handle,
                 e.EnsureKept().texts = std::move(texts);
         }
     } give{*e, texts};
-    const bool keepsAll = dynamic_cast<KeptEntity*>(e.get()) != nullptr;
+    const bool keepsAll = KeepsAll(kind, *e);
+    if (kept)
+        *kept = keepsAll;
     std::string_view marker;
     bool marked = false, owned = false;
     std::size_t k = 1;
@@ -1072,6 +1127,43 @@ bool IsHandleCode(int code)
 {
     return (code >= 320 && code <= 369) || (code >= 390 && code <= 399) || (code >= 480 && code <= 481) || code == 1005;
 }
+
+// Handles, each once, in one array (open addressing; 0 stands for an empty slot and is never held):
+// a node for each, as a hash set makes, would cost more than the entity it numbers.
+class HandleSet {
+public:
+    // False when the handle was there already, and for 0.
+    bool Insert(std::uint64_t h)
+    {
+        if (h == 0)
+            return false;
+        if (2 * (count_ + 1) > slots_.size())
+            Grow();
+        std::size_t i = Slot(h);
+        for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i] == h)
+                return false;
+        slots_[i] = h;
+        ++count_;
+        return true;
+    }
+
+private:
+    std::size_t Slot(std::uint64_t h) const { return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> shift_); }
+    void Grow()
+    {
+        std::vector<std::uint64_t> old(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+        old.swap(slots_);
+        shift_ = 64 - std::countr_zero(slots_.size());
+        count_ = 0;
+        for (std::uint64_t h : old)
+            if (h != 0)
+                Insert(h);
+    }
+    std::vector<std::uint64_t> slots_;
+    std::size_t count_ = 0;
+    int shift_ = 64;
+};
 
 class Reader {
 public:
@@ -1210,16 +1302,16 @@ private:
     void Renumber()
     {
         doc_.DeferHandles(false);
-        std::unordered_set<std::uint64_t> used;
+        HandleSet used;
         if (const DxfFileParts* f = doc_.file.get()) {
             for (const DxfFileParts::Table& t : f->tables) {
-                used.insert(HandleIn(t.head));
+                used.Insert(HandleIn(t.head));
                 for (const RawGroups& r : t.records)
-                    used.insert(HandleIn(r));
+                    used.Insert(HandleIn(r));
             }
             for (std::size_t k = 0; k + 1 < f->objects.size(); ++k)
                 if (f->objects[k].code == 0 && f->objects[k + 1].code == 5)
-                    used.insert(HandleIn({f->objects[k + 1]}));
+                    used.Insert(HandleIn({f->objects[k + 1]}));
         }
         const auto newHandle = [&] {
             if (doc_.HandleSeed() == Document::NoHandleLeft)
@@ -1228,9 +1320,9 @@ private:
             return doc_.NewHandle();
         };
         const std::function<std::uint64_t(std::uint64_t)> fix = [&](std::uint64_t h) {
-            if (h == 0 || !used.insert(h).second) {
+            if (!used.Insert(h)) {
                 h = newHandle();
-                used.insert(h);
+                used.Insert(h);
             }
             return h;
         };
@@ -1292,7 +1384,10 @@ private:
                 l.remove_suffix(1);
             return l;
         };
-        groups_.reserve(text_.size() / 12);
+        // Room for a pair of every 8 bytes, which real files never undercut (ezdxf's average 10.6): a
+        // vector that had to grow would copy itself and hold the old and the new at once. Room not
+        // used is never touched, so it costs no memory.
+        groups_.reserve(text_.size() / 8 + 1);
         while (auto codeLine = line()) {
             std::string_view c = *codeLine;
             while (!c.empty() && c.front() == ' ')
@@ -1735,9 +1830,10 @@ private:
     std::size_t Entities(std::size_t i, Block* into, std::string_view end = "ENDSEC")
     {
         Entity* last = nullptr;
+        bool lastKept = false;
         // A polyline the file leaves without its SEQEND ends where the next entity or the block starts.
         const auto closeLast = [&] {
-            if (auto* kept = dynamic_cast<KeptEntity*>(last); kept && kept->AdoptDxfEnd(nullptr))
+            if (last && lastKept && last->AdoptDxfEnd(nullptr))
                 ++unterminated_;
         };
         while (i < groups_.size() && !(groups_[i].code == 0 && groups_[i].value == end)) {
@@ -1760,20 +1856,20 @@ private:
                 last = nullptr;
                 continue;
             }
-            bool paper = false;
+            bool paper = false, kept = false;
             Ptr<Entity> e;
             bool ended = false;
             if (type == "SPLINE") {
                 // A spline the host cannot make a curve of stays as the file holds it.
                 try {
-                    e = ReadEntityGroups(g, &handle, &paper);
+                    e = ReadEntityGroups(g, &handle, &paper, false, &kept);
                     e->EndReadDxf();
                     ended = true;
                 } catch (const automation::Exception&) {
-                    e = ReadEntityGroups(g, &handle, &paper, true);
+                    e = ReadEntityGroups(g, &handle, &paper, true, &kept);
                 }
             } else {
-                e = ReadEntityGroups(g, &handle, &paper);
+                e = ReadEntityGroups(g, &handle, &paper, false, &kept);
             }
             for (const XDataRecord& r : e->XData())
                 doc_.RegApps().Ensure(r.app);
@@ -1786,6 +1882,7 @@ private:
             closeLast();
             Block& target = into ? *into : paper ? doc_.PaperSpace() : doc_.ModelSpace();
             Entity* added = last = target.Append(std::move(e), handle);
+            lastKept = kept;
             if (!ended)
                 added->EndReadDxf();
         }
@@ -1933,7 +2030,7 @@ bool SaveDxf(const Ptr<IDispatch>& document, const QString& path, QString* error
         return false;
     }
     try {
-        drawingfile::WriteWhole(path, WriteDxf(*doc));
+        drawingfile::WriteDxfFile(path, *doc);
     } catch (const automation::Exception& e) {
         if (error)
             *error = e.Message();

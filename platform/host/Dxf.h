@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ public:
     }
     const std::string& Text() const { return out_; }
     std::string& Buffer() { return out_; }
+    // The text goes to Put in pieces, each once the buffer holds about a megabyte (at Flush) and the
+    // rest at Flush(true); Put gives false once it failed, and nothing goes to it after that.
+    void StreamTo(std::function<bool(std::string_view)> Put) { put_ = std::move(Put); }
+    // Between objects only: a piece handed on may no longer be changed. False once Put failed.
+    bool Flush(bool all = false);
     const DxfCodePage& Page() const { return *page_; }
     // Texts go back as read where the object being written kept their bytes (a file's writer only).
     void KeepAsRead(const AsReadTexts* file) { file_ = asRead_ = file; }
@@ -52,6 +58,8 @@ public:
 
 private:
     std::string out_;
+    std::function<bool(std::string_view)> put_;
+    bool failed_ = false;
     const DxfCodePage* page_;
     const AsReadTexts* file_ = nullptr;
     const AsReadTexts* asRead_ = nullptr;
@@ -111,6 +119,8 @@ std::span<const EntityCreator> EntityCreators();
 
 // The whole drawing as DXF text.
 std::string WriteDxf(Document& doc);
+// The same text given to Put in pieces (DxfWriter::StreamTo), so that it is never held whole.
+void WriteDxf(Document& doc, std::function<bool(std::string_view)> Put);
 // One entity as the writer puts it in a file: its groups, the groups kept from its file, its XData and
 // the entities that follow it.
 void WriteEntityDxf(DxfWriter& out, const Entity& e, std::uint64_t ownerHandle, bool paperSpace);

@@ -12,7 +12,6 @@
 #include <limits>
 #include <numbers>
 #include <optional>
-#include <optional>
 
 namespace host {
 
@@ -201,9 +200,9 @@ QString KeptEntity::TextOf(int code) const
 Point3 KeptEntity::Direction() const
 {
     std::optional<Point3> d;
-    ForEachPoint([&](Group* x, Group* y, Group*, bool direction) {
+    ForEachPoint([&](Group* x, Group* y, Group* z, bool direction) {
         if (direction && !d)
-            d = {x->number, y->number, 0};
+            d = {x->number, y->number, z ? z->number : 0.0};
     });
     return d.value_or(Point3{1, 0, 0});
 }
@@ -454,15 +453,45 @@ void KeptEntity::Transform(const Affine& m)
             widths(*static_cast<KeptEntity*>(f.get()));
         return;
     }
+    // A multiline text's, an ellipse's or a point's extrusion is a world direction, which turns with the
+    // map; a text's angle is given in the system of it, which turns by what the map does to its x axis.
+    double turn = m.rotation;
+    if (kind_ >= 0 && !KeptKinds[kind_].ocs) {
+        Point3 n = Extrusion();
+        turn = TurnedOcs(n, m).turn;
+        for (Group& g : groups_)
+            if (g.code == 210 || g.code == 220 || g.code == 230)
+                Set(g, g.code == 210 ? n.x : g.code == 220 ? n.y : n.z);
+    }
     const std::int32_t type = EntityType();
     if (type != 21 && type != 24)
         return;
     for (Group& g : groups_) {
         if (m.scale != 1 && (g.code == 40 || g.code == 41 || g.code == 43))
             Set(g, g.number * m.scale);
-        else if (type == 21 && g.code == 50 && m.rotation != 0)
-            Set(g, NormalizeAngle(g.number / DegPerRad + m.rotation) * DegPerRad); // in degrees, as written
+        else if (type == 21 && g.code == 50 && turn != 0)
+            Set(g, NormalizeAngle(g.number / DegPerRad + turn) * DegPerRad); // in degrees, as written
     }
+    // A text that gave neither its direction nor its angle ran along its system's x axis: it gains the angle.
+    const auto own = std::ranges::find(groups_, 101, &Group::code);
+    if (type == 21 && turn != 0 &&
+        std::none_of(groups_.begin(), own, [](const Group& g) { return g.code == 11 || g.code == 50; }))
+        SetGroup(50, NormalizeAngle(turn) * DegPerRad, 101);
+}
+
+Point3 KeptEntity::Extrusion() const
+{
+    return {Value(210, 0), Value(220, 0), Value(230, 1)};
+}
+
+std::pair<Point3, Point3> KeptEntity::EllipseAxes() const
+{
+    // The minor axis stands square to the major one and the extrusion, ratio times as long.
+    const Point3 u = Direction(), n = Extrusion();
+    const Point3 w{n.y * u.z - n.z * u.y, n.z * u.x - n.x * u.z, n.x * u.y - n.y * u.x};
+    const double wl = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
+    const double k = wl > 0 && std::isfinite(wl) ? Value(40, 1) * std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z) / wl : 0;
+    return {u, {w.x * k, w.y * k, w.z * k}};
 }
 
 void KeptEntity::ChangeOcs(const OcsChange& c)
@@ -583,6 +612,10 @@ void KeptEntity::Extents(Point3& lo, Point3& hi) const
         hi = any ? Point3{std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)} : q;
         any = true;
     };
+    if (kind_ == 6) {
+        EllipseExtents(add);
+        return;
+    }
     ForEachPosition(add);
     if (!any) {
         lo = hi = {};
@@ -597,6 +630,30 @@ void KeptEntity::Extents(Point3& lo, Point3& hi) const
                            add(a);
                            add(b);
                        });
+}
+
+template <class F> void KeptEntity::EllipseExtents(F&& add) const
+{
+    // The ends and, for each world coordinate, the parameters where c + u cos t + v sin t turns.
+    Point3 c;
+    ForEachPosition([&](const Point3& q) { c = q; });
+    const auto [u, v] = EllipseAxes();
+    const double t0 = Value(41, 0), t1 = Value(42, 2 * std::numbers::pi);
+    const double sweep = !std::isfinite(t1 - t0) || std::abs(t1 - t0) >= 2 * std::numbers::pi - 1e-9
+                             ? 2 * std::numbers::pi
+                             : NormalizeAngle(t1 - t0);
+    auto at = [&](double t) {
+        const double cs = std::cos(t), sn = std::sin(t);
+        add(Point3{c.x + u.x * cs + v.x * sn, c.y + u.y * cs + v.y * sn, c.z + u.z * cs + v.z * sn});
+    };
+    const bool full = sweep == 0 || sweep >= 2 * std::numbers::pi;
+    at(t0);
+    if (!full)
+        at(t0 + sweep);
+    for (const auto& [a, b] : {std::pair{u.x, v.x}, std::pair{u.y, v.y}, std::pair{u.z, v.z}})
+        for (double t : {std::atan2(b, a), std::atan2(b, a) + std::numbers::pi})
+            if (full || NormalizeAngle(t - t0) <= sweep)
+                at(t);
 }
 
 } // namespace host

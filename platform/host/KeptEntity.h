@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace host {
 
@@ -40,6 +41,10 @@ public:
     double Value(int code, double otherwise = 0) const; // the first group of that code
     QString TextOf(int code) const;                     // likewise, as text; empty when absent
     Point3 Direction() const;
+    // The extrusion (group 210) of a kind that keeps it as a world direction; (0, 0, 1) when absent.
+    Point3 Extrusion() const;
+    // An ellipse's major axis (group 11) and its minor axis, both from the centre, in the world.
+    std::pair<Point3, Point3> EllipseAxes() const;
     // A polyline's vertices with the bulge of the segment each starts (the tangent of a quarter of
     // its included angle): a light polyline's own, a polyline's from its vertices; empty for others.
     struct Vertex {
@@ -87,6 +92,8 @@ private:
     // Calls line(a, b) with the world ends of each straight segment of a polyline, round(ocs, centre,
     // arc) with each bulged one, its centre in the polyline's own system.
     template <class Line, class Round> void ForEachSegment(Line&& line, Round&& round) const;
+    // Calls add with the world points that span an ellipse (or its arc from group 41 to group 42).
+    template <class F> void EllipseExtents(F&& add) const;
     // The numbers of x groups of positions and, after them, of directions its kind holds.
     std::pair<int, int> PointCodes() const;
     bool IsPolyline() const { return dxfName_ == "POLYLINE"; }

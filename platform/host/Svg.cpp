@@ -16,6 +16,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace host {
 
@@ -68,10 +69,30 @@ double SheetScale(double w, double h)
     return std::max(1.0, std::min(std::max(w / Long, h / Short), std::max(w / Short, h / Long)));
 }
 
-// The picture as its head (which holds the extents) and its body, each written as it stands.
+// The picture as its head (which holds the extents) and its body, in pieces cut between entities
+// whose line widths wait for the sheet's scale: the head can only be written once the whole body is
+// drawn, and the pieces go out one by one, so that a large picture is never copied whole.
 struct SvgParts {
-    std::string head, body;
+    std::string head;
+    std::vector<std::string> body;
+    std::vector<double> widths;
+    double sheet = 1;
+
+    // Each piece of the body with its widths, given to Put as it is made and then let go.
+    template <class F> void PutBody(F&& Put)
+    {
+        std::string piece;
+        for (std::string& b : body) {
+            piece.clear();
+            AppendWithWidths(piece, b, widths, sheet);
+            std::string().swap(b);
+            if (!Put(piece))
+                return;
+        }
+    }
 };
+
+constexpr std::size_t Piece = std::size_t(1) << 20;
 
 SvgParts SvgText(Document& doc)
 {
@@ -81,14 +102,22 @@ SvgParts SvgText(Document& doc)
         p.ltscale = v->ToDouble();
     if (const Variant* v = doc.Variable(u"LWDEFAULT"); v && v->ToInt() >= 0)
         p.defaultWeight = v->ToInt();
+    SvgParts svg;
     // The entities first: the picture's box is what they drew.
-    p.out.reserve(std::size_t(128) * doc.ModelSpace().Entities().size() + 512);
+    p.out.reserve(Piece + Piece / 16);
     // Ends and joins round, as plotted lines have them.
     p.out += "<g transform=\"scale(1,-1)\" fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
     const Frame top;
-    for (const Ptr<Entity>& e : doc.ModelSpace().Entities())
+    for (const Ptr<Entity>& e : doc.ModelSpace().Entities()) {
         PutEntity(p, *e, top);
+        if (p.out.size() >= Piece) {
+            svg.body.push_back(std::move(p.out));
+            p.out = std::string();
+            p.out.reserve(Piece + Piece / 16);
+        }
+    }
     p.out += "</g>\n</svg>\n";
+    svg.body.push_back(std::move(p.out));
     Point3 lo{0, 0, 0}, hi{1, 1, 0};
     if (p.x0 <= p.x1 && std::isfinite(p.x0) && std::isfinite(p.x1) && std::isfinite(p.y0) && std::isfinite(p.y1)) {
         // Within bounds whose span and margins are still numbers: a box of what lies near the
@@ -99,23 +128,28 @@ SvgParts SvgText(Document& doc)
     }
     const double margin = std::max({hi.x - lo.x, hi.y - lo.y, 1.0}) * 0.05;
     const double w = hi.x - lo.x + 2 * margin, h = hi.y - lo.y + 2 * margin;
-    const double sheet = SheetScale(w, h);
-    std::string head;
+    svg.sheet = SheetScale(w, h);
     // Spaces in texts are the text's own: kept as they stand.
-    Put(head,
+    Put(svg.head,
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
         "xml:space=\"preserve\" viewBox=\"",
-        lo.x - margin, " ", -hi.y - margin, " ", w, " ", h, "\" width=\"", w / sheet, "mm\" height=\"", h / sheet,
-        "mm\">\n");
-    return {std::move(head), WithWidths(p.out, p.widths, sheet)};
+        lo.x - margin, " ", -hi.y - margin, " ", w, " ", h, "\" width=\"", w / svg.sheet, "mm\" height=\"",
+        h / svg.sheet, "mm\">\n");
+    svg.widths = std::move(p.widths);
+    return svg;
 }
 
 } // namespace
 
 QString SvgOf(Document& doc)
 {
-    const SvgParts svg = SvgText(doc);
-    return QString::fromStdString(svg.head) + QString::fromStdString(svg.body);
+    SvgParts svg = SvgText(doc);
+    std::string text = std::move(svg.head);
+    svg.PutBody([&](const std::string& piece) {
+        text += piece;
+        return true;
+    });
+    return QString::fromStdString(text);
 }
 
 bool SaveSvg(const Ptr<automation::IDispatch>& document, const QString& path, QString* error)
@@ -126,10 +160,12 @@ bool SaveSvg(const Ptr<automation::IDispatch>& document, const QString& path, QS
             *error = QStringLiteral("not a drawing of this host");
         return false;
     }
-    const SvgParts svg = SvgText(*doc);
+    SvgParts svg = SvgText(*doc);
     safefile::Writer file(path);
-    file.Append(QByteArrayView(svg.head.data(), qsizetype(svg.head.size())));
-    file.Append(QByteArrayView(svg.body.data(), qsizetype(svg.body.size())));
+    if (file.Append(QByteArrayView(svg.head.data(), qsizetype(svg.head.size()))))
+        svg.PutBody([&](const std::string& piece) {
+            return file.Append(QByteArrayView(piece.data(), qsizetype(piece.size())));
+        });
     if (const QString why = file.Commit(); !why.isEmpty()) {
         if (error)
             *error = QStringLiteral("Cannot write %1: %2").arg(path, why);

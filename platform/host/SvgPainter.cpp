@@ -249,16 +249,14 @@ void PutOne(std::string& s, Width w)
     s.append(buf, r.ptr + 1);
 }
 
-std::string WithWidths(const std::string& body, const std::vector<double>& widths, double sheetScale)
+void AppendWithWidths(std::string& out, std::string_view body, const std::vector<double>& widths, double sheetScale)
 {
-    std::string out;
-    out.reserve(body.size() + body.size() / 8);
     std::size_t from = 0;
-    for (std::size_t at; (at = body.find('\x01', from)) != std::string::npos;) {
+    for (std::size_t at; (at = body.find('\x01', from)) != std::string_view::npos;) {
         out.append(body, from, at - from);
         const std::size_t end = body.find('\x02', at);
         std::uint32_t index = 0;
-        if (end == std::string::npos ||
+        if (end == std::string_view::npos ||
             std::from_chars(body.data() + at + 1, body.data() + end, index).ptr != body.data() + end ||
             index >= widths.size())
             break; // not a token: the body is not the painter's
@@ -266,7 +264,6 @@ std::string WithWidths(const std::string& body, const std::vector<double>& width
         from = end + 1;
     }
     out.append(body, from);
-    return out;
 }
 
 namespace {

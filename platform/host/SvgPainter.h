@@ -60,7 +60,7 @@ template <class... A> void Put(std::string& s, const A&... a)
 }
 
 // A line's width in the body: a token for its place in the painter's table of widths, written out
-// at the sheet's scale once the picture's extents are known (WithWidths).
+// at the sheet's scale once the picture's extents are known (AppendWithWidths).
 struct Width {
     std::uint32_t index;
 };
@@ -143,8 +143,9 @@ Pen Resolve(Painter& p, const Entity& e, const Frame& f);
 // The width of a line of the weight (the drawing's default for -3, the thinnest plotted line for 0)
 // inside blocks that scale it by `scale`: as plotted, whatever the blocks' scale.
 Width WidthOf(Painter& p, std::int32_t weight, double scale);
-// The body with its width tokens replaced by the widths at the sheet's scale.
-std::string WithWidths(const std::string& body, const std::vector<double>& widths, double sheetScale);
+// A piece of the body appended to `out` with its width tokens replaced by the widths at the sheet's
+// scale; the body is cut into pieces between entities, never inside a token.
+void AppendWithWidths(std::string& out, std::string_view body, const std::vector<double>& widths, double sheetScale);
 // The stroke attributes of the entity's line drawn with the pen: colour, width in millimetres, and
 // the dash pattern of its line type at the drawing's and the entity's line-type scale.
 void PutStroke(Painter& p, const Pen& pen, const Entity& e, const Frame& f);

@@ -280,6 +280,29 @@ TEST_F(CodePageTest, ADrawingGainsAPageOnlyForTextsBeyondAscii)
     }
 }
 
+// A file of several megabytes is saved in pieces; whether it gains a page is known only once a text
+// beyond ASCII is written, wherever that text stands, and the file says so all the same.
+TEST_F(CodePageTest, ALargeDrawingGainsAPageWhereverItsFirstTextBeyondAsciiStands)
+{
+    constexpr std::size_t Count = 60000;
+    const std::string cyrillic = "\xD0\xE5\xE7"; // bytes beyond ASCII
+    const struct {
+        const char* what;
+        std::size_t at; // the text beyond ASCII; Count: none
+    } cases[] = {{"none", Count}, {"first", 0}, {"in the middle", Count / 2}, {"last", Count - 1}};
+    for (const auto& c : cases) {
+        std::vector<std::string> texts(Count, "M6x1");
+        if (c.at < Count)
+            texts[c.at] = cyrillic;
+        Variant opened;
+        const QByteArray saved = OpenAndSave(QStringLiteral("large-gain"), Drawing(nullptr, texts), &opened);
+        ASSERT_GT(saved.size(), 4 << 20) << c.what;
+        EXPECT_EQ(saved.contains("$DWGCODEPAGE"), c.at < Count) << c.what;
+        EXPECT_EQ(saved, QByteArray::fromStdString(host::WriteDxf(*host::HostCast<host::Document>(opened)))) << c.what;
+        EXPECT_EQ(TextsOf(saved), texts) << c.what;
+    }
+}
+
 TEST_F(CodePageTest, APageDecodesInOnePassAndWritesOnlyWhatItLacksEscaped)
 {
     // The page alone, without a drawing: what the reader and writer call for each text.

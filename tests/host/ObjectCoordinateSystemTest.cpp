@@ -1003,4 +1003,130 @@ TEST_F(AnnotatedKinds, ArcsNearTheWorldsZAndAcrossTheThresholdAreWhereEzdxfHasTh
     EXPECT_EQ(upright, 2);
 }
 
+// Ellipses (partial, tilted with a major axis out of the world's XY plane, mirrored, flat), multiline
+// texts (tilted by their angle or their direction, mirrored, near the world's Z, and one that gives
+// neither) and a tilted point: kinds whose points are world points but which carry an extrusion all the
+// same. argv[2] "make" writes them to argv[1]; then, per entity of the drawing at argv[1], after the map
+// the further arguments give (as ezdxf's transform puts it), its handle, type, normal and world points:
+// an ellipse's centre, ends, a probe on it and the box of a fine polygon on it (lo, hi); a text's
+// insertion point, its direction in the world and its height.
+const char* const Tilted = R"py(import sys, ezdxf
+from ezdxf.math import Vec3, OCS, Matrix44
+if sys.argv[2] == 'make':
+    doc = ezdxf.new('R2010')
+    msp = doc.modelspace()
+    N = (0, 0, -1)
+    msp.add_ellipse((10, 5, 2), (0, 8, 0), 0.5, 0.3, 2.5, dxfattribs={'extrusion': (0.6, 0, 0.8)})
+    msp.add_ellipse((-30, 20, 1), (0, 4.8, -3.6), 0.4, dxfattribs={'extrusion': (0, 0.6, 0.8)})
+    msp.add_ellipse((40, -20, 0), (10, 3, 0), 0.3, 4, 1, dxfattribs={'extrusion': N})
+    msp.add_ellipse((0, -40, 0), (7, 0, 0), 0.6, 1, 5)
+    msp.add_mtext('TILTED', dxfattribs={'insert': (1, 2, 3), 'rotation': 20, 'char_height': 2.5, 'extrusion': (0.6, 0, 0.8)})
+    msp.add_mtext('ALONG', dxfattribs={'insert': (5, 30, 0), 'text_direction': (0.6, 0.64, -0.48), 'char_height': 2.5,
+                                       'extrusion': (0, 0.6, 0.8)})
+    msp.add_mtext('PLAIN', dxfattribs={'insert': (-40, -10, 0), 'char_height': 2.5})
+    msp.add_mtext('MIRRORED', dxfattribs={'insert': (-20, -30, 0), 'rotation': 25, 'char_height': 2.5, 'extrusion': N})
+    msp.add_mtext('NEAR', dxfattribs={'insert': (30, 40, 0), 'rotation': 40, 'char_height': 2.5, 'extrusion': (0.01, 0, 1)})
+    msp.add_point((3, 4, 5), dxfattribs={'extrusion': (0.6, 0, 0.8)})
+    doc.saveas(sys.argv[1])
+doc = ezdxf.readfile(sys.argv[1])
+# The map the remaining arguments give: move dx dy dz, turn bx by radians, scale bx by bz factor.
+w = sys.argv[3:]
+m = Matrix44()
+if w and w[0] == 'move':
+    m = Matrix44.translate(float(w[1]), float(w[2]), float(w[3]))
+elif w and w[0] == 'turn':
+    m = Matrix44.chain(Matrix44.translate(-float(w[1]), -float(w[2]), 0), Matrix44.z_rotate(float(w[3])),
+                       Matrix44.translate(float(w[1]), float(w[2]), 0))
+elif w and w[0] == 'scale':
+    b = Vec3(float(w[1]), float(w[2]), float(w[3]))
+    m = Matrix44.chain(Matrix44.translate(-b.x, -b.y, -b.z), Matrix44.scale(float(w[4])), Matrix44.translate(b.x, b.y, b.z))
+def p(key, v): return '%s %r %r %r' % (key, v.x, v.y, v.z)
+for e in doc.modelspace():
+    t = e.dxftype()
+    if w:
+        e.transform(m)
+    out = [e.dxf.handle, t, p('normal', Vec3(e.dxf.extrusion).normalize())]
+    if t == 'ELLIPSE':
+        span = ezdxf.math.ellipse_param_span(e.dxf.start_param, e.dxf.end_param)
+        points = list(e.vertices([e.dxf.start_param + span * i / 36000 for i in range(36001)]))
+        xs = [q.x for q in points]; ys = [q.y for q in points]; zs = [q.z for q in points]
+        out += [p('at', e.dxf.center), p('start', e.start_point), p('end', e.end_point), p('probe', points[12000]),
+                p('lo', Vec3(min(xs), min(ys), min(zs))), p('hi', Vec3(max(xs), max(ys), max(zs)))]
+    elif t == 'MTEXT':
+        d = e.dxf.text_direction if e.dxf.hasattr('text_direction') else OCS(e.dxf.extrusion).to_wcs(Vec3.from_deg_angle(e.dxf.rotation))
+        out += [p('at', e.dxf.insert), p('dir', Vec3(d).normalize()), 'height %r' % e.dxf.char_height]
+    else:
+        out.append(p('at', e.dxf.location))
+    print(' '.join(out))
+)py";
+
+class TiltedKinds : public ObjectCoordinateSystem {
+protected:
+    QString Made(const QString& path) const override
+    {
+        return testsupport::EzdxfScript(Tilted, {path, QStringLiteral("make")});
+    }
+    std::size_t Count() const override { return 10; }
+};
+
+TEST_F(TiltedKinds, MovesTurnsAndScalesPutThemWhereEzdxfDoesAndAnEllipsesBoxIsItsCurves)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const Variant&)> apply;
+        QStringList map; // ezdxf's map of the same
+    };
+    const Case cases[] = {
+        {"as read", [](const Variant&) {}, {}},
+        {"moved",
+         [](const Variant& e) { e.Call(u"Move", Pt(0, 0), Pt(5, 7, 1)); },
+         {QStringLiteral("move"), QStringLiteral("5"), QStringLiteral("7"), QStringLiteral("1")}},
+        {"turned",
+         [](const Variant& e) { e.Call(u"Rotate", Pt(10, -5), 0.7); },
+         {QStringLiteral("turn"), QStringLiteral("10"), QStringLiteral("-5"), QStringLiteral("0.7")}},
+        {"turned back",
+         [](const Variant& e) { e.Call(u"Rotate", Pt(0, 0), -2.5); },
+         {QStringLiteral("turn"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("-2.5")}},
+        {"scaled",
+         [](const Variant& e) { e.Call(u"ScaleEntity", Pt(-3, 4, 2), 1.5); },
+         {QStringLiteral("scale"), QStringLiteral("-3"), QStringLiteral("4"), QStringLiteral("2"),
+          QStringLiteral("1.5")}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString printed = testsupport::EzdxfScript(Tilted, QStringList{source, QStringLiteral("read")} + k.map);
+        ASSERT_FALSE(printed.startsWith(u"python failed")) << printed.toStdString();
+        const std::map<QString, Row> expected = Rows(printed);
+        ASSERT_EQ(expected.size(), world.size());
+        Open(source);
+        for (const auto& [handle, row] : world)
+            k.apply(ByHandle(handle));
+        std::function<bool(const host::Point3&, double)> inked;
+        ASSERT_NO_FATAL_FAILURE(inked = Picture());
+        for (const auto& [handle, row] : expected) {
+            if (row.type != u"ELLIPSE")
+                continue;
+            SCOPED_TRACE(handle.toStdString());
+            const auto at = [&](const char* key) { return row.points.at(QLatin1StringView(key)); };
+            EXPECT_TRUE(Near(Corner(ByHandle(handle), false), at("lo"), 1e-6));
+            EXPECT_TRUE(Near(Corner(ByHandle(handle), true), at("hi"), 1e-6));
+            EXPECT_TRUE(inked(at("probe"), 0.5)) << Text(at("probe"));
+        }
+        const QString saved = dir.filePath(QStringLiteral("%1.dxf").arg(QLatin1StringView(k.what).first(5)));
+        doc.Call(u"SaveAs", saved);
+        doc.Call(u"Close");
+        std::map<QString, Row> back;
+        ASSERT_NO_FATAL_FAILURE(ReadBack(Tilted, saved, back));
+        for (const auto& [handle, row] : expected) {
+            SCOPED_TRACE((row.type + u' ' + handle).toStdString());
+            const Row& b = back.at(handle);
+            for (const auto& [key, p] : row.points)
+                EXPECT_TRUE(Near(b.points.at(key), p, 1e-9)) << key.toStdString();
+            ASSERT_EQ(b.rest.size(), row.rest.size());
+            for (qsizetype i = 0; i < row.rest.size(); ++i) // a text's height
+                EXPECT_NEAR(b.rest[i].toDouble(), row.rest[i].toDouble(), 1e-9) << row.rest[i].toStdString();
+        }
+    }
+}
+
 } // namespace

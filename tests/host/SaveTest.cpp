@@ -135,6 +135,39 @@ TEST_F(SaveTest, AFailedWriteKeepsTheOldFileAndSaysWhy)
     EXPECT_TRUE(error.contains(QStringLiteral("none/x.dxf"))) << error.toStdString();
 }
 
+// A drawing of several megabytes goes out in pieces: each file holds exactly the whole text, and a
+// write that fails after the first pieces went out leaves the old file whole and says why.
+TEST_F(SaveTest, ALargeDrawingIsWrittenInPiecesAndAFailureAfterSomeKeepsTheOldFile)
+{
+    for (int i = 0; i < 40000; ++i)
+        AddLine(i % 200, i / 200, i % 200 + 0.5, i / 200 + 0.25);
+    host::Document& d = *host::HostCast<host::Document>(doc);
+    const QByteArray dxf = QByteArray::fromStdString(host::WriteDxf(d));
+    const QByteArray svg = host::SvgOf(d).toUtf8();
+    ASSERT_GT(svg.size(), 3 << 20);
+    const struct {
+        const char* name;
+        bool (*save)(const automation::Ptr<automation::IDispatch>&, const QString&, QString*);
+        const QByteArray& whole;
+    } cases[] = {{"DXF", host::SaveDxf, dxf}, {"SVG", host::SaveSvg, svg}};
+    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+    for (const auto& c : cases) {
+        const QString path = Old(QStringLiteral("large"));
+        QString error;
+        {
+            const WriteLimit limit(rlim_t(c.whole.size() / 2));
+            EXPECT_FALSE(c.save(doc.ToDispatch(), path, &error)) << c.name;
+        }
+        EXPECT_TRUE(error.contains(tooLarge)) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(Read(path), QByteArray(3000, 'o')) << c.name;
+        EXPECT_EQ(Files(dir.path()), QStringList{QStringLiteral("large")}) << c.name;
+        error.clear();
+        EXPECT_TRUE(c.save(doc.ToDispatch(), path, &error)) << c.name << ": " << error.toStdString();
+        EXPECT_TRUE(Read(path) == c.whole) << c.name;
+        QFile::remove(path);
+    }
+}
+
 // veldor-host, each write past `limit` bytes failing; `kill`: the process is stopped by the signal of
 // that limit instead, as when it is killed half way through its save.
 struct HostRun {
