@@ -829,17 +829,24 @@ void Document::CountReference(const QString& blockName, int delta)
 void Document::DropUnusedAnonymousBlocks()
 {
     // A definition used only by another unused one goes in a later round.
+    const auto anonymous = [](const Ptr<Record>& r) {
+        return r->Name().startsWith(QStringLiteral("*U"), Qt::CaseInsensitive);
+    };
     for (bool dropped = true; dropped;) {
         dropped = false;
+        // Without anonymous blocks there is nothing to look for among the entities.
+        if (std::ranges::none_of(blocks_->Items(), anonymous))
+            return;
         QSet<QString> used;
         ForEachEntity([&](const Entity& e) {
+            if (RefersToNoBlock(e))
+                return;
             if (auto* r = dynamic_cast<const BlockReference*>(&e))
                 used.insert(r->name.toCaseFolded());
         });
         std::vector<Record*> unused;
         for (const Ptr<Record>& r : blocks_->Items())
-            if (r->Name().startsWith(QStringLiteral("*U"), Qt::CaseInsensitive) &&
-                !used.contains(r->Name().toCaseFolded()))
+            if (anonymous(r) && !used.contains(r->Name().toCaseFolded()))
                 unused.push_back(r.get());
         for (Record* r : unused)
             blocks_->Erase(r);

@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <deque>
@@ -20,7 +21,6 @@
 #include <numbers>
 #include <optional>
 #include <set>
-#include <unordered_set>
 
 namespace host {
 
@@ -752,6 +752,38 @@ void WriteEntityDxf(DxfWriter& out, const Entity& e, std::uint64_t ownerHandle, 
     e.WriteDxfFollowers(out);
 }
 
+void DxfEnd::Renumber(const std::function<std::uint64_t(std::uint64_t)>& fix)
+{
+    if (read)
+        read->SetHandle(fix(read->Handle()));
+    else
+        own = fix(own);
+}
+
+void DxfEnd::Attach(Document& doc)
+{
+    if (read && !read->Handle())
+        read->SetHandle(doc.NewHandle());
+    else if (!read && !own)
+        own = doc.NewHandle();
+}
+
+void DxfEnd::Write(DxfWriter& out, const Entity& owner) const
+{
+    const bool paper = owner.Owner() && owner.Owner()->IsPaperSpace();
+    if (read) {
+        WriteEntityDxf(out, *read, owner.Handle(), paper);
+        return;
+    }
+    out.Group(0, "SEQEND");
+    out.Hex(5, own);
+    out.Hex(330, owner.Handle());
+    out.Group(100, "AcDbEntity");
+    if (paper)
+        out.Int(67, 1);
+    out.Group(8, owner.Layer());
+}
+
 namespace {
 
 // Writes the drawing to o, whose pieces go out as they are made where it streams.
@@ -873,6 +905,19 @@ const EntityKind* KindOf(std::string_view type)
     return nullptr;
 }
 
+// Whether the entities of the kind (none: one the model does not hold) are kept as their file holds
+// them; e is one the kind made. Worked out once a kind: a cast costs more than reading a line's groups.
+bool KeepsAll(const EntityKind* kind, const Entity& e)
+{
+    if (!kind)
+        return true;
+    thread_local std::vector<signed char> known(EntityKinds().size(), -1);
+    signed char& k = known[static_cast<std::size_t>(kind - EntityKinds().data())];
+    if (k < 0)
+        k = dynamic_cast<const KeptEntity*>(&e) != nullptr;
+    return k != 0;
+}
+
 // The XData groups of an entity (from its first 1001 on) into its records.
 void ReadXData(Entity& e, std::span<const DxfGroup> g)
 {
@@ -973,9 +1018,10 @@ std::span<const DxfGroup> LiftElevation(std::span<const DxfGroup> g, std::vector
 // One entity's groups (from its 0 group to the next 0 group) into a new entity of its kind, or a kept
 // entity for a kind the model does not hold. The common groups are read from the AcDbEntity subclass
 // (from everywhere in a file without subclasses); what the kind does not read is kept with its
-// subclass. The handle and the paper space flag go to the pointers given. asRead: kept as read, whatever
-// its kind.
-Ptr<Entity> ReadEntityGroups(std::span<const DxfGroup> g, std::uint64_t* handle, bool* paper, bool asRead = false)
+// subclass. The handle and the paper space flag go to the pointers given, and to `kept` whether it is a
+// kept entity. asRead: kept as read, whatever its kind.
+Ptr<Entity> ReadEntityGroups(std::span<const DxfGroup> g, std::uint64_t* handle, bool* paper, bool asRead = false,
+                             bool* kept = nullptr)
 {
     const std::string_view type = g[0].value;
     const EntityKind* kind = asRead ? nullptr : KindOf(type);
@@ -997,11 +1043,15 @@ Ptr<Entity> ReadEntityGroups(std::span<const DxfGroup> g, std::uint64_t* handle,
                 e.EnsureKept().texts = std::move(texts);
         }
     } give{*e, texts};
-    const bool keepsAll = dynamic_cast<KeptEntity*>(e.get()) != nullptr;
+    const bool keepsAll = KeepsAll(kind, *e);
+    if (kept)
+        *kept = keepsAll;
     std::string_view marker;
     bool marked = false, owned = false;
     std::size_t k = 1;
-    for (; k < g.size() && g[k].code < 1000; ++k) {
+    // XData begins with its first application name; a stray group of XData's codes before it (or of a
+    // code no group has) is kept where it came, like any other group the kind does not read.
+    for (; k < g.size() && g[k].code != 1001; ++k) {
         const DxfGroup& x = g[k];
         if (!marked) {
             if (x.code == 5) {
@@ -1032,7 +1082,8 @@ Ptr<Entity> ReadEntityGroups(std::span<const DxfGroup> g, std::uint64_t* handle,
         }
         if (x.code == 67 && paper)
             *paper = x.Int() == 1;
-        const bool common = !marked || marker == "AcDbEntity" || (x.code == 39 && !keepsAll);
+        // A kept kind writes its thickness with its own groups, where it came (release 12 has no subclasses).
+        const bool common = (!marked || marker == "AcDbEntity" || x.code == 39) && !(x.code == 39 && keepsAll);
         if (common && e->ReadCommonDxf(x))
             continue;
         // Other writers (LibreCAD) put the layer, colour, line type and weight after the kind's marker:
@@ -1076,6 +1127,43 @@ bool IsHandleCode(int code)
 {
     return (code >= 320 && code <= 369) || (code >= 390 && code <= 399) || (code >= 480 && code <= 481) || code == 1005;
 }
+
+// Handles, each once, in one array (open addressing; 0 stands for an empty slot and is never held):
+// a node for each, as a hash set makes, would cost more than the entity it numbers.
+class HandleSet {
+public:
+    // False when the handle was there already, and for 0.
+    bool Insert(std::uint64_t h)
+    {
+        if (h == 0)
+            return false;
+        if (2 * (count_ + 1) > slots_.size())
+            Grow();
+        std::size_t i = Slot(h);
+        for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i] == h)
+                return false;
+        slots_[i] = h;
+        ++count_;
+        return true;
+    }
+
+private:
+    std::size_t Slot(std::uint64_t h) const { return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> shift_); }
+    void Grow()
+    {
+        std::vector<std::uint64_t> old(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+        old.swap(slots_);
+        shift_ = 64 - std::countr_zero(slots_.size());
+        count_ = 0;
+        for (std::uint64_t h : old)
+            if (h != 0)
+                Insert(h);
+    }
+    std::vector<std::uint64_t> slots_;
+    std::size_t count_ = 0;
+    int shift_ = 64;
+};
 
 class Reader {
 public:
@@ -1214,16 +1302,16 @@ private:
     void Renumber()
     {
         doc_.DeferHandles(false);
-        std::unordered_set<std::uint64_t> used;
+        HandleSet used;
         if (const DxfFileParts* f = doc_.file.get()) {
             for (const DxfFileParts::Table& t : f->tables) {
-                used.insert(HandleIn(t.head));
+                used.Insert(HandleIn(t.head));
                 for (const RawGroups& r : t.records)
-                    used.insert(HandleIn(r));
+                    used.Insert(HandleIn(r));
             }
             for (std::size_t k = 0; k + 1 < f->objects.size(); ++k)
                 if (f->objects[k].code == 0 && f->objects[k + 1].code == 5)
-                    used.insert(HandleIn({f->objects[k + 1]}));
+                    used.Insert(HandleIn({f->objects[k + 1]}));
         }
         const auto newHandle = [&] {
             if (doc_.HandleSeed() == Document::NoHandleLeft)
@@ -1232,9 +1320,9 @@ private:
             return doc_.NewHandle();
         };
         const std::function<std::uint64_t(std::uint64_t)> fix = [&](std::uint64_t h) {
-            if (h == 0 || !used.insert(h).second) {
+            if (!used.Insert(h)) {
                 h = newHandle();
-                used.insert(h);
+                used.Insert(h);
             }
             return h;
         };
@@ -1296,7 +1384,10 @@ private:
                 l.remove_suffix(1);
             return l;
         };
-        groups_.reserve(text_.size() / 12);
+        // Room for a pair of every 8 bytes, which real files never undercut (ezdxf's average 10.6): a
+        // vector that had to grow would copy itself and hold the old and the new at once. Room not
+        // used is never touched, so it costs no memory.
+        groups_.reserve(text_.size() / 8 + 1);
         while (auto codeLine = line()) {
             std::string_view c = *codeLine;
             while (!c.empty() && c.front() == ' ')
@@ -1393,6 +1484,8 @@ private:
             }
             if (i >= groups_.size())
                 break;
+            if (groups_[i].code == 9 || groups_[i].code == 0)
+                continue; // a name without a value: the next name is a variable of its own
             const DxfGroup& g = groups_[i];
             if (name == "HANDSEED")
                 doc_.ReserveHandle(g.Handle() ? g.Handle() - 1 : 0);
@@ -1737,9 +1830,10 @@ private:
     std::size_t Entities(std::size_t i, Block* into, std::string_view end = "ENDSEC")
     {
         Entity* last = nullptr;
+        bool lastKept = false;
         // A polyline the file leaves without its SEQEND ends where the next entity or the block starts.
         const auto closeLast = [&] {
-            if (auto* kept = dynamic_cast<KeptEntity*>(last); kept && kept->AdoptDxfEnd(0))
+            if (last && lastKept && last->AdoptDxfEnd(nullptr))
                 ++unterminated_;
         };
         while (i < groups_.size() && !(groups_[i].code == 0 && groups_[i].value == end)) {
@@ -1752,31 +1846,30 @@ private:
                                    .arg(type.data() - text_.data()));
             const auto g = version_ < "AC1012" ? LiftElevation(Object(i), lifted_) : Object(i);
             std::uint64_t handle = 0;
-            if (type == "SEQEND") { // the end of the entities that belong to the one before
-                for (const DxfGroup& x : g)
-                    if (x.code == 5) {
-                        handle = x.Handle();
-                        break;
-                    }
-                if (last)
-                    last->AdoptDxfEnd(handle);
+            if (type == "SEQEND") { // the end of the entities that belong to the one before, kept as read
+                Ptr<Entity> seqend = ReadEntityGroups(g, &handle, nullptr);
+                seqend->SetHandle(handle);
+                if (last) {
+                    doc_.Layers().Ensure(seqend->Layer());
+                    last->AdoptDxfEnd(std::move(seqend));
+                }
                 last = nullptr;
                 continue;
             }
-            bool paper = false;
+            bool paper = false, kept = false;
             Ptr<Entity> e;
             bool ended = false;
             if (type == "SPLINE") {
                 // A spline the host cannot make a curve of stays as the file holds it.
                 try {
-                    e = ReadEntityGroups(g, &handle, &paper);
+                    e = ReadEntityGroups(g, &handle, &paper, false, &kept);
                     e->EndReadDxf();
                     ended = true;
                 } catch (const automation::Exception&) {
-                    e = ReadEntityGroups(g, &handle, &paper, true);
+                    e = ReadEntityGroups(g, &handle, &paper, true, &kept);
                 }
             } else {
-                e = ReadEntityGroups(g, &handle, &paper);
+                e = ReadEntityGroups(g, &handle, &paper, false, &kept);
             }
             for (const XDataRecord& r : e->XData())
                 doc_.RegApps().Ensure(r.app);
@@ -1789,6 +1882,7 @@ private:
             closeLast();
             Block& target = into ? *into : paper ? doc_.PaperSpace() : doc_.ModelSpace();
             Entity* added = last = target.Append(std::move(e), handle);
+            lastKept = kept;
             if (!ended)
                 added->EndReadDxf();
         }
@@ -1899,10 +1993,6 @@ Ptr<Entity> CopyEntityDxf(const Entity& e, const CopyHandles& handles)
         while (i < groups.size() && groups[i].code != 0)
             ++i;
         const auto g = std::span<const DxfGroup>(groups).subspan(start, i - start);
-        if (g[0].value == "SEQEND") {
-            copy->AdoptDxfEnd(0);
-            continue;
-        }
         Ptr<Entity> one = ReadEntityGroups(g, nullptr, nullptr);
         // Within its drawing a copy keeps the bytes its original keeps for its texts.
         if (!copy && handles.sameDrawing && e.Kept() && !e.Kept()->texts.Empty())
@@ -1915,6 +2005,8 @@ Ptr<Entity> CopyEntityDxf(const Entity& e, const CopyHandles& handles)
         }
         if (!copy)
             copy = std::move(one);
+        else if (g[0].value == "SEQEND")
+            copy->AdoptDxfEnd(std::move(one));
         else
             copy->AdoptDxfFollower(std::move(one));
     }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <sstream>
 
 namespace hosttest {
@@ -333,6 +334,31 @@ TEST_F(HandleTest, EveryHandleReadIsKeptAndNewOnesLieAboveThem)
     EXPECT_EQ(std::ranges::adjacent_find(handles), handles.end()) << "a handle written twice";
     // The reference's XData that points at itself still does.
     EXPECT_NE(text.find("1001\nACAD\n1005\n30\n"), std::string::npos);
+}
+
+// Thousands of handles, each given to two lines: the first of each pair keeps it, the second takes a
+// new one, and no two lines end with one handle.
+TEST_F(HandleTest, ManyHandlesHeldTwiceAreEachKeptOnce)
+{
+    constexpr int Pairs = 3000;
+    std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    for (int k = 0; k < 2 * Pairs; ++k) {
+        char handle[16];
+        std::snprintf(handle, sizeof handle, "%X", 0x100 + k / 2);
+        text += std::string("0\nLINE\n5\n") + handle + "\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0\n20\n" +
+                std::to_string(k) + "\n30\n0\n11\n1\n21\n1\n31\n0\n";
+    }
+    text += "0\nENDSEC\n0\nEOF\n";
+    Variant ms = OpenText("pairs.dxf", QByteArray::fromStdString(text)).Get(u"ModelSpace");
+    ASSERT_EQ(ms.Get(u"Count").ToInt(), 2 * Pairs);
+    std::set<QString> seen;
+    for (int k = 0; k < 2 * Pairs; ++k) {
+        const QString handle = ms.Call(u"Item", k).Get(u"Handle").ToString();
+        EXPECT_TRUE(seen.insert(handle).second) << "line " << k << ": " << handle.toStdString();
+        if (k % 2 == 0) {
+            EXPECT_EQ(handle, QString::number(0x100 + k / 2, 16).toUpper()) << "line " << k;
+        }
+    }
 }
 
 // Handles at the top of the range. The last handle is never given: a drawing whose seed or one of
