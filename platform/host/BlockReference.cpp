@@ -598,7 +598,7 @@ void BlockReference::MakeAttributes(Block& space, const Block& def)
         attributes.push_back(std::move(ref));
     }
     if (!attributes.empty())
-        seqend_ = space.Doc()->NewHandle();
+        seqend_ = {nullptr, space.Doc()->NewHandle()};
 }
 
 void BlockReference::Place(Text& t, const Point3& origin) const
@@ -761,16 +761,12 @@ void BlockReference::WriteDxfFollowers(DxfWriter& out) const
     const bool paper = Owner() && Owner()->IsPaperSpace();
     for (const Ptr<AttributeReference>& a : attributes)
         WriteEntityDxf(out, *a, Handle(), paper);
-    out.Group(0, "SEQEND");
-    out.Hex(5, seqend_);
-    out.Hex(330, Handle());
-    out.Group(100, "AcDbEntity");
-    out.Group(8, Layer());
+    seqend_.Write(out, *this);
 }
 
-bool BlockReference::AdoptDxfEnd(std::uint64_t handle)
+bool BlockReference::AdoptDxfEnd(Ptr<Entity> end)
 {
-    seqend_ = handle;
+    seqend_.read = std::move(end);
     return true;
 }
 
@@ -779,7 +775,7 @@ void BlockReference::RenumberFollowers(const std::function<std::uint64_t(std::ui
     for (const Ptr<AttributeReference>& a : attributes)
         a->SetHandle(fix(a->Handle()));
     if (!attributes.empty())
-        seqend_ = fix(seqend_);
+        seqend_.Renumber(fix);
 }
 
 bool BlockReference::AdoptDxfFollower(Ptr<Entity> follower)
@@ -808,8 +804,8 @@ void BlockReference::AttachAttributes()
     for (const Ptr<AttributeReference>& a : attributes)
         if (a->Owner() != owner)
             a->Attach(owner, a->Handle() ? a->Handle() : owner->Doc()->NewHandle());
-    if (!seqend_ && !attributes.empty())
-        seqend_ = owner->Doc()->NewHandle();
+    if (!attributes.empty())
+        seqend_.Attach(*owner->Doc());
 }
 
 Block& NewAnonymousBlock(Document& doc, QChar letter)

@@ -96,7 +96,7 @@ public:
     bool ReadDxf(const DxfGroup& group) override;
     void WriteDxfFollowers(DxfWriter& out) const override;
     bool AdoptDxfFollower(Ptr<Entity> follower) override;
-    bool AdoptDxfEnd(std::uint64_t handle) override;
+    bool AdoptDxfEnd(Ptr<Entity> end) override;
     void RenumberFollowers(const std::function<std::uint64_t(std::uint64_t)>& fix) override;
     void AttachFollowers() override { AttachAttributes(); }
     void Detach() override; // its attributes go with it
@@ -120,7 +120,7 @@ private:
     void Place(Text& t, const Point3& origin) const;
     void MakeAttributes(Block& space, const Block& definition);
     void ConvertToAnonymous();
-    std::uint64_t seqend_ = 0; // the handle of the attributes' end marker in a file
+    DxfEnd seqend_; // the attributes' end marker
 };
 
 // While one lives, the extents of each block definition are worked out once, on its first reference,

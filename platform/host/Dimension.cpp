@@ -549,6 +549,9 @@ Variant Dimension::InvokeKind(DISPID id, std::uint16_t flags, const Args& args)
     }
     case mTextColor:
         SetOverride(DIMCLRT, 1070, Variant::I2(std::int16_t(InRange(v, 0, 256, "Invalid argument: colour index"))));
+        // The colour is the text's pen alone: the picture need not be drawn again.
+        if (RecolourText(doc))
+            return {};
         break;
     case mStyleName: {
         const QString name = ToText(v);
@@ -839,6 +842,20 @@ void Dimension::Redraw(Document& doc)
         block->Remove(block->Entities().back().get());
     for (Ptr<Entity>& e : PictureEntities(doc, true))
         block->Append(std::move(e));
+    drawnCount_ = block->Entities().size();
+    drawnText_ = block->Entities().empty() ? nullptr : block->Entities().back();
+}
+
+bool Dimension::RecolourText(Document& doc)
+{
+    if (!drawnText_ || blockName.isEmpty())
+        return false;
+    const auto* block = doc.Blocks().FindAs<Block>(blockName);
+    if (!block || block->Entities().size() != drawnCount_ || block->Entities().back() != drawnText_)
+        return false;
+    const Entity& t = *drawnText_;
+    drawnText_->SetCommon(t.Layer(), t.Linetype(), TextColor(), t.Lineweight(), t.LinetypeScale(), t.Thickness());
+    return true;
 }
 
 std::vector<Ptr<Entity>> Dimension::PictureEntities(Document& drawing, bool addArrowBlocks) const

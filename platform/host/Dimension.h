@@ -111,6 +111,12 @@ private:
     Picture Draw(const Sizes& sizes) const;
     // Makes or refreshes the anonymous block of the picture.
     void Redraw(Document& doc);
+    // Gives the text of the picture drawn last the text colour, the rest left as drawn; false when the
+    // block no longer holds just that picture (a file's own, or one another dimension drew there).
+    bool RecolourText(Document& doc);
+    // The picture drawn last: its text (the block's last entity) and how many entities it has.
+    Ptr<Entity> drawnText_;
+    std::size_t drawnCount_ = 0;
     // A new dimension: its properties as overrides of its style, and its picture.
     void Created(Document& doc);
     int dxfType_ = 0;

@@ -755,6 +755,38 @@ void WriteEntityDxf(DxfWriter& out, const Entity& e, std::uint64_t ownerHandle, 
     e.WriteDxfFollowers(out);
 }
 
+void DxfEnd::Renumber(const std::function<std::uint64_t(std::uint64_t)>& fix)
+{
+    if (read)
+        read->SetHandle(fix(read->Handle()));
+    else
+        own = fix(own);
+}
+
+void DxfEnd::Attach(Document& doc)
+{
+    if (read && !read->Handle())
+        read->SetHandle(doc.NewHandle());
+    else if (!read && !own)
+        own = doc.NewHandle();
+}
+
+void DxfEnd::Write(DxfWriter& out, const Entity& owner) const
+{
+    const bool paper = owner.Owner() && owner.Owner()->IsPaperSpace();
+    if (read) {
+        WriteEntityDxf(out, *read, owner.Handle(), paper);
+        return;
+    }
+    out.Group(0, "SEQEND");
+    out.Hex(5, own);
+    out.Hex(330, owner.Handle());
+    out.Group(100, "AcDbEntity");
+    if (paper)
+        out.Int(67, 1);
+    out.Group(8, owner.Layer());
+}
+
 namespace {
 
 // Writes the drawing to o, whose pieces go out as they are made where it streams.
@@ -1020,7 +1052,9 @@ Ptr<Entity> ReadEntityGroups(std::span<const DxfGroup> g, std::uint64_t* handle,
     std::string_view marker;
     bool marked = false, owned = false;
     std::size_t k = 1;
-    for (; k < g.size() && g[k].code < 1000; ++k) {
+    // XData begins with its first application name; a stray group of XData's codes before it (or of a
+    // code no group has) is kept where it came, like any other group the kind does not read.
+    for (; k < g.size() && g[k].code != 1001; ++k) {
         const DxfGroup& x = g[k];
         if (!marked) {
             if (x.code == 5) {
@@ -1051,7 +1085,8 @@ Ptr<Entity> ReadEntityGroups(std::span<const DxfGroup> g, std::uint64_t* handle,
         }
         if (x.code == 67 && paper)
             *paper = x.Int() == 1;
-        const bool common = !marked || marker == "AcDbEntity" || (x.code == 39 && !keepsAll);
+        // A kept kind writes its thickness with its own groups, where it came (release 12 has no subclasses).
+        const bool common = (!marked || marker == "AcDbEntity" || x.code == 39) && !(x.code == 39 && keepsAll);
         if (common && e->ReadCommonDxf(x))
             continue;
         // Other writers (LibreCAD) put the layer, colour, line type and weight after the kind's marker:
@@ -1470,6 +1505,8 @@ private:
             }
             if (i >= groups_.size())
                 break;
+            if (groups_[i].code == 9 || groups_[i].code == 0)
+                continue; // a name without a value: the next name is a variable of its own
             const DxfGroup& g = groups_[i];
             if (name == "HANDSEED")
                 doc_.ReserveHandle(g.Handle() ? g.Handle() - 1 : 0);
@@ -1817,7 +1854,7 @@ private:
         bool lastKept = false;
         // A polyline the file leaves without its SEQEND ends where the next entity or the block starts.
         const auto closeLast = [&] {
-            if (last && lastKept && last->AdoptDxfEnd(0))
+            if (last && lastKept && last->AdoptDxfEnd(nullptr))
                 ++unterminated_;
         };
         while (i < groups_.size() && !(groups_[i].code == 0 && groups_[i].value == end)) {
@@ -1831,14 +1868,13 @@ private:
                                    .arg(type.data() - text_.data()));
             const auto g = version_ < "AC1012" ? LiftElevation(Object(i), lifted_) : Object(i);
             std::uint64_t handle = 0;
-            if (type == "SEQEND") { // the end of the entities that belong to the one before
-                for (const DxfGroup& x : g)
-                    if (x.code == 5) {
-                        handle = x.Handle();
-                        break;
-                    }
-                if (last)
-                    last->AdoptDxfEnd(handle);
+            if (type == "SEQEND") { // the end of the entities that belong to the one before, kept as read
+                Ptr<Entity> seqend = ReadEntityGroups(g, &handle, nullptr);
+                seqend->SetHandle(handle);
+                if (last) {
+                    doc_.Layers().Ensure(seqend->Layer());
+                    last->AdoptDxfEnd(std::move(seqend));
+                }
                 last = nullptr;
                 continue;
             }
@@ -1980,10 +2016,6 @@ Ptr<Entity> CopyEntityDxf(const Entity& e, const CopyHandles& handles)
         while (i < groups.size() && groups[i].code != 0)
             ++i;
         const auto g = std::span<const DxfGroup>(groups).subspan(start, i - start);
-        if (g[0].value == "SEQEND") {
-            copy->AdoptDxfEnd(0);
-            continue;
-        }
         Ptr<Entity> one = ReadEntityGroups(g, nullptr, nullptr);
         // Within its drawing a copy keeps the bytes its original keeps for its texts.
         if (!copy && handles.sameDrawing && e.Kept() && !e.Kept()->texts.Empty())
@@ -1996,6 +2028,8 @@ Ptr<Entity> CopyEntityDxf(const Entity& e, const CopyHandles& handles)
         }
         if (!copy)
             copy = std::move(one);
+        else if (g[0].value == "SEQEND")
+            copy->AdoptDxfEnd(std::move(one));
         else
             copy->AdoptDxfFollower(std::move(one));
     }

@@ -159,8 +159,9 @@ public:
     // Takes an entity read right after this one (its groups read, its handle from the file set,
     // EndReadDxf not yet called) when it belongs to it; false when it does not.
     virtual bool AdoptDxfFollower(Ptr<Entity>) { return false; }
-    // Takes the end marker (SEQEND) of its followers with the marker's handle; false when it has none.
-    virtual bool AdoptDxfEnd(std::uint64_t) { return false; }
+    // Takes the end marker (SEQEND) of its followers as read (its groups and handle; null where the file
+    // has none); false when it has none.
+    virtual bool AdoptDxfEnd(Ptr<Entity>) { return false; }
     // Gives each handle of what belongs to it (followers, their end marker) through f, which returns
     // the handle to keep (a new one for 0 or a handle taken already).
     virtual void RenumberFollowers(const std::function<std::uint64_t(std::uint64_t)>&) {}
@@ -261,6 +262,16 @@ private:
     std::int32_t lineweight_ = -1;
     Point3 normal_{0, 0, 1};
     bool normalRead_ = false; // the file gave group 210
+};
+
+// The end marker (SEQEND) of an entity's followers: the one read, kept with its own groups, or else the
+// host's own with a handle of its own, on the entity's layer.
+struct DxfEnd {
+    Ptr<Entity> read;
+    std::uint64_t own = 0;
+    void Renumber(const std::function<std::uint64_t(std::uint64_t)>& fix);
+    void Attach(Document& doc); // a handle where it has none
+    void Write(DxfWriter& out, const Entity& owner) const;
 };
 
 // The points where two entities cross: a flat x, y, z array, empty when none; extend is IntersectWith's

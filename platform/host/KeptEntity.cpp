@@ -354,15 +354,8 @@ void KeptEntity::WriteDxfFollowers(DxfWriter& out) const
     const bool paper = Owner() && Owner()->IsPaperSpace();
     for (const Ptr<Entity>& f : followers_)
         WriteEntityDxf(out, *f, Handle(), paper);
-    if (!Ends())
-        return;
-    out.Group(0, "SEQEND");
-    out.Hex(5, end_);
-    out.Hex(330, Handle());
-    out.Group(100, "AcDbEntity");
-    if (paper)
-        out.Int(67, 1);
-    out.Group(8, Layer());
+    if (Ends())
+        end_.Write(out, *this);
 }
 
 bool KeptEntity::AdoptDxfFollower(Ptr<Entity> follower)
@@ -374,12 +367,12 @@ bool KeptEntity::AdoptDxfFollower(Ptr<Entity> follower)
     return true;
 }
 
-bool KeptEntity::AdoptDxfEnd(std::uint64_t handle)
+bool KeptEntity::AdoptDxfEnd(Ptr<Entity> end)
 {
     if (!IsPolyline() || hasEnd_)
         return false;
     hasEnd_ = true;
-    end_ = handle;
+    end_.read = std::move(end);
     return true;
 }
 
@@ -388,7 +381,7 @@ void KeptEntity::RenumberFollowers(const std::function<std::uint64_t(std::uint64
     for (const Ptr<Entity>& f : followers_)
         f->SetHandle(fix(f->Handle()));
     if (Ends())
-        end_ = fix(end_);
+        end_.Renumber(fix);
 }
 
 void KeptEntity::AttachFollowers()
@@ -399,8 +392,8 @@ void KeptEntity::AttachFollowers()
     for (const Ptr<Entity>& f : followers_)
         if (!f->Handle())
             f->SetHandle(doc->NewHandle());
-    if (Ends() && !end_)
-        end_ = doc->NewHandle();
+    if (Ends())
+        end_.Attach(*doc);
 }
 
 std::pair<int, int> KeptEntity::PointCodes() const

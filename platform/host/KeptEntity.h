@@ -76,7 +76,7 @@ public:
     void Extents(Point3& min, Point3& max) const override;
     void WriteDxfFollowers(DxfWriter& out) const override;
     bool AdoptDxfFollower(Ptr<Entity> follower) override;
-    bool AdoptDxfEnd(std::uint64_t handle) override;
+    bool AdoptDxfEnd(Ptr<Entity> end) override;
     void RenumberFollowers(const std::function<std::uint64_t(std::uint64_t)>& fix) override;
     void AttachFollowers() override;
 
@@ -118,7 +118,7 @@ private:
     static Group NumberGroup(int code, double v);
     static void Set(Group& g, double v);
     std::vector<Ptr<Entity>> followers_;          // a polyline's vertices
-    std::uint64_t end_ = 0;                       // the handle of their end marker
+    DxfEnd end_;                                  // their end marker
     bool hasEnd_ = false;
 };
 

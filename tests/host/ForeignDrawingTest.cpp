@@ -452,6 +452,64 @@ for g in (b'\n 71\n', b'\n 72\n', b'\n 74\n'):
     if g in leader: say('the leader gained', g)
 )py",
      nullptr},
+    {"release 12 thickness of points, solids, traces, shapes and polylines",
+     R"py(open(path, 'wb').write(dxf(*section('ENTITIES',
+    (0, 'POINT'), (8, '0'), (39, 2.5), (10, 1), (20, 2), (30, 0),
+    (0, 'SOLID'), (8, '0'), (39, 1.5), (10, 0), (20, 0), (11, 1), (21, 0), (12, 0), (22, 1), (13, 1), (23, 1),
+    (0, 'TRACE'), (8, '0'), (39, 1.25), (10, 0), (20, 0), (11, 1), (21, 0), (12, 0), (22, 1), (13, 1), (23, 1),
+    (0, 'SHAPE'), (8, '0'), (39, 3), (10, 1), (20, 1), (30, 0), (40, 1), (2, 'BOX'),
+    (0, 'POLYLINE'), (8, '0'), (66, 1), (39, 4), (10, 0), (20, 0), (30, 0), (70, 0),
+    (0, 'VERTEX'), (8, '0'), (10, 0), (20, 0), (30, 0), (0, 'VERTEX'), (8, '0'), (10, 5), (20, 0), (30, 0),
+    (0, 'SEQEND'), (8, '0')), (0, 'EOF')))
+)py",
+     "The drawing of version AC1009 is written as AC1015.",
+     R"py(
+thick = lambda tg: [v for c, v in section(tg, 'ENTITIES') if c == 39]
+if thick(ta_) != thick(tb_): say('thickness', thick(ta_), '->', thick(tb_))
+)py",
+     nullptr},
+    {"end markers with groups of their own (ezdxf)",
+     R"py(import ezdxf
+doc = ezdxf.new('R2010')
+msp = doc.modelspace()
+pl = msp.add_polyline2d([(0, 0), (5, 0), (5, 5)])
+pl.seqend.dxf.layer = '6'; pl.seqend.dxf.color = 1; pl.seqend.dxf.lineweight = 25; pl.seqend.dxf.true_color = 255
+doc.blocks.new('B').add_attdef('T', (0, 0))
+ref = msp.add_blockref('B', (0, 0))
+ref.add_attrib('T', 'v', (1, 1))
+ref.seqend.dxf.layer = '7'; ref.seqend.dxf.color = 3
+doc.saveas(path)
+)py",
+     "",
+     R"py(
+def seqends(tg):
+    s, out = section(tg, 'ENTITIES'), []
+    for i, t in enumerate(s):
+        if t == (0, 'SEQEND'):
+            j = i + 1
+            while j < len(s) and s[j][0] != 0: j += 1
+            out.append(sorted(x for x in s[i + 1:j] if x[0] != 330)) # the owner: the entity it ends
+    return out
+if seqends(ta_) != seqends(tb_): say('end markers', seqends(ta_), '->', seqends(tb_))
+)py",
+     nullptr},
+    {"stray groups inside an entity",
+     R"py(line = lambda h, odd, color: ((0, 'LINE'), (5, h), (330, '1F'), (100, 'AcDbEntity'), (8, '0'), odd, (62, color),
+    (100, 'AcDbLine'), (10, 0), (20, 0), (30, 0), (11, 1), (21, 1), (31, 0))
+open(path, 'wb').write(dxf(*section('HEADER', (9, '$ACADVER'), (1, 'AC1015'), (9, '$HANDSEED'), (5, 'FF')),
+    *section('ENTITIES', *line('30', (1000, 'stray'), 5), *line('31', (2147483647, 'odd'), 4), *line('32', (32767, 'odd'), 3)),
+    (0, 'EOF')))
+)py",
+     "",
+     R"py(
+for odd in (b'1000\nstray\n', b'2147483647\nodd\n', b'32767\nodd\n'):
+    if odd not in raw: say('not kept:', odd)
+)py",
+     [](Variant opened) {
+         const Variant ms = opened.Get(u"ModelSpace");
+         for (int k = 0; k < 3; ++k)
+             EXPECT_EQ(ms.Call(u"Item", k).Get(u"Color").ToInt(), 5 - k);
+     }},
 };
 
 class ForeignDrawingTest : public HostTest, public ::testing::WithParamInterface<ForeignCase> {
@@ -498,6 +556,29 @@ TEST_F(HostTest, AnElevationThatIsNoNumberStaysAsRead)
     EXPECT_EQ(opened.Get(u"ModelSpace").Call(u"Item", 0).Get(u"StartPoint").ToDoubles(), (std::vector<double>{1, 2, 0}));
     const std::string text = host::WriteDxf(*host::HostCast<host::Document>(opened));
     EXPECT_NE(text.find(" 38\nhigh\n"), std::string::npos) << text.substr(text.find("AcDbLine"), 200);
+}
+
+// A header variable without a value leaves the next one to itself, save after save.
+TEST_F(HostTest, AHeaderVariableWithoutAValueLeavesTheNextOne)
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("novalue.dxf"));
+    ASSERT_TRUE(testsupport::Write(path, "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$NOVALUE\n  9\n$INSBASE\n"
+                                         " 10\n1\n 20\n2\n 30\n0\n  9\n$EXTMIN\n 10\n0\n 20\n0\n 30\n0\n  0\nENDSEC\n  0\nEOF\n"));
+    std::string before;
+    for (int round = 0; round < 3; ++round) {
+        Variant opened = app.Get(u"Documents").Call(u"Open", path);
+        const std::string text = host::WriteDxf(*host::HostCast<host::Document>(opened));
+        EXPECT_NE(text.find("  9\n$NOVALUE\n  9\n$INSBASE\n 10\n1.0\n 20\n2.0\n 30\n0.0\n  9\n$EXTMIN\n 10\n0\n"),
+                  std::string::npos)
+            << round << ": " << text.substr(0, 300);
+        if (round > 0) {
+            EXPECT_EQ(text, before) << round;
+        }
+        before = text;
+        path = dir.filePath(QStringLiteral("saved%1.dxf").arg(round));
+        ASSERT_TRUE(testsupport::Write(path, text));
+    }
 }
 
 // A leader whose arrowhead a command changes keeps the rest of its file's override record.
