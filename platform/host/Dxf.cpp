@@ -23,6 +23,9 @@
 #include <set>
 #include <unordered_set>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace host {
 
 using namespace automation;
@@ -1471,6 +1474,24 @@ private:
 
     bool SectionEnd(std::size_t i) const { return groups_[i].code == 0 && groups_[i].value == "ENDSEC"; }
 
+    // The groups before `before` are not looked at again: while entities are read, the pages that hold
+    // them go back to the system (they read as zeros after), so that a large drawing never holds all
+    // its groups and all its entities at once.
+    void GiveBack(std::size_t before)
+    {
+        constexpr std::size_t Step = std::size_t(1) << 16; // groups, a megabyte and a half
+        const auto at = reinterpret_cast<std::uintptr_t>(groups_.data() + before);
+        if (at < givenBack_ + Step * sizeof(DxfGroup))
+            return;
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const std::uintptr_t from =
+            std::max(givenBack_, (reinterpret_cast<std::uintptr_t>(groups_.data()) + page - 1) & ~(page - 1));
+        const std::uintptr_t to = at & ~(page - 1);
+        if (to > from)
+            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        givenBack_ = std::max(from, to);
+    }
+
     // A section the model does not read, kept whole (CLASSES, THUMBNAILIMAGE ...).
     std::size_t KeepSection(std::size_t i, std::string_view name)
     {
@@ -1877,6 +1898,7 @@ private:
         while (i < groups_.size() && !(groups_[i].code == 0 && groups_[i].value == end)) {
             if (SectionEnd(i))
                 break; // a block definition's end is missing: its caller says so
+            GiveBack(i);
             const std::string_view type = groups_[i].value;
             // A kind is written by its name up to a NUL: kept whole, it would come back as another kind.
             if (type.find('\0') != std::string_view::npos)
@@ -1951,6 +1973,7 @@ private:
     Document& doc_;
     std::string_view text_;
     std::vector<DxfGroup> groups_;
+    std::uintptr_t givenBack_ = 0; // where the pages of groups_ given back end
     QHash<QString, QString> names_;
     std::unordered_set<const Record*> readRecords_; // the table records the file gave
     QString layer_, textStyle_, dimStyle_;
