@@ -76,6 +76,9 @@ public:
     QString bigFontFile;
     double height = 0, width = 1, obliqueAngle = 0; // oblique in radians
     double lastHeight = 2.5;
+    // The groups (3, 42 ...) a file's record went without (GDAL names its font in XData only): written
+    // only once their value is no longer the default.
+    std::vector<int> lacked;
 
 protected:
     const MemberTable& Members() const override;

@@ -21,6 +21,10 @@
 #include <numbers>
 #include <optional>
 #include <set>
+#include <unordered_set>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace host {
 
@@ -267,9 +271,19 @@ void SpliceKept(std::string& out, std::size_t start, const KeptGroups& kept)
         p = valueEnd + 1;
     }
     const std::size_t end = !markers.empty() && markers.back().first.empty() ? markers.back().second : out.size();
+    // Groups of a file without subclasses go to the end, but for a kind that writes a marker twice (a
+    // text's AcDbText): they go where a file with subclasses has them, in the first, so that the
+    // next reading finds them where this one put them.
+    std::size_t unmarked = end;
+    for (std::size_t m = 0; m + 1 < markers.size() && unmarked == end; ++m)
+        for (std::size_t n = m + 1; n < markers.size(); ++n)
+            if (!markers[m].first.empty() && markers[n].first == markers[m].first) {
+                unmarked = markers[m + 1].second;
+                break;
+            }
     std::map<std::size_t, std::string> inserts; // by offset, each in the kept order
     for (const auto& [marker, group] : kept.groups) {
-        std::size_t at = end;
+        std::size_t at = marker.empty() ? unmarked : end;
         for (std::size_t m = 0; m < markers.size(); ++m)
             if (!marker.empty() && markers[m].first == marker) {
                 at = m + 1 < markers.size() ? markers[m + 1].second : end;
@@ -516,7 +530,10 @@ struct Writer {
             {"VPORT", "AcDbViewportTableRecord"},
             {"VIEW", "AcDbViewTableRecord"},
             {"UCS", "AcDbUCSTableRecord"},
-            {"STYLE", "AcDbTextStyleTableRecord"}};
+            {"STYLE", "AcDbTextStyleTableRecord"},
+            {"LTYPE", "AcDbLinetypeTableRecord"},
+            {"LAYER", "AcDbLayerTableRecord"},
+            {"APPID", "AcDbRegAppTableRecord"}};
         out.Raw(r.front());
         for (const RawGroup& g : r)
             if (g.code == 5)
@@ -567,13 +584,24 @@ struct Writer {
         case TableKind::TextStyles: {
             const auto& s = static_cast<const TextStyle&>(r);
             RecordHead("STYLE", s, table, "AcDbTextStyleTableRecord", r.fileFlags);
-            out.Group(40, s.height);
-            out.Group(41, s.width);
-            out.Group(50, s.obliqueAngle * DegPerRad);
-            out.Int(71, s.generation);
-            out.Group(42, s.lastHeight);
-            out.Group(3, s.fontFile);
-            out.Group(4, s.bigFontFile);
+            // A group the file's record went without stays out while the value is the host's default.
+            const auto lacks = [&](int code, bool byDefault) {
+                return byDefault && std::ranges::find(s.lacked, code) != s.lacked.end();
+            };
+            if (!lacks(40, s.height == 0))
+                out.Group(40, s.height);
+            if (!lacks(41, s.width == 1))
+                out.Group(41, s.width);
+            if (!lacks(50, s.obliqueAngle == 0))
+                out.Group(50, s.obliqueAngle * DegPerRad);
+            if (!lacks(71, s.generation == 0))
+                out.Int(71, s.generation);
+            if (!lacks(42, s.lastHeight == 2.5))
+                out.Group(42, s.lastHeight);
+            if (!lacks(3, s.fontFile == u"txt"))
+                out.Group(3, s.fontFile);
+            if (!lacks(4, s.bigFontFile.isEmpty()))
+                out.Group(4, s.bigFontFile);
             break;
         }
         case TableKind::RegApps:
@@ -1446,6 +1474,24 @@ private:
 
     bool SectionEnd(std::size_t i) const { return groups_[i].code == 0 && groups_[i].value == "ENDSEC"; }
 
+    // The groups before `before` are not looked at again: while entities are read, the pages that hold
+    // them go back to the system (they read as zeros after), so that a large drawing never holds all
+    // its groups and all its entities at once.
+    void GiveBack(std::size_t before)
+    {
+        constexpr std::size_t Step = std::size_t(1) << 16; // groups, a megabyte and a half
+        const auto at = reinterpret_cast<std::uintptr_t>(groups_.data() + before);
+        if (at < givenBack_ + Step * sizeof(DxfGroup))
+            return;
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const std::uintptr_t from =
+            std::max(givenBack_, (reinterpret_cast<std::uintptr_t>(groups_.data()) + page - 1) & ~(page - 1));
+        const std::uintptr_t to = at & ~(page - 1);
+        if (to > from)
+            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        givenBack_ = std::max(from, to);
+    }
+
     // A section the model does not read, kept whole (CLASSES, THUMBNAILIMAGE ...).
     std::size_t KeepSection(std::size_t i, std::string_view name)
     {
@@ -1563,7 +1609,8 @@ private:
                 table->records.push_back(Raw(g));
             } else if (type == "LAYER" || type == "STYLE" || type == "LTYPE" || type == "DIMSTYLE" || type == "APPID" ||
                        type == "BLOCK_RECORD") {
-                TableRecord(type, g);
+                if (!TableRecord(type, g) && table)
+                    table->records.push_back(Raw(g)); // a second record of a name: kept as read
             } else if (table) {
                 table->records.push_back(Raw(g));
             }
@@ -1577,7 +1624,9 @@ private:
         return std::ranges::none_of(g, [](const DxfGroup& x) { return x.code == 2 && !x.value.empty(); });
     }
 
-    void TableRecord(std::string_view type, std::span<const DxfGroup> g)
+    // False for a second record of a name read already (SolveSpace writes DASHED twice), which the
+    // model cannot hold.
+    bool TableRecord(std::string_view type, std::span<const DxfGroup> g)
     {
         QString name;
         std::uint64_t handle = 0;
@@ -1588,7 +1637,7 @@ private:
             }
         }
         if (name.isEmpty())
-            return; // shape files' styles are nameless; nothing else may be
+            return true; // shape files' styles are nameless; nothing else may be
         TableKind kind = type == "LAYER"      ? TableKind::Layers
                          : type == "STYLE"    ? TableKind::TextStyles
                          : type == "LTYPE"    ? TableKind::Linetypes
@@ -1596,6 +1645,8 @@ private:
                          : type == "APPID"    ? TableKind::RegApps
                                               : TableKind::Blocks;
         Record* r = doc_.TableOf(kind).Ensure(name);
+        if (!readRecords_.insert(r).second && kind != TableKind::Blocks && kind != TableKind::DimStyles)
+            return false;
         if (r->Name() != name)
             r->Rename(name); // names as the file writes them ("Standard")
         r->appData.clear();
@@ -1651,7 +1702,15 @@ private:
         }
         if (lt)
             lt->elementsPattern = lt->pattern;
+        if (kind == TableKind::TextStyles) {
+            auto& s = static_cast<TextStyle&>(*r);
+            s.lacked.clear();
+            for (int code : {40, 41, 50, 71, 42, 3, 4})
+                if (std::ranges::none_of(g, [&](const DxfGroup& x) { return x.code == code; }))
+                    s.lacked.push_back(code);
+        }
         r->SetHandle(handle);
+        return true;
     }
 
     // A group of a record the model holds; false when it does not hold the code.
@@ -1839,6 +1898,7 @@ private:
         while (i < groups_.size() && !(groups_[i].code == 0 && groups_[i].value == end)) {
             if (SectionEnd(i))
                 break; // a block definition's end is missing: its caller says so
+            GiveBack(i);
             const std::string_view type = groups_[i].value;
             // A kind is written by its name up to a NUL: kept whole, it would come back as another kind.
             if (type.find('\0') != std::string_view::npos)
@@ -1913,7 +1973,9 @@ private:
     Document& doc_;
     std::string_view text_;
     std::vector<DxfGroup> groups_;
+    std::uintptr_t givenBack_ = 0; // where the pages of groups_ given back end
     QHash<QString, QString> names_;
+    std::unordered_set<const Record*> readRecords_; // the table records the file gave
     QString layer_, textStyle_, dimStyle_;
     std::string_view version_;
     bool binary_ = false;

@@ -60,12 +60,7 @@ void PutPolyline(Painter& p, const Frame& f, const std::vector<KeptEntity::Verte
 // the extrusion (group 210), so that the parameter runs clockwise on a mirrored one.
 void PutEllipse(Painter& p, const Frame& f, const KeptEntity& k, const Point3& c, const Pen& pen)
 {
-    const Point3 u = k.Direction();
-    Point3 n{k.Value(210, 0), k.Value(220, 0), k.Value(230, 1)};
-    const double nl = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    n = nl > 0 ? Point3{n.x / nl, n.y / nl, n.z / nl} : Point3{0, 0, 1};
-    const double ratio = k.Value(40, 1);
-    const Point3 v{ratio * (n.y * u.z - n.z * u.y), ratio * (n.z * u.x - n.x * u.z), 0};
+    const auto [u, v] = k.EllipseAxes();
     // The axes of the drawn ellipse: where the derivative stands square to the radius.
     const double t = std::atan2(2 * (u.x * v.x + u.y * v.y), u.x * u.x + u.y * u.y - v.x * v.x - v.y * v.y) / 2;
     const Point3 a{u.x * std::cos(t) + v.x * std::sin(t), u.y * std::cos(t) + v.y * std::sin(t), 0};

@@ -65,16 +65,31 @@ void PutOne(std::string& s, double v)
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
     s.append(buf, r.ptr);
 }
-// Control characters have no place in XML (and mark the width tokens): they are left out.
+// What XML 1.0 does not allow is left out: control characters (which also mark the width tokens) but
+// tabs and line breaks, U+FFFE, U+FFFF and a surrogate without its partner.
 void PutOne(std::string& s, const Esc& e)
 {
-    auto odd = [](QChar c) { return c == u'<' || c == u'>' || c == u'&' || c == u'"' || c.unicode() < 0x20; };
+    auto odd = [](QChar c) {
+        return c == u'<' || c == u'>' || c == u'&' || c == u'"' || c.unicode() < 0x20 ||
+               (c.unicode() >= 0xD800 && (c.isSurrogate() || c.unicode() >= 0xFFFE));
+    };
     if (std::ranges::none_of(e.text, odd)) {
         s += e.text.toStdString();
         return;
     }
-    QString kept = e.text;
-    kept.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; });
+    QString kept;
+    kept.reserve(e.text.size());
+    const qsizetype n = e.text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = e.text[i];
+        if (c.isHighSurrogate() && i + 1 < n && e.text[i + 1].isLowSurrogate()) {
+            kept += c;
+            kept += e.text[++i];
+        } else if ((c.unicode() >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') && !c.isSurrogate() &&
+                   c.unicode() < 0xFFFE) {
+            kept += c;
+        }
+    }
     s += kept.toHtmlEscaped().toStdString();
 }
 

@@ -29,8 +29,10 @@ const std::string& FaceOf(Painter& p, const QString& styleName)
         QString family = file.section(u'/', -1).chopped(4);
         if (!family.isEmpty())
             family[0] = family[0].toUpper();
-        family.removeIf([](QChar c) { return c == u'\'' || c.unicode() < 0x20; });
-        p.face = "'" + family.toHtmlEscaped().toStdString() + "',sans-serif";
+        family.remove(u'\'');
+        p.face = "'";
+        PutOne(p.face, Esc{family});
+        p.face += "',sans-serif";
     } else {
         p.face = "sans-serif";
     }

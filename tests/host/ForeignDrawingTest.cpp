@@ -100,6 +100,22 @@ for e in b.audit().errors:
     if strip(e.message) not in before: say('audit error:', e.message)
 )py");
 
+// The line-type records of the source, each in the saved file with the groups it had (handles and
+// subclass markers aside, which a release 12 file gains).
+const char* const LinetypesAsRead = R"py(
+def ltypes(tg):
+    t, out = section(tg, 'TABLES'), []
+    for i, x in enumerate(t):
+        if x == (0, 'LTYPE'):
+            j = i + 1
+            while j < len(t) and t[j][0] != 0: j += 1
+            out.append([y for y in t[i + 1:j] if y[0] not in (330, 100) and (y[0] != 5 or b'AC1009' not in open(source, 'rb').read())])
+    return out
+lb = ltypes(tb_)
+for r in ltypes(ta_):
+    if r not in lb: say('line type not as read', r)
+)py";
+
 QString Python(const QStringList& args)
 {
     QProcess p;
@@ -510,6 +526,53 @@ for odd in (b'1000\nstray\n', b'2147483647\nodd\n', b'32767\nodd\n'):
          for (int k = 0; k < 3; ++k)
              EXPECT_EQ(ms.Call(u"Item", k).Get(u"Color").ToInt(), 5 - k);
      }},
+    {"line-type records as read: one name twice (SolveSpace), a description, no pattern (LibreCAD)",
+     R"py(lt = lambda h, name, *g: ((0, 'LTYPE'), (5, h), (330, '5'), (100, 'AcDbSymbolTableRecord'),
+    (100, 'AcDbLinetypeTableRecord'), (2, name), (70, 0)) + g
+open(path, 'wb').write(dxf(*section('HEADER', (9, '$ACADVER'), (1, 'AC1015'), (9, '$HANDSEED'), (5, 'FF')),
+    *section('TABLES', (0, 'TABLE'), (2, 'LTYPE'), (5, '5'), (330, '0'), (100, 'AcDbSymbolTable'), (70, 4),
+    *lt('14', 'CONTINUOUS', (3, 'Ausgezogen'), (72, 65), (73, 0), (40, '0.0')),
+    *lt('32', 'DASHED', (3, 'Dashed'), (72, 65), (73, 2), (40, '3.0'), (49, '2.0'), (74, 0), (49, '-1.0'), (74, 0)),
+    *lt('33', 'DASHED', (3, 'Dashed'), (72, 65), (73, 2), (40, '2.0'), (49, '1.0'), (74, 0), (49, '-1.0'), (74, 0)),
+    *lt('34', 'DOT', (3, 'Dot . . .'), (72, 65), (73, 0), (40, '0.0')), (0, 'ENDTAB')), (0, 'EOF')))
+)py",
+     "", LinetypesAsRead, nullptr},
+    {"release 12 line-type records as read",
+     R"py(open(path, 'wb').write(dxf(*section('HEADER', (9, '$ACADVER'), (1, 'AC1009')),
+    *section('TABLES', (0, 'TABLE'), (2, 'LTYPE'), (70, 4),
+    (0, 'LTYPE'), (2, 'CONTINUOUS'), (70, 0), (3, 'Ausgezogen'), (72, 65), (73, 0), (40, '0.0'),
+    (0, 'LTYPE'), (2, 'DASHED'), (70, 0), (3, 'Dashed'), (72, 65), (73, 2), (40, '3.0'), (49, '2.0'), (49, '-1.0'),
+    (0, 'LTYPE'), (2, 'DASHED'), (70, 0), (3, 'Dashed'), (72, 65), (73, 2), (40, '2.0'), (49, '1.0'), (49, '-1.0'),
+    (0, 'LTYPE'), (2, 'DOT'), (70, 0), (3, 'Dot . . .'), (72, 65), (73, 0), (40, '0.0'), (0, 'ENDTAB')), (0, 'EOF')))
+)py",
+     "The drawing of version AC1009 is written as AC1015.", LinetypesAsRead, nullptr},
+    {"release 12 texts with their generation flags (KiCad)",
+     R"py(open(path, 'wb').write(dxf(*section('HEADER', (9, '$ACADVER'), (1, 'AC1009')), *section('ENTITIES',
+    (0, 'TEXT'), (8, '0'), (10, 1), (20, 2), (40, 2.5), (1, 'ABC'), (7, 'Standard'), (71, 2),
+    (0, 'TEXT'), (8, '0'), (10, 1), (20, 2), (40, 2.5), (1, 'DEF'), (7, 'Standard'), (71, 4), (72, 1), (11, 1), (21, 2)),
+    (0, 'EOF')))
+)py",
+     "The drawing of version AC1009 is written as AC1015.",
+     R"py(
+for t in raw.split(b'\n  0\nTEXT\n')[1:]:
+    first = t.split(b'AcDbText')[1]
+    if b'\n 71\n' not in first: say('the generation flags left the first subclass of', t)
+)py",
+     nullptr},
+    {"a text style naming its font in XData only (GDAL)",
+     R"py(open(path, 'wb').write(dxf(*section('HEADER', (9, '$ACADVER'), (1, 'AC1015'), (9, '$HANDSEED'), (5, 'FF')),
+    *section('TABLES', (0, 'TABLE'), (2, 'STYLE'), (5, '3'), (330, '0'), (100, 'AcDbSymbolTable'), (70, 1),
+    (0, 'STYLE'), (5, '40'), (100, 'AcDbSymbolTableRecord'), (100, 'AcDbTextStyleTableRecord'), (2, 'Arial'), (70, 0),
+    (40, 0.0), (41, 1.0), (50, 0.0), (71, 0), (1001, 'ACAD'), (1000, 'Arial'), (1071, 34), (0, 'ENDTAB')), (0, 'EOF')))
+)py",
+     "",
+     R"py(
+style = raw[raw.index(b'\n  2\nArial\n'):]
+style = style[:style.index(b'\n  0\n')]
+for g in (b'\n  3\n', b'\n 42\n', b'\n  4\n'):
+    if g in style: say('the style gained', g)
+)py",
+     nullptr},
 };
 
 class ForeignDrawingTest : public HostTest, public ::testing::WithParamInterface<ForeignCase> {

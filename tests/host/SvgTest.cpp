@@ -4,6 +4,7 @@
 // to the boundary and solid fills filled (a whole circle among their edges too).
 
 #include "HostFixture.h"
+#include "support/Ezdxf.h"
 #include "support/FileBytes.h"
 #include "support/Rsvg.h"
 
@@ -521,6 +522,68 @@ TEST_F(SvgPicture, ALargeDrawingKeepsItsOrderWithItsBlocksInPlace)
     ASSERT_EQ(box.size(), 4);
     // From the first reference's line at 0.5 to the last line, with the margin below.
     EXPECT_NEAR(-box[1].toDouble() - box[3].toDouble(), 0.5 - 0.05 * (count - 1 - 0.5), 1e-6);
+}
+
+// Python's XML parser reads the picture at argv[1] and prints each text element's characters, with
+// what is not printable ASCII escaped; it fails on what is not XML 1.0.
+const char* const XmlTexts = R"py(import sys, xml.etree.ElementTree as ET
+for e in ET.parse(sys.argv[1]).getroot().iter():
+    if e.tag.endswith('}text'):
+        print(''.join(e.itertext()).encode('ascii', 'backslashreplace').decode())
+)py";
+
+// A text, or the font file its style names, can hold after decoding what XML 1.0 does not allow: the
+// picture leaves it out, and outside parsers take the picture with the signs around it.
+TEST_F(SvgPicture, CharactersXmlDoesNotAllowAreLeftOutAndOutsideParsersTakeThePicture)
+{
+    struct Case {
+        const char* what;
+        const char* version;
+        const char* page; // null: the file names none
+        const char* kind;
+        QByteArray text; // the bytes of group 1
+        const char* shown;
+        QByteArray font = {}; // the font file of the text's style
+    };
+    const Case cases[] = {
+        {"an escaped U+0000", "AC1015", "ANSI_1252", "TEXT", "A\\U+0000B", "AB"},
+        {"a raw U+001B", "AC1015", "ANSI_1251", "TEXT", "C\033D", "CD"},
+        {"U+FFFE in UTF-8", "AC1021", nullptr, "TEXT", "E\357\277\276F", "EF"},
+        {"an escaped U+FFFF in a multiline text", "AC1015", "ANSI_1252", "MTEXT", "G\\U+FFFFH", "GH"},
+        {"ANSI_932's U+001A", "AC1015", "ANSI_932", "TEXT", "I\x1AJ", "IJ"},
+        {"a raw 0x01 byte", "AC1015", nullptr, "TEXT", "K\x01L", "KL"},
+        {"an escaped surrogate without its partner", "AC1015", "ANSI_1252", "TEXT", "M\\U+D800N", "MN"},
+        {"a lone low surrogate and U+0000 in a multiline text", "AC1015", "ANSI_1252", "MTEXT", "O\\U+DC00\\U+0000P",
+         "OP"},
+        {"a pair of surrogates kept", "AC1021", nullptr, "TEXT", "Q\xF0\x9F\x98\x80R\x02", "Q\\U0001f600R"},
+        {"U+FFFF and U+0001 in the name of the style's font file", "AC1021", nullptr, "TEXT", "ST", "ST",
+         "S\357\277\277\001ans.ttf"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray dxf = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\n" + QByteArray(c.version) + "\n";
+        if (c.page)
+            dxf += "  9\n$DWGCODEPAGE\n  3\n" + QByteArray(c.page) + "\n";
+        dxf += "  0\nENDSEC\n";
+        if (!c.font.isEmpty())
+            dxf += "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nSTYLE\n 70\n1\n  0\nSTYLE\n  2\nS\n 70\n0\n 40\n0\n"
+                   " 41\n1\n 50\n0\n 71\n0\n 42\n2.5\n  3\n" +
+                   c.font + "\n  4\n\n  0\nENDTAB\n  0\nENDSEC\n";
+        dxf += "  0\nSECTION\n  2\nENTITIES\n  0\n" + QByteArray(c.kind) + "\n  8\n0\n" +
+               (c.font.isEmpty() ? "" : "  7\nS\n") + " 10\n0\n 20\n0\n 40\n2.5\n  1\n" + c.text +
+               "\n  0\nENDSEC\n  0\nEOF\n";
+        const QString file = dir.filePath(QStringLiteral("texts.dxf")), svg = dir.filePath(QStringLiteral("texts.svg"));
+        ASSERT_TRUE(testsupport::Write(file, dxf));
+        const Variant drawing = app.Get(u"Documents").Call(u"Open", file);
+        QString error;
+        ASSERT_TRUE(host::SaveSvg(drawing.ToDispatch(), svg, &error)) << error.toStdString();
+        drawing.Call(u"Close");
+        EXPECT_EQ(testsupport::EzdxfScript(XmlTexts, {svg}).toStdString(), c.shown);
+        QString why;
+        EXPECT_FALSE(testsupport::RsvgImage(QString::fromUtf8(testsupport::Read(svg)), 96, &why).isNull())
+            << why.toStdString();
+    }
 }
 
 } // namespace
