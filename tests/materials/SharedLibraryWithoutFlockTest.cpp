@@ -4,6 +4,7 @@
 // while it holds the lock file leaves it to the next, which takes it over.
 
 #include "settings/MaterialsLibrary.h"
+#include "materials/GroupsLibrary.h"
 
 #include "automation/SafeFile.h"
 #include "support/Faults.h"
@@ -27,21 +28,6 @@ QString Names(const TMaterialTree& tree)
     for (const TMaterialItem* n = tree.First(); n; n = TMaterialTree::Next(n))
         out << QString(n->Depth(), u'.') + n->Data.ATLeft;
     return out.join(u' ');
-}
-
-// Стали (Ст3, Ст5), Чугуны (СЧ20, ВЧ50), Бронзы (БрАЖ).
-TMaterialTree Groups()
-{
-    TMaterialTree tree;
-    for (const auto& [group, materials] : std::initializer_list<std::pair<const char*, QStringList>>{
-             {"Стали", {QStringLiteral("Ст3"), QStringLiteral("Ст5")}},
-             {"Чугуны", {QStringLiteral("СЧ20"), QStringLiteral("ВЧ50")}},
-             {"Бронзы", {QStringLiteral("БрАЖ")}}}) {
-        TMaterialItem* g = tree.Insert(nullptr, TMaterialAttach::LastChild, {QString::fromUtf8(group)});
-        for (const QString& m : materials)
-            tree.Insert(g, TMaterialAttach::LastChild, {m});
-    }
-    return tree;
 }
 
 // A user in a process of its own: reads the library, makes its change ("+name" adds a group at the end,
@@ -106,7 +92,7 @@ TEST(SharedLibraryWithoutFlock, ThreeProcessesSavingAtOnceLoseNothing)
     constexpr int Rounds = 10;
     for (int round = 0; round < Rounds; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(SaveMaterials(file, Groups()));
+        ASSERT_TRUE(SaveMaterials(file, materialstest::Groups()));
         const QString changes[] = {QStringLiteral("+первый %1").arg(round), QStringLiteral("+второй %1").arg(round),
                                    round % 2 ? QStringLiteral("-СЧ20") : QStringLiteral("+третий %1").arg(round)};
         QProcess users[3];
@@ -147,7 +133,7 @@ TEST(SharedLibraryWithoutFlock, ThreeProcessesSavingAtOnceLoseNothing)
     }
 
     // A save killed as it replaces the file holds the lock file still; the next save takes it over.
-    ASSERT_TRUE(SaveMaterials(file, Groups()));
+    ASSERT_TRUE(SaveMaterials(file, materialstest::Groups()));
     QProcess killed, next;
     Start(killed, file, QStringLiteral("+убитый"), QStringLiteral("rename:Materials.xml"));
     ASSERT_TRUE(Ready(killed));
