@@ -23,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -939,10 +940,26 @@ std::uint64_t DxfGroup::Handle() const
 
 QString DxfGroup::Text() const
 {
+    // Nearly every entity names its layer, mostly the one the entity before named: the names of layers,
+    // line types and text styles are decoded once while they repeat. Only plain ASCII, which every page
+    // reads alike and gives back as read, is kept.
+    struct Name {
+        std::string bytes;
+        QString text;
+    };
+    thread_local Name names[3];
+    Name* const name = code >= 6 && code <= 8 ? &names[code - 6] : nullptr;
+    if (name && !name->text.isNull() && value == name->bytes)
+        return name->text;
     bool asRead = true;
     QString text = (readPage ? *readPage : NewDrawingPage()).Decode(value, &asRead);
     if (!asRead && asReadTexts)
         asReadTexts->Add(code, text, value);
+    if (name && value.size() <= 64 &&
+        std::ranges::all_of(value, [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; })) {
+        name->bytes = value;
+        name->text = text;
+    }
     return text;
 }
 
@@ -1323,15 +1340,16 @@ private:
     {
         std::uint64_t seed = 1;
         bool dimStyle = false;
-        for (std::size_t k = 0; k < groups_.size(); ++k) {
-            const DxfGroup& g = groups_[k];
+        const DxfGroup* before = nullptr;
+        for (const DxfGroup& g : groups_) {
+            const DxfGroup* const last = std::exchange(before, &g);
             if (g.code == 0)
                 dimStyle = g.value == "DIMSTYLE";
             if ((g.code != 5 || dimStyle) && g.code != 105)
                 continue;
             const auto h = HexPrefix(g.value);
             // $HANDSEED is the next handle itself; every other handle is taken, the last one leaving none.
-            const bool handseed = k > 0 && groups_[k - 1].code == 9 && groups_[k - 1].value == "$HANDSEED";
+            const bool handseed = last && last->code == 9 && last->value == "$HANDSEED";
             if (h)
                 seed = std::max(seed, handseed || *h == Document::NoHandleLeft ? *h : *h + 1);
         }
