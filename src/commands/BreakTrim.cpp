@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <optional>
+#include <variant>
 
 using automation::Variant;
 
@@ -79,6 +80,16 @@ Variant AddLineEntity(TLineMembers& M, const Variant& Space, const TLineEntity& 
 
 Variant CrossingAt(const Variant& Crossings, int Index)
 {
+    // A list of doubles is read in place; a list of one crossing from 0 is that point already.
+    const Variant& list = Crossings.Deref();
+    const automation::SafeArray& a = list.ArrayData();
+    if (const auto* d = std::get_if<automation::SafeArray::Doubles>(&a.data);
+        d && Index >= 0 && 3 * std::size_t(Index) + 3 <= d->size()) {
+        if (d->size() == 3 && a.lowBound == 0 && list.Type() == (automation::VT_ARRAY | automation::VT_R8))
+            return list;
+        const double* p = d->data() + 3 * std::size_t(Index);
+        return MakePoint(p[0], p[1], p[2]);
+    }
     const std::int32_t first = Crossings.LowBound() + 3 * Index;
     return MakePoint(Crossings.Element(first).ToDouble(), Crossings.Element(first + 1).ToDouble(),
                      Crossings.Element(first + 2).ToDouble());
