@@ -17,6 +17,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <chrono>
 #include <stdexcept>
 
@@ -64,6 +67,14 @@ Drawing& Shared()
 double Seconds(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
+}
+
+// The page faults of the process so far.
+double Faults()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return double(r.ru_minflt + r.ru_majflt);
 }
 
 void BM_SingleTrimPassAgainstBareLoop(benchmark::State& state)
@@ -145,18 +156,27 @@ const std::vector<const char*> DoubleInput = {"point 0,0", "point 0,20", "point 
 const std::vector<const char*> PocketInput = {"point 10,-5", "point 10,25", "point 40,-5"};
 
 // Each iteration opens its own copy of the drawing (the yardstick) and breaks it; the copy is closed
-// only after the command, so that the command does not run in the memory of a closed one.
+// only after the command, so that the command does not run in the memory of a closed one. Before the
+// open the process hands its free memory back to the system, so that the open and the command each
+// pay for every page they touch, whatever an earlier iteration or benchmark left free: a run of 10 000
+// lines after one of 100 000 would otherwise find its memory touched already, and the figures would
+// depend on the order of the benchmarks.
 void BreakOverLines(benchmark::State& state, const char* kind, const std::vector<const char*>& input)
 {
     const QString file = LinesDrawing(static_cast<int>(state.range(0)));
     BreakSession session;
-    double open = 0, command = 0;
+    double open = 0, command = 0, openFaults = 0, commandFaults = 0;
     int after = 0;
     for (auto _ : state) {
+        malloc_trim(0);
+        const double f0 = Faults();
         open += session.Open(file);
+        const double f1 = Faults();
         const auto t0 = std::chrono::steady_clock::now();
         session.Run(kind, input);
         const double t = Seconds(std::chrono::steady_clock::now() - t0);
+        openFaults += f1 - f0;
+        commandFaults += Faults() - f1;
         command += t;
         state.SetIterationTime(t);
         state.PauseTiming();
@@ -170,6 +190,8 @@ void BreakOverLines(benchmark::State& state, const char* kind, const std::vector
     state.counters["open_ms"] = open / runs * 1e3;
     state.counters["break_ms"] = command / runs * 1e3;
     state.counters["ratio"] = command / open;
+    state.counters["open_faults"] = openFaults / runs;
+    state.counters["break_faults"] = commandFaults / runs;
 }
 
 void BM_DoubleBreak(benchmark::State& state)

@@ -14,6 +14,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -22,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -872,6 +874,30 @@ void WriteDxf(Document& doc, std::function<bool(std::string_view)> Put)
 
 // ---- Reading ------------------------------------------------------------------------------------
 
+namespace {
+
+// The hexadecimal number the value begins with, as std::from_chars reads it (none without a digit, or
+// beyond 64 bits), at a fraction of its cost: a drawing has a handle for every object.
+std::optional<std::uint64_t> HexPrefix(std::string_view v)
+{
+    std::uint64_t h = 0;
+    std::size_t k = 0;
+    for (; k < v.size(); ++k) {
+        const char c = v[k];
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0)
+            break;
+        if (h >> 60)
+            return std::nullopt;
+        h = h << 4 | static_cast<std::uint64_t>(d);
+    }
+    if (k == 0)
+        return std::nullopt;
+    return h;
+}
+
+} // namespace
+
 double DxfGroup::Double() const
 {
     std::string_view v = value;
@@ -906,19 +932,34 @@ std::int32_t DxfGroup::Int() const
 
 std::uint64_t DxfGroup::Handle() const
 {
-    std::uint64_t h = 0;
-    const auto r = std::from_chars(value.data(), value.data() + value.size(), h, 16);
-    if (r.ec != std::errc())
+    const auto h = HexPrefix(value);
+    if (!h)
         Raise(ErrFile, QStringLiteral("DXF: group %1 holds no handle").arg(code));
-    return h;
+    return *h;
 }
 
 QString DxfGroup::Text() const
 {
+    // Nearly every entity names its layer, mostly the one the entity before named: the names of layers,
+    // line types and text styles are decoded once while they repeat. Only plain ASCII, which every page
+    // reads alike and gives back as read, is kept.
+    struct Name {
+        std::string bytes;
+        QString text;
+    };
+    thread_local Name names[3];
+    Name* const name = code >= 6 && code <= 8 ? &names[code - 6] : nullptr;
+    if (name && !name->text.isNull() && value == name->bytes)
+        return name->text;
     bool asRead = true;
     QString text = (readPage ? *readPage : NewDrawingPage()).Decode(value, &asRead);
     if (!asRead && asReadTexts)
         asReadTexts->Add(code, text, value);
+    if (name && value.size() <= 64 &&
+        std::ranges::all_of(value, [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; })) {
+        name->bytes = value;
+        name->text = text;
+    }
     return text;
 }
 
@@ -1299,18 +1340,18 @@ private:
     {
         std::uint64_t seed = 1;
         bool dimStyle = false;
-        for (std::size_t k = 0; k < groups_.size(); ++k) {
-            const DxfGroup& g = groups_[k];
+        const DxfGroup* before = nullptr;
+        for (const DxfGroup& g : groups_) {
+            const DxfGroup* const last = std::exchange(before, &g);
             if (g.code == 0)
                 dimStyle = g.value == "DIMSTYLE";
             if ((g.code != 5 || dimStyle) && g.code != 105)
                 continue;
-            std::uint64_t h = 0;
-            const auto r = std::from_chars(g.value.data(), g.value.data() + g.value.size(), h, 16);
+            const auto h = HexPrefix(g.value);
             // $HANDSEED is the next handle itself; every other handle is taken, the last one leaving none.
-            const bool handseed = k > 0 && groups_[k - 1].code == 9 && groups_[k - 1].value == "$HANDSEED";
-            if (r.ec == std::errc())
-                seed = std::max(seed, handseed || h == Document::NoHandleLeft ? h : h + 1);
+            const bool handseed = last && last->code == 9 && last->value == "$HANDSEED";
+            if (h)
+                seed = std::max(seed, handseed || *h == Document::NoHandleLeft ? *h : *h + 1);
         }
         doc_.SetHandleSeed(seed);
         doc_.DeferHandles(true);
@@ -1399,13 +1440,19 @@ private:
                 Raise(ErrFile, QStringLiteral("DXF: the file is empty"));
             return;
         }
-        std::size_t pos = 0;
-        auto line = [&]() -> std::optional<std::string_view> {
-            if (pos >= text_.size())
-                return std::nullopt;
-            std::size_t end = text_.find('\n', pos);
-            if (end == std::string_view::npos)
-                end = text_.size();
+        const std::size_t size = text_.size();
+        // Where the line at `from` ends: most lines (codes, numbers) are short enough to look at byte by
+        // byte, which costs less than a call.
+        const auto lineEnd = [&](std::size_t from) {
+            const char* const d = text_.data();
+            for (const std::size_t stop = std::min(size, from + 24); from < stop; ++from)
+                if (d[from] == '\n')
+                    return from;
+            const void* n = from < size ? std::memchr(d + from, '\n', size - from) : nullptr;
+            return n ? static_cast<std::size_t>(static_cast<const char*>(n) - d) : size;
+        };
+        const auto line = [&](std::size_t& pos) {
+            const std::size_t end = lineEnd(pos);
             std::string_view l = text_.substr(pos, end - pos);
             pos = end + 1;
             if (!l.empty() && l.back() == '\r')
@@ -1415,23 +1462,30 @@ private:
         // Room for a pair of every 8 bytes, which real files never undercut (ezdxf's average 10.6): a
         // vector that had to grow would copy itself and hold the old and the new at once. Room not
         // used is never touched, so it costs no memory.
-        groups_.reserve(text_.size() / 8 + 1);
-        while (auto codeLine = line()) {
-            std::string_view c = *codeLine;
+        groups_.reserve(size / 8 + 1);
+        std::size_t pos = 0;
+        while (pos < size) {
+            std::string_view c = line(pos);
             while (!c.empty() && c.front() == ' ')
                 c.remove_prefix(1);
             while (!c.empty() && c.back() == ' ')
                 c.remove_suffix(1);
-            if (c.empty() && pos >= text_.size())
+            if (c.empty() && pos >= size)
                 break;
+            // A code of up to four digits read here; anything else (a sign, more digits) by from_chars.
             int code = 0;
-            const auto r = std::from_chars(c.data(), c.data() + c.size(), code);
-            if (r.ec != std::errc() || r.ptr != c.data() + c.size())
-                Raise(ErrFile, QStringLiteral("DXF: a group code was expected at byte %1").arg(pos));
-            auto value = line();
-            if (!value)
+            std::size_t k = 0;
+            for (; k < c.size() && c.size() <= 4 && c[k] >= '0' && c[k] <= '9'; ++k)
+                code = code * 10 + (c[k] - '0');
+            if (c.empty() || k != c.size()) {
+                code = 0;
+                const auto r = std::from_chars(c.data(), c.data() + c.size(), code);
+                if (r.ec != std::errc() || r.ptr != c.data() + c.size())
+                    Raise(ErrFile, QStringLiteral("DXF: a group code was expected at byte %1").arg(pos));
+            }
+            if (pos >= size)
                 Incomplete(QStringLiteral("the file ends inside a group"));
-            groups_.push_back({code, *value});
+            groups_.push_back({code, line(pos)});
         }
         if (groups_.empty())
             Raise(ErrFile, QStringLiteral("DXF: the file is empty"));
@@ -1446,6 +1500,11 @@ private:
     bool ReadsAsUtf8(const DxfCodePage& page) const
     {
         if (page.IsUtf8())
+            return false;
+        // The values point into the file's text (a binary file's into the text made of them): when it
+        // has no byte beyond ASCII, no value has.
+        const std::string_view values = binary_ ? std::string_view(binaryValues_) : text_;
+        if (AllAscii(values))
             return false;
         bool beyond = false, notPage = false, long_ = false;
         for (const DxfGroup& g : groups_) {
@@ -1470,6 +1529,17 @@ private:
                 if (!std::isdigit(static_cast<unsigned char>(text_[k])))
                     return std::islower(static_cast<unsigned char>(text_[k]));
         return false;
+    }
+
+    static bool AllAscii(std::string_view v)
+    {
+        std::size_t k = 0;
+        for (std::uint64_t w; k + 8 <= v.size(); k += 8) {
+            std::memcpy(&w, v.data() + k, 8);
+            if (w & 0x8080808080808080ull)
+                return false;
+        }
+        return std::ranges::all_of(v.substr(k), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     }
 
     bool SectionEnd(std::size_t i) const { return groups_[i].code == 0 && groups_[i].value == "ENDSEC"; }
@@ -1876,13 +1946,15 @@ private:
         return i + 1;
     }
 
-    QString Intern(QString s)
+    // One copy of each name: entities in a row mostly name the same layer and line type as the one
+    // before (`last`), which is then all that is looked at.
+    QString Intern(const QString& s, QString& last)
     {
-        auto it = names_.find(s);
-        if (it != names_.end())
-            return *it;
-        names_.insert(s, s);
-        return s;
+        if (!last.isNull() && s == last)
+            return last;
+        const auto it = names_.constFind(s);
+        last = it != names_.cend() ? *it : *names_.insert(s, s);
+        return last;
     }
 
     // Entities up to the end marker into the block (null: into the space each names).
@@ -1933,9 +2005,14 @@ private:
             }
             for (const XDataRecord& r : e->XData())
                 doc_.RegApps().Ensure(r.app);
-            e->SetCommon(Intern(e->Layer()), Intern(e->Linetype()), e->Color(), e->Lineweight(), e->LinetypeScale(),
-                         e->Thickness());
-            doc_.Layers().Ensure(e->Layer());
+            e->SetCommon(Intern(e->Layer(), lastLayer_), Intern(e->Linetype(), lastLinetype_), e->Color(),
+                         e->Lineweight(), e->LinetypeScale(), e->Thickness());
+            // Reading adds layers and removes none: the last one named is there still.
+            if (!layerEnsured_ || !e->Layer().isSharedWith(ensuredLayer_)) {
+                doc_.Layers().Ensure(e->Layer());
+                ensuredLayer_ = e->Layer();
+                layerEnsured_ = true;
+            }
             e->SetHandle(handle);
             if (last && last->AdoptDxfFollower(e))
                 continue;
@@ -1975,6 +2052,8 @@ private:
     std::vector<DxfGroup> groups_;
     std::uintptr_t givenBack_ = 0; // where the pages of groups_ given back end
     QHash<QString, QString> names_;
+    QString lastLayer_, lastLinetype_, ensuredLayer_;
+    bool layerEnsured_ = false;
     std::unordered_set<const Record*> readRecords_; // the table records the file gave
     QString layer_, textStyle_, dimStyle_;
     std::string_view version_;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -67,6 +68,11 @@ double NumberOf(std::string_view v)
     return r.ec == std::errc() && r.ptr == v.data() + v.size() && std::isfinite(d) ? d : 0;
 }
 
+// Printable ASCII without a backslash: every page reads it alike and writes it back alike.
+bool Plain(std::string_view v)
+{
+    return std::ranges::all_of(v, [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; });
+}
 
 } // namespace
 
@@ -77,14 +83,69 @@ Ptr<Entity> KeptEntity::MakeOther(std::string_view dxfName)
     return e;
 }
 
-KeptEntity::Group KeptEntity::NumberGroup(int code, double v)
+KeptEntity::Group KeptEntity::PlainGroup(int code, std::string_view text)
 {
-    return {code, QString::fromStdString(DxfNumber(v)), std::isfinite(v) ? v : 0.0};
+    const Group g{code, static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(text.size())};
+    if (text.size() >= Wide || text_.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
+        Raise(ErrFile, QStringLiteral("DXF: an entity's groups are too long"));
+    text_ += text;
+    return g;
 }
 
+KeptEntity::Group KeptEntity::TextGroup(int code, const QString& text, double number)
+{
+    const std::size_t units = static_cast<std::size_t>(text.size()) * sizeof(char16_t);
+    if (units + sizeof number >= Wide || text_.size() + units + sizeof number > std::numeric_limits<std::uint32_t>::max())
+        Raise(ErrFile, QStringLiteral("DXF: an entity's groups are too long"));
+    const Group g{code, static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(units + sizeof number) | Wide};
+    text_.append(reinterpret_cast<const char*>(&number), sizeof number);
+    text_.append(reinterpret_cast<const char*>(text.utf16()), units);
+    return g;
+}
+
+KeptEntity::Group KeptEntity::NumberGroup(int code, double v)
+{
+    std::string text;
+    AppendDxfNumber(text, v);
+    return PlainGroup(code, text);
+}
+
+double KeptEntity::Number(const Group& g) const
+{
+    if (g.size & Wide) {
+        double v;
+        std::memcpy(&v, text_.data() + g.at, sizeof v);
+        return v;
+    }
+    return HoldsNumber(g.code) ? NumberOf(std::string_view(text_).substr(g.at, g.size)) : 0.0;
+}
+
+QString KeptEntity::Text(const Group& g) const
+{
+    if (!(g.size & Wide))
+        return QString::fromLatin1(text_.data() + g.at, static_cast<qsizetype>(g.size));
+    const std::size_t units = ((g.size & ~Wide) - sizeof(double)) / sizeof(char16_t);
+    QString text(static_cast<qsizetype>(units), Qt::Uninitialized);
+    std::memcpy(text.data(), text_.data() + g.at + sizeof(double), units * sizeof(char16_t));
+    return text;
+}
+
+// The new text goes at the end; the old one stays until the dead bytes outweigh the live ones.
 void KeptEntity::Set(Group& g, double v)
 {
+    garbage_ += g.size & ~Wide;
     g = NumberGroup(g.code, v);
+    if (garbage_ < 256 || garbage_ < text_.size() / 2)
+        return;
+    std::string live;
+    live.reserve(text_.size() - garbage_);
+    for (Group& k : groups_) {
+        const std::uint32_t at = static_cast<std::uint32_t>(live.size());
+        live.append(text_, k.at, k.size & ~Wide);
+        k.at = at;
+    }
+    text_ = std::move(live);
+    garbage_ = 0;
 }
 
 std::vector<Point3> KeptEntity::Positions() const
@@ -92,7 +153,7 @@ std::vector<Point3> KeptEntity::Positions() const
     std::vector<Point3> points;
     ForEachPoint([&](Group* x, Group* y, Group* z, bool direction) {
         if (!direction)
-            points.push_back({x->number, y->number, z ? z->number : 0.0});
+            points.push_back({Number(*x), Number(*y), z ? Number(*z) : 0.0});
     });
     // The third and fourth corners of a solid or a trace run crosswise: in drawing order they swap.
     if (kind_ >= 0 && (KeptKinds[kind_].entityType == 29 || KeptKinds[kind_].entityType == 34) && points.size() == 4)
@@ -115,9 +176,9 @@ void KeptEntity::Vertices(std::vector<Vertex>& vertices) const
         for (std::size_t i = 0; i < groups_.size(); ++i) {
             const Group& g = groups_[i];
             if (g.code == 10 && i + 1 < groups_.size() && groups_[i + 1].code == 20)
-                vertices.push_back({{g.number, groups_[i + 1].number, 0}, 0});
+                vertices.push_back({{Number(g), Number(groups_[i + 1]), 0}, 0});
             else if (g.code == 42 && !vertices.empty())
-                vertices.back().bulge = g.number;
+                vertices.back().bulge = Number(g);
         }
     } else if (IsPolyline()) {
         // Meshes are not a line through their vertices; a spline-fit polyline shows its fit, not its frame.
@@ -185,7 +246,7 @@ double KeptEntity::Value(int code, double otherwise) const
 {
     for (const Group& g : groups_)
         if (g.code == code)
-            return g.number;
+            return Number(g);
     return otherwise;
 }
 
@@ -193,7 +254,7 @@ QString KeptEntity::TextOf(int code) const
 {
     for (const Group& g : groups_)
         if (g.code == code)
-            return g.text;
+            return Text(g);
     return {};
 }
 
@@ -202,7 +263,7 @@ Point3 KeptEntity::Direction() const
     std::optional<Point3> d;
     ForEachPoint([&](Group* x, Group* y, Group* z, bool direction) {
         if (direction && !d)
-            d = {x->number, y->number, z ? z->number : 0.0};
+            d = {Number(*x), Number(*y), z ? Number(*z) : 0.0};
     });
     return d.value_or(Point3{1, 0, 0});
 }
@@ -213,7 +274,7 @@ QString KeptEntity::Contents() const
     for (int code : {3, 1}) // the text runs over groups 3 and ends with group 1
         for (const Group& g : groups_)
             if (g.code == code)
-                text += g.text;
+                text += Text(g);
     return text;
 }
 
@@ -233,14 +294,16 @@ Ptr<KeptEntity> KeptEntity::MakeMText(const Point3& Insertion, double Height, do
 {
     auto m = automation::MakePtr<KeptEntity>(1);
     auto& g = m->groups_;
-    g = {{100, QStringLiteral("AcDbMText")},
-         NumberGroup(10, Insertion.x),
-         NumberGroup(20, Insertion.y),
-         NumberGroup(30, Insertion.z),
-         NumberGroup(40, Height),
-         NumberGroup(41, 0),
-         {71, QString::number(Attachment), double(Attachment)},
-         {72, QStringLiteral("1"), 1}};
+    g = {m->PlainGroup(100, "AcDbMText"),
+         m->NumberGroup(10, Insertion.x),
+         m->NumberGroup(20, Insertion.y),
+         m->NumberGroup(30, Insertion.z),
+         m->NumberGroup(40, Height),
+         m->NumberGroup(41, 0),
+         m->PlainGroup(71, std::to_string(Attachment)),
+         m->PlainGroup(72, "1")};
+    // The texts as given: TextOf gives them back whatever they hold.
+    const auto text = [&](int code, const QString& t) { return m->TextGroup(code, t, 0); };
     // Groups hold at most 250 characters: the text runs over groups 3 and ends with group 1. A piece
     // never ends inside a surrogate pair; codes may run across pieces, as the format allows.
     constexpr qsizetype piece = 200;
@@ -249,12 +312,13 @@ Ptr<KeptEntity> KeptEntity::MakeMText(const Point3& Insertion, double Height, do
         qsizetype n = piece;
         if (Contents[at + n - 1].isHighSurrogate())
             --n;
-        g.push_back({3, Contents.mid(at, n)});
+        g.push_back(text(3, Contents.mid(at, n)));
         at += n;
     }
-    g.push_back({1, Contents.mid(at)});
-    g.push_back({7, Style});
-    g.insert(g.end(), {NumberGroup(11, std::cos(Rotation)), NumberGroup(21, std::sin(Rotation)), NumberGroup(31, 0)});
+    g.push_back(text(1, Contents.mid(at)));
+    g.push_back(text(7, Style));
+    g.insert(g.end(),
+             {m->NumberGroup(11, std::cos(Rotation)), m->NumberGroup(21, std::sin(Rotation)), m->NumberGroup(31, 0)});
     return m;
 }
 
@@ -315,7 +379,10 @@ void KeptEntity::WriteDxf(DxfWriter& out) const
     if (kind_ >= 0 && std::ranges::none_of(groups_, [](const Group& g) { return g.code == 100; }))
         out.Group(100, KeptKinds[kind_].marker);
     for (const Group& g : groups_)
-        out.Group(g.code, g.text);
+        if (g.size & Wide)
+            out.Group(g.code, Text(g));
+        else
+            out.Group(g.code, std::string_view(text_).substr(g.at, g.size));
 }
 
 bool KeptEntity::ReadDxf(const DxfGroup& group)
@@ -325,7 +392,13 @@ bool KeptEntity::ReadDxf(const DxfGroup& group)
     // The extrusion is modelled by the entity and kept as read too, for writing back as it came.
     if ((kind_ >= 0 ? KeptKinds[kind_].ocs : IsPolyline()) && group.code >= 210 && group.code <= 230)
         ReadNormalDxf(group);
-    groups_.push_back({group.code, group.Text(), HoldsNumber(group.code) ? NumberOf(group.value) : 0.0});
+    if (groups_.empty()) { // room for a light polyline of four vertices
+        groups_.reserve(12);
+        text_.reserve(56);
+    }
+    groups_.push_back(Plain(group.value) ? PlainGroup(group.code, group.value)
+                                         : TextGroup(group.code, group.Text(),
+                                                     HoldsNumber(group.code) ? NumberOf(group.value) : 0.0));
     return true;
 }
 
@@ -340,7 +413,11 @@ void KeptEntity::EndReadDxf()
 void KeptEntity::GiveCornersZ()
 {
     const double z = Elevation();
-    std::erase_if(groups_, [](const Group& g) { return g.code == 38; });
+    std::erase_if(groups_, [&](const Group& g) {
+        if (g.code == 38)
+            garbage_ += g.size & ~Wide;
+        return g.code == 38;
+    });
     for (std::size_t i = 0; i + 1 < groups_.size(); ++i) {
         const int c = groups_[i].code;
         if (c >= 10 && c < 14 && groups_[i + 1].code == c + 10 &&
@@ -360,8 +437,10 @@ void KeptEntity::WriteDxfFollowers(DxfWriter& out) const
 
 bool KeptEntity::AdoptDxfFollower(Ptr<Entity> follower)
 {
+    if (!IsPolyline() || hasEnd_)
+        return false;
     auto* vertex = dynamic_cast<KeptEntity*>(follower.get());
-    if (!IsPolyline() || hasEnd_ || !vertex || vertex->dxfName_ != "VERTEX")
+    if (!vertex || vertex->dxfName_ != "VERTEX")
         return false;
     followers_.push_back(std::move(follower));
     return true;
@@ -446,7 +525,7 @@ void KeptEntity::Transform(const Affine& m)
         auto widths = [&](KeptEntity& k) {
             for (Group& g : k.groups_)
                 if (m.scale != 1 && (g.code == 40 || g.code == 41))
-                    Set(g, g.number * m.scale);
+                    k.Set(g, k.Number(g) * m.scale);
         };
         widths(*this);
         for (const Ptr<Entity>& f : followers_)
@@ -468,9 +547,9 @@ void KeptEntity::Transform(const Affine& m)
         return;
     for (Group& g : groups_) {
         if (m.scale != 1 && (g.code == 40 || g.code == 41 || g.code == 43))
-            Set(g, g.number * m.scale);
+            Set(g, Number(g) * m.scale);
         else if (type == 21 && g.code == 50 && turn != 0)
-            Set(g, NormalizeAngle(g.number / DegPerRad + turn) * DegPerRad); // in degrees, as written
+            Set(g, NormalizeAngle(Number(g) / DegPerRad + turn) * DegPerRad); // in degrees, as written
     }
     // A text that gave neither its direction nor its angle ran along its system's x axis: it gains the angle.
     const auto own = std::ranges::find(groups_, 101, &Group::code);
@@ -503,9 +582,9 @@ void KeptEntity::ChangeOcs(const OcsChange& c)
         GiveCornersZ(); // a solid's corners carry the plane's new height, which the file may have left out
     const double elevation = plane ? Elevation() : 0;
     double newElevation = elevation;
-    auto change = [&](const KeptEntity& k) {
+    auto change = [&](KeptEntity& k) {
         k.ForEachPoint([&](Group* x, Group* y, Group* z, bool direction) {
-            Point3 p{x->number, y->number, z ? z->number : elevation};
+            Point3 p{k.Number(*x), k.Number(*y), z ? k.Number(*z) : elevation};
             if (direction) {
                 // Directions turn and scale with the map but do not move: the map applied to the vector.
                 const Point3 o = c.m.Apply({}), q = c.m.Apply(p);
@@ -516,15 +595,15 @@ void KeptEntity::ChangeOcs(const OcsChange& c)
                 p = c.Apply(p);
                 newElevation = p.z;
             }
-            Set(*x, p.x);
-            Set(*y, p.y);
+            k.Set(*x, p.x);
+            k.Set(*y, p.y);
             if (z)
-                Set(*z, p.z);
+                k.Set(*z, p.z);
         });
     };
     change(*this);
     for (const Ptr<Entity>& f : followers_)
-        change(*static_cast<const KeptEntity*>(f.get())); // only vertices are adopted
+        change(*static_cast<KeptEntity*>(f.get())); // only vertices are adopted
     if (!plane)
         return;
     if (c.from.Z() != c.to.Z())
@@ -554,7 +633,7 @@ template <class F> void KeptEntity::ForEachPosition(F&& f) const
     auto each = [&](const KeptEntity& k) {
         k.ForEachPoint([&](Group* x, Group* y, Group* z, bool direction) {
             if (!direction)
-                f(ocs.ToWorld({x->number, y->number, z && !(plane && IsPolyline()) ? z->number : elevation}));
+                f(ocs.ToWorld({k.Number(*x), k.Number(*y), z && !(plane && IsPolyline()) ? k.Number(*z) : elevation}));
         });
     };
     each(*this);

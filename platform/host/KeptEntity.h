@@ -107,16 +107,25 @@ private:
     void SetGroup(int code, double value, int before);
     int kind_;                                    // -1: a kind the host does not know
     std::string dxfName_, entityName_;            // of a kind the host does not know
-    // A group after the common ones (subclass markers among them): its text as read, written back as
-    // it came, and its number parsed once (0 when it holds none).
+    // A group after the common ones (subclass markers among them), written back as it came. Its text
+    // lies in text_: printable ASCII as read, as most groups are (numbers, markers), whose number is
+    // parsed when asked; or, marked Wide, the number its bytes held followed by its UTF-16 units.
+    // A QString a group would cost more than the entity's own bytes.
     struct Group {
         int code;
-        QString text;
-        double number = 0;
+        std::uint32_t at;   // into text_
+        std::uint32_t size; // its bytes there, with the Wide mark
     };
+    static constexpr std::uint32_t Wide = 1u << 31;
     std::vector<Group> groups_;
-    static Group NumberGroup(int code, double v);
-    static void Set(Group& g, double v);
+    std::string text_;
+    std::uint32_t garbage_ = 0; // bytes of text_ that no group holds any more
+    double Number(const Group& g) const; // 0 when it holds none
+    QString Text(const Group& g) const;
+    Group PlainGroup(int code, std::string_view text);
+    Group TextGroup(int code, const QString& text, double number);
+    Group NumberGroup(int code, double v);
+    void Set(Group& g, double v);
     std::vector<Ptr<Entity>> followers_;          // a polyline's vertices
     DxfEnd end_;                                  // their end marker
     bool hasEnd_ = false;

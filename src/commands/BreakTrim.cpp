@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <optional>
+#include <variant>
 
 using automation::Variant;
 
@@ -24,12 +25,17 @@ std::uint32_t EnumValue(const Variant& V)
 
 } // namespace
 
-Variant TMember::Invoke(const Variant& Object, std::uint16_t Flags, std::span<const Variant> Args)
+automation::Ptr<automation::IDispatch> TMember::Dispatch(const Variant& Object)
 {
     const Variant& o = Object.Deref();
     if (!o.IsObject())
         throw automation::EVariantInvalidOpError(QStringLiteral("Invalid variant operation"));
-    const automation::Ptr<automation::IDispatch> disp = o.ToDispatch();
+    return o.ToDispatch();
+}
+
+Variant TMember::Invoke(const automation::Ptr<automation::IDispatch>& disp, std::uint16_t Flags,
+                        std::span<const Variant> Args)
+{
     if (!FKnown) {
         const automation::HRESULT found = disp->GetIDsOfNames(FName, automation::ThreadLocale(), &FId);
         if (found == automation::DISP_E_UNKNOWNNAME)
@@ -74,6 +80,16 @@ Variant AddLineEntity(TLineMembers& M, const Variant& Space, const TLineEntity& 
 
 Variant CrossingAt(const Variant& Crossings, int Index)
 {
+    // A list of doubles is read in place; a list of one crossing from 0 is that point already.
+    const Variant& list = Crossings.Deref();
+    const automation::SafeArray& a = list.ArrayData();
+    if (const auto* d = std::get_if<automation::SafeArray::Doubles>(&a.data);
+        d && Index >= 0 && 3 * std::size_t(Index) + 3 <= d->size()) {
+        if (d->size() == 3 && a.lowBound == 0 && list.Type() == (automation::VT_ARRAY | automation::VT_R8))
+            return list;
+        const double* p = d->data() + 3 * std::size_t(Index);
+        return MakePoint(p[0], p[1], p[2]);
+    }
     const std::int32_t first = Crossings.LowBound() + 3 * Index;
     return MakePoint(Crossings.Element(first).ToDouble(), Crossings.Element(first + 1).ToDouble(),
                      Crossings.Element(first + 2).ToDouble());
@@ -93,7 +109,7 @@ void TTrimPlan::AddPiece(const TLineEntity& Line, const Variant& StartPoint, con
 
 void TTrimPlan::SetEnd(const Variant& Line, bool Start, const Variant& Old, const Variant& New)
 {
-    FEnds.push_back({Line, Start, Old, New});
+    FEnds.push_back({TMember::Dispatch(Line), Start, Old, New});
 }
 
 void TTrimPlan::SetDisplacement(const Variant& From, const Variant& To)
@@ -104,12 +120,12 @@ void TTrimPlan::SetDisplacement(const Variant& From, const Variant& To)
 
 void TTrimPlan::MoveObject(const Variant& Object)
 {
-    FMoved.push_back(Object);
+    FMoved.push_back(TMember::Dispatch(Object));
 }
 
 void TTrimPlan::DeleteLine(const Variant& Line, TLineEntity Record)
 {
-    FDeletions.push_back({Line, std::move(Record)});
+    FDeletions.push_back({TMember::Dispatch(Line), std::move(Record)});
 }
 
 void TTrimPlan::CutLine(const Variant& Line, const TLineEntity& Whole,
@@ -123,8 +139,10 @@ void TTrimPlan::CutLine(const Variant& Line, const TLineEntity& Whole,
 
 void TTrimPlan::Reserve(std::size_t Lines)
 {
-    FPieces.reserve(Lines);
+    FPieces.reserve(2 * Lines);
     FEnds.reserve(2 * Lines);
+    FDeletions.reserve(Lines);
+    FMoved.reserve(Lines + 1);
 }
 
 bool TTrimPlan::Empty() const
@@ -153,7 +171,7 @@ void TTrimPlan::Apply(const Variant& Space)
     FAdded.reserve(FPieces.size());
     try {
         for (const TLineEntity& piece : FPieces)
-            FAdded.push_back(AddLineEntity(FMembers, Space, piece));
+            FAdded.push_back(TMember::Dispatch(AddLineEntity(FMembers, Space, piece)));
         for (; FEndsDone < FEnds.size(); ++FEndsDone) {
             const TEndWrite& w = FEnds[FEndsDone];
             (w.Start ? FMembers.StartPoint : FMembers.EndPoint).Put(w.Line, w.New);
@@ -185,7 +203,7 @@ void TTrimPlan::Undo() noexcept
         attempt([&] { AddLineEntity(FMembers, FSpace, d.Record); });
     }
     while (FMovedDone > 0) {
-        const Variant& object = FMoved[--FMovedDone];
+        const TObject& object = FMoved[--FMovedDone];
         attempt([&] { FMembers.Move.Call(object, FTo, FFrom); });
     }
     while (FEndsDone > 0) {
@@ -193,7 +211,7 @@ void TTrimPlan::Undo() noexcept
         attempt([&] { (w.Start ? FMembers.StartPoint : FMembers.EndPoint).Put(w.Line, w.Old); });
     }
     while (!FAdded.empty()) {
-        Discard(FAdded.back());
+        Discard(Variant(FAdded.back()));
         FAdded.pop_back();
     }
 }

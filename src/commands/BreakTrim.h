@@ -22,23 +22,31 @@ inline constexpr double kTolerance = 1e-9;
 class TMember {
 public:
     explicit TMember(const char16_t* Name) : FName(Name) {}
-    template <class... A> automation::Variant Call(const automation::Variant& Object, A&&... Args)
+    // Object is a variant holding the object, or the object's interface itself.
+    template <class O, class... A> automation::Variant Call(const O& Object, A&&... Args)
     {
         automation::Variant a[] = {automation::Variant(std::forward<A>(Args))..., automation::Variant()};
-        return Invoke(Object, automation::DISPATCH_METHOD | automation::DISPATCH_PROPERTYGET,
+        return Invoke(Dispatch(Object), automation::DISPATCH_METHOD | automation::DISPATCH_PROPERTYGET,
                       std::span<const automation::Variant>(a, sizeof...(A)));
     }
-    automation::Variant Get(const automation::Variant& Object)
+    template <class O> automation::Variant Get(const O& Object)
     {
-        return Invoke(Object, automation::DISPATCH_PROPERTYGET, {});
+        return Invoke(Dispatch(Object), automation::DISPATCH_PROPERTYGET, {});
     }
-    void Put(const automation::Variant& Object, const automation::Variant& Value)
+    template <class O> void Put(const O& Object, const automation::Variant& Value)
     {
-        Invoke(Object, automation::DISPATCH_PROPERTYPUT, std::span<const automation::Variant>(&Value, 1));
+        Invoke(Dispatch(Object), automation::DISPATCH_PROPERTYPUT, std::span<const automation::Variant>(&Value, 1));
     }
 
+    // The object's interface; raises as a call does when Object holds none.
+    static automation::Ptr<automation::IDispatch> Dispatch(const automation::Variant& Object);
+
 private:
-    automation::Variant Invoke(const automation::Variant& Object, std::uint16_t Flags,
+    static const automation::Ptr<automation::IDispatch>& Dispatch(const automation::Ptr<automation::IDispatch>& Object)
+    {
+        return Object;
+    }
+    automation::Variant Invoke(const automation::Ptr<automation::IDispatch>& Object, std::uint16_t Flags,
                                std::span<const automation::Variant> Args);
     const char16_t* FName;
     automation::DISPID FId = 0;
@@ -74,7 +82,8 @@ public:
     void CutLine(const automation::Variant& Line, const TLineEntity& Whole,
                  std::initializer_list<std::pair<automation::Variant, automation::Variant>> Pieces);
 
-    // Room for the changes of Lines cut lines, so that a long scan does not grow its lists again and again.
+    // Room for the changes of Lines lines (two pieces each, their ends, their deletions, moves), so that a
+    // long scan never grows its lists by copying them.
     void Reserve(std::size_t Lines);
     // The members the plan calls, for the scan that makes it too.
     TLineMembers& Members() { return FMembers; }
@@ -89,25 +98,27 @@ public:
     void Undo() noexcept;
 
 private:
+    // Objects are kept by their interface alone: a plan of many lines holds several of them a line.
+    using TObject = automation::Ptr<automation::IDispatch>;
     struct TEndWrite {
-        automation::Variant Line;
+        TObject Line;
         bool Start;
         automation::Variant Old, New;
     };
     struct TDeletion {
-        automation::Variant Line;
+        TObject Line;
         TLineEntity Record;
     };
     std::vector<TLineEntity> FPieces;
     std::vector<TEndWrite> FEnds;
-    std::vector<automation::Variant> FMoved;
+    std::vector<TObject> FMoved;
     automation::Variant FFrom, FTo;
     std::vector<TDeletion> FDeletions;
     TLineMembers FMembers;
 
     // How far Apply came.
     automation::Variant FSpace;
-    std::vector<automation::Variant> FAdded;
+    std::vector<TObject> FAdded;
     std::size_t FEndsDone = 0, FMovedDone = 0, FDeletionsDone = 0;
 };
 

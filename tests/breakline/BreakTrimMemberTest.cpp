@@ -4,6 +4,7 @@
 #include "BreakLineSession.h"
 
 #include "commands/BreakTrim.h"
+#include "core/ulxAcadIntf.h"
 #include "host/Host.h"
 
 #include <functional>
@@ -84,6 +85,35 @@ TEST_F(BreakTrimMember, ItFailsAsTheCallByNameFails)
     }
     // A member that failed once is still called by its DISPID afterwards.
     EXPECT_EQ(color.Get(line).ToInt(), line.Get(u"Color").ToInt());
+}
+
+// A crossing read from a list of doubles in place is the point read element by element.
+TEST(BreakTrimCrossings, EachCrossingIsThePointAtItsPlaceInTheList)
+{
+    using automation::Variant;
+    struct Case {
+        const char* name;
+        Variant list;
+        int index;
+        std::vector<double> point;
+    };
+    const std::vector<Case> cases = {
+        {"one crossing", Variant::Doubles({1, 2, 3}), 0, {1, 2, 3}},
+        {"the second of two", Variant::Doubles({1, 2, 3, 4, 5, 6}), 1, {4, 5, 6}},
+        {"the first of two", Variant::Doubles({1, 2, 3, 4, 5, 6}), 0, {1, 2, 3}},
+        {"a list from 1", Variant::Doubles({7, 8, 9}, 1), 0, {7, 8, 9}},
+        {"a list of variants", Variant::Variants({Variant(1.5), Variant(2.5), Variant(3.5)}), 0, {1.5, 2.5, 3.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Variant p = CrossingAt(c.list, c.index);
+        EXPECT_EQ(p.Type(), MakePoint(0, 0, 0).Type());
+        EXPECT_EQ(p.LowBound(), 0);
+        EXPECT_EQ(p.ToDoubles(), c.point);
+    }
+    // Past the end of the list, as the element-by-element read raises.
+    EXPECT_THROW(CrossingAt(Variant::Doubles({1, 2, 3}), 1), automation::Exception);
+    EXPECT_THROW(CrossingAt(Variant(1.0), 0), automation::Exception);
 }
 
 } // namespace
