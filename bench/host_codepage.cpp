@@ -1,72 +1,110 @@
 // Reading a drawing of 100 000 Cyrillic texts made by ezdxf: in ANSI_1252, where every letter is a
 // \U+XXXX escape, beside the same drawing in ANSI_1251, where each is one byte.
 
+#include "ColdRun.h"
+#include "EzdxfDrawing.h"
+
 #include "automation/Automation.h"
 #include "host/Host.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 using automation::Variant;
 
 namespace {
 
-const char* const Make = R"py(import sys, ezdxf
-for path, encoding in ((sys.argv[1], 'cp1252'), (sys.argv[2], 'cp1251')):
-    doc = ezdxf.new('R2000')
-    doc.encoding = encoding
-    msp = doc.modelspace()
-    for i in range(100000):
-        msp.add_text('Сталь %d, шероховатость' % i, dxfattribs={'insert': (i * 0.5, 1.25), 'height': 2.5})
-    doc.saveas(path)
-)py";
-
-struct Fixture {
-    Variant app = Variant(host::CreateApplication());
-    QString escaped = QDir::tempPath() + QStringLiteral("/veldor-bench-cp1252.dxf");
-    QString plain = QDir::tempPath() + QStringLiteral("/veldor-bench-cp1251.dxf");
-    Fixture()
-    {
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(Make), escaped, plain});
-        if (!p.waitForFinished(600000) || p.exitCode() != 0)
-            qFatal("ezdxf could not make the drawings: %s", p.readAllStandardError().constData());
-    }
-    ~Fixture()
-    {
-        QFile::remove(escaped);
-        QFile::remove(plain);
-    }
-};
-
-Fixture& Shared()
+QString Cyrillic100k(const char* encoding)
 {
-    static Fixture f;
-    return f;
+    const std::string name = std::string("cyrillic-") + encoding + "-100k";
+    const std::string body = std::string("doc.encoding = '") + encoding + R"('
+for i in range(100000):
+    msp.add_text('Сталь %d, шероховатость' % i, dxfattribs={'insert': (i * 0.5, 1.25), 'height': 2.5})
+)";
+    return EzdxfDrawing(name.c_str(), body.c_str());
 }
 
-void Read(benchmark::State& state, const QString& path)
+QString Escaped() { return Cyrillic100k("cp1252"); }
+QString Plain() { return Cyrillic100k("cp1251"); }
+
+long Faults()
 {
-    Fixture& f = Shared();
-    // Untimed: the first open grows the heap, and both drawings are to be compared warm.
-    f.app.Get(u"Documents").Call(u"Open", path).Call(u"Close");
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_minflt + r.ru_majflt;
+}
+
+void OpenAndClose(const Variant& documents, const QString& path)
+{
+    Variant opened = documents.Call(u"Open", path);
+    benchmark::DoNotOptimize(opened);
+    opened.Call(u"Close");
+}
+
+// A warm reading, in a process that has read both drawings before (both files are cached), each timed
+// reading after an untimed one of the other drawing: the two rows meet the same heap and the same load
+// from the rest of the machine, however it changes while they run. The pages each reading touches
+// (faults) are counted.
+void Read(benchmark::State& state, const QString& path, const QString& other)
+{
+    static const Variant app = Variant(host::CreateApplication());
+    const Variant documents = app.Get(u"Documents");
+    OpenAndClose(documents, Escaped());
+    OpenAndClose(documents, Plain());
+    OpenAndClose(documents, path);
+    long faults = 0;
     for (auto _ : state) {
-        Variant opened = f.app.Get(u"Documents").Call(u"Open", path);
-        benchmark::DoNotOptimize(opened);
-        opened.Call(u"Close");
+        state.PauseTiming();
+        OpenAndClose(documents, other);
+        const long before = Faults();
+        state.ResumeTiming();
+        OpenAndClose(documents, path);
+        state.PauseTiming();
+        faults += Faults() - before;
+        state.ResumeTiming();
     }
+    state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
 
-void BM_DxfReadEscaped100k(benchmark::State& state) { Read(state, Shared().escaped); }
-BENCHMARK(BM_DxfReadEscaped100k)->Unit(benchmark::kMillisecond);
+void BM_DxfReadEscaped100k(benchmark::State& state) { Read(state, Escaped(), Plain()); }
+BENCHMARK(BM_DxfReadEscaped100k)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-void BM_DxfReadPage100k(benchmark::State& state) { Read(state, Shared().plain); }
-BENCHMARK(BM_DxfReadPage100k)->Unit(benchmark::kMillisecond);
+void BM_DxfReadPage100k(benchmark::State& state) { Read(state, Plain(), Escaped()); }
+BENCHMARK(BM_DxfReadPage100k)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// A user's reading: the first open of a fresh process, which takes every page it touches anew.
+void ReadCold(cold::Sample& s, const QString& path)
+{
+    const Variant app = Variant(host::CreateApplication());
+    const Variant documents = app.Get(u"Documents");
+    s.Time([&] { OpenAndClose(documents, path); });
+}
+
+COLD_BENCHMARK(BM_DxfReadEscaped100k_Cold, [](cold::Sample& s) { ReadCold(s, Escaped()); }, 5);
+COLD_BENCHMARK(BM_DxfReadPage100k_Cold, [](cold::Sample& s) { ReadCold(s, Plain()); }, 5);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (int code = 0; cold::RunChild(argc, argv, code))
+        return code;
+    // Left to itself the allocator moves the size from which it maps blocks anew to the last such
+    // block freed (the escaped file's 25 MB): the other file's 14 MB then come back from the heap at
+    // every reading and the escaped file's from fresh pages, whose first touch costs tens of
+    // microseconds a page on a virtual machine, so that the rows told which drawing was read last.
+    // Fixed, every large block (a file's bytes, the reader's groups) is fresh at every reading, as at
+    // a process's first: each reading pays for the pages of its own file. Small blocks stay in the heap.
+    // The cold children keep the allocator as it comes.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

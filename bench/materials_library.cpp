@@ -95,25 +95,46 @@ void BM_SearchFindingNothingWithTypos(benchmark::State& state)
 }
 BENCHMARK(BM_SearchFindingNothingWithTypos)->Unit(benchmark::kMillisecond);
 
-// The library delivered beside the program (313 entries), read as the dialog reads it.
+// The library delivered beside the program (313 entries).
 struct Delivered {
     QTemporaryDir Dir;
     TMaterialTree Tree;
     Delivered() { LoadMaterials(testsupport::SourceDir() + QStringLiteral("/tools/materials/Materials.xml"), Tree); }
 };
 
-// The save's library: 0 the delivered one, 1 the large one; each saved in a folder of its own.
+// The save's library: 0 the delivered one, 1 the large one; each in a folder of its own, opened from
+// its file there as the dialog opens it (the tree and what it was read from), so that a save finds the
+// file as the dialog left it, as a user's save mostly does. A tree built in memory and saved over a
+// file it was not read from would be taken for another user's library and merged with it.
 struct Saved {
     const QTemporaryDir& Dir;
     const TMaterialTree& Tree;
+    TMaterialsSource& Read;
+};
+
+struct Opened {
+    TMaterialTree Tree;
+    TMaterialsSource Read;
+    Opened(const QTemporaryDir& Dir, const TMaterialTree& Built)
+    {
+        const QString path = Dir.filePath(QStringLiteral("Materials.xml"));
+        if (!QFile::exists(path)) {
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(MaterialsToXml(Built));
+        }
+        LoadMaterials(path, Tree, &Read);
+    }
 };
 
 Saved SavedLibrary(benchmark::State& state)
 {
     static Delivered delivered;
+    static Opened small(delivered.Dir, delivered.Tree);
+    static Opened large(Library().Dir, Library().Tree);
     if (state.range(0) == 0)
-        return {delivered.Dir, delivered.Tree};
-    return {Library().Dir, Library().Tree};
+        return {delivered.Dir, small.Tree, small.Read};
+    return {Library().Dir, large.Tree, large.Read};
 }
 
 // What the save adds to the synced write: the bytes of the library.
@@ -130,10 +151,8 @@ void BM_Save(benchmark::State& state)
 {
     const Saved library = SavedLibrary(state);
     const QString path = library.Dir.filePath(QStringLiteral("Materials.xml"));
-    TMaterialsSource read;
-    SaveMaterials(path, library.Tree, nullptr, &read);
     for (auto _ : state)
-        benchmark::DoNotOptimize(SaveMaterials(path, library.Tree, nullptr, &read));
+        benchmark::DoNotOptimize(SaveMaterials(path, library.Tree, nullptr, &library.Read));
 }
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -181,13 +200,11 @@ void BM_SaveToPlainRatio(benchmark::State& state)
     const Saved library = SavedLibrary(state);
     const QString path = library.Dir.filePath(QStringLiteral("Materials.xml"));
     const QByteArray bytes = MaterialsToXml(library.Tree);
-    TMaterialsSource read;
-    SaveMaterials(path, library.Tree, nullptr, &read);
     using Clock = std::chrono::steady_clock;
     Clock::duration save{}, plain{}, bare{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(SaveMaterials(path, library.Tree, nullptr, &read));
+        benchmark::DoNotOptimize(SaveMaterials(path, library.Tree, nullptr, &library.Read));
         const auto t1 = Clock::now();
         PlainSyncedWrite(library.Dir, bytes);
         const auto t2 = Clock::now();
@@ -198,6 +215,9 @@ void BM_SaveToPlainRatio(benchmark::State& state)
         bare += t3 - t2;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
+    // A save that merged would have written more than the tree: the figure would not be the save's.
+    if (library.Read.Bytes != bytes)
+        state.SkipWithError("the save wrote other bytes than its tree's");
     state.counters["ratio"] = double(save.count()) / double(plain.count());
     state.counters["floor"] = double(bare.count()) / double(plain.count());
     state.counters["over_floor"] = double(save.count()) / double(bare.count());

@@ -51,16 +51,20 @@ bool SamePage(std::string_view a, std::string_view b)
 
 constexpr char16_t Replacement = 0xFFFD;
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+// By byte: a hexadecimal digit's value, marked when it is a capital or a small letter; NotHex for
+// every other byte. An escape's four digits are looked up and their marks joined at once.
+enum : std::uint8_t { Capital = 0x10, Small = 0x20, NotHex = 0x40 };
+constexpr std::array<std::uint8_t, 256> HexDigits = [] {
+    std::array<std::uint8_t, 256> t{};
+    t.fill(NotHex);
+    for (int c = 0; c < 10; ++c)
+        t['0' + c] = static_cast<std::uint8_t>(c);
+    for (int c = 0; c < 6; ++c) {
+        t['A' + c] = static_cast<std::uint8_t>(Capital | (10 + c));
+        t['a' + c] = static_cast<std::uint8_t>(Small | (10 + c));
+    }
+    return t;
+}();
 
 void AppendEscape(std::string& out, char16_t u, bool small)
 {
@@ -224,36 +228,37 @@ std::size_t Utf8Sequence(std::string_view s, char32_t& c)
     return n;
 }
 
+// The character of the \U+XXXX at i, with its digits' marks; -1 when none is there.
+int EscapeAt(std::string_view bytes, std::size_t i, unsigned& marks)
+{
+    if (i + 7 > bytes.size() || bytes[i + 1] != 'U' || bytes[i + 2] != '+')
+        return -1;
+    const auto digit = [&](std::size_t k) { return unsigned{HexDigits[static_cast<unsigned char>(bytes[i + k])]}; };
+    const unsigned h[4] = {digit(3), digit(4), digit(5), digit(6)};
+    marks = h[0] | h[1] | h[2] | h[3];
+    if (marks & NotHex)
+        return -1;
+    return static_cast<int>((h[0] & 15) << 12 | (h[1] & 15) << 8 | (h[2] & 15) << 4 | (h[3] & 15));
+}
+
 } // namespace
 
-QString DxfCodePage::Decode(std::string_view bytes, bool* asRead) const
+std::size_t DxfCodePage::DecodeInto(char16_t* const begin, std::string_view bytes, std::size_t i, bool& same) const
 {
     const std::size_t n = bytes.size();
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    // Most values are plain ASCII, which every page reads alike.
-    std::size_t i = 0;
-    while (i < n && at(i) >= 0x20 && at(i) < 0x7F && at(i) != '\\')
-        ++i;
-    if (i == n)
-        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(n));
-    bool same = true;
-    QString s(static_cast<qsizetype>(n), Qt::Uninitialized);
-    char16_t* const begin = reinterpret_cast<char16_t*>(s.data());
     char16_t* o = begin;
     for (std::size_t k = 0; k < i; ++k)
         *o++ = at(k);
     while (i < n) {
         const unsigned char b = at(i);
         if (b < 0x80) {
-            int h[4] = {-1, -1, -1, -1};
-            if (b == '\\' && i + 7 <= n && bytes[i + 1] == 'U' && bytes[i + 2] == '+' &&
-                (h[0] = HexDigit(bytes[i + 3])) >= 0 && (h[1] = HexDigit(bytes[i + 4])) >= 0 &&
-                (h[2] = HexDigit(bytes[i + 5])) >= 0 && (h[3] = HexDigit(bytes[i + 6])) >= 0) {
-                const auto u = static_cast<char16_t>(h[0] << 12 | h[1] << 8 | h[2] << 4 | h[3]);
+            unsigned marks = 0;
+            if (const int e = b == '\\' ? EscapeAt(bytes, i, marks) : -1; e >= 0) {
+                const auto u = static_cast<char16_t>(e);
                 const bool lacks = table_ && u >= 0x80 && !table_->bytes[u];
-                same = same && WritesEscaped(u, lacks) &&
-                       std::none_of(bytes.begin() + std::ptrdiff_t(i) + 3, bytes.begin() + std::ptrdiff_t(i) + 7,
-                                    [&](char c) { return smallHex_ ? c >= 'A' && c <= 'F' : c >= 'a' && c <= 'f'; });
+                // Digits in the other case than the file's writer spells them would be written back otherwise.
+                same = same && WritesEscaped(u, lacks) && !(marks & (smallHex_ ? Capital : Small));
                 *o++ = u;
                 i += 7;
                 continue;
@@ -295,7 +300,35 @@ QString DxfCodePage::Decode(std::string_view bytes, bool* asRead) const
             ++i;
         }
     }
-    s.truncate(o - begin);
+    return static_cast<std::size_t>(o - begin);
+}
+
+QString DxfCodePage::Decode(std::string_view bytes, bool* asRead) const
+{
+    const std::size_t n = bytes.size();
+    // Most values are plain ASCII, which every page reads alike.
+    std::size_t i = 0;
+    while (i < n && bytes[i] >= 0x20 && bytes[i] < 0x7F && bytes[i] != '\\')
+        ++i;
+    if (i == n)
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(n));
+    // A text never has more characters than bytes, but an escaped one has a seventh of them: decoded
+    // on the stack first, it is given the room it needs, where room for every byte would make the
+    // drawing's memory grow by the escapes' length.
+    bool same = true;
+    QString s;
+    constexpr std::size_t OnStack = 512;
+    if (n <= OnStack) {
+        char16_t buffer[OnStack];
+        const std::size_t len = DecodeInto(buffer, bytes, i, same);
+        s = QString(reinterpret_cast<const QChar*>(buffer), static_cast<qsizetype>(len));
+    } else {
+        s = QString(static_cast<qsizetype>(n), Qt::Uninitialized);
+        const std::size_t len = DecodeInto(reinterpret_cast<char16_t*>(s.data()), bytes, i, same);
+        s.truncate(static_cast<qsizetype>(len));
+        if (len < n / 2)
+            s.squeeze();
+    }
     if (asRead)
         *asRead = same;
     return s;

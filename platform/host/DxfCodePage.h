@@ -65,6 +65,11 @@ public:
     struct Table;
 
 private:
+    // Decodes bytes from i on (those before it are printable ASCII) into out, which has room for them
+    // all; gives the characters written.
+    std::size_t DecodeInto(char16_t* out, std::string_view bytes, std::size_t i, bool& same) const;
+
+
     std::string name_;
     const Table* table_ = nullptr; // shared by every drawing of the page; null: UTF-8
     bool known_ = true;

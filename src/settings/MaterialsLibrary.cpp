@@ -13,12 +13,18 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // ---- Nodes and the tree ----
 
@@ -530,12 +536,13 @@ namespace {
 // dialog closes changed, and a document tree built only to be written doubles the cost of a save.
 class TXmlOut {
 public:
-    // The bytes are kept whole, or, with a sink, handed to it whenever about Reserve of them are ready
-    // (and, with Copy, added to it too).
-    explicit TXmlOut(qsizetype Reserve, safefile::Writer* Sink = nullptr, QByteArray* Copy = nullptr)
-        : FSink(Sink), FCopy(Copy)
+    // The bytes are kept whole in room for Reserve of them to start with; with a sink, handed to it
+    // whenever about Piece of them are ready, and then let go unless Keep: a save that keeps what it
+    // wrote makes it where it is kept, without copying it there.
+    explicit TXmlOut(qsizetype Reserve, safefile::Writer* Sink = nullptr, qsizetype Piece = 0, bool Keep = false)
+        : FSink(Sink), FPiece(Sink ? std::max<qsizetype>(Piece, 256) : 0), FKeep(Keep)
     {
-        FBytes.resize(std::max<qsizetype>(Reserve, 256));
+        FBytes.resize(std::max<qsizetype>(Sink && !Keep ? FPiece : Reserve, 256));
     }
 
     void Raw(const char* Text, qsizetype Size)
@@ -662,43 +669,41 @@ public:
         FBytes.truncate(FLength);
         return std::move(FBytes);
     }
-    // Drops every byte made so far, the sink's and the copy's too, to make the text anew.
+    // Drops every byte made so far, the sink's too, to make the text anew.
     void Restart()
     {
         FLength = 0;
+        FSent = 0;
         if (FSink)
             FSink->Restart();
-        if (FCopy)
-            FCopy->clear();
     }
-    // Hands the bytes made so far to the sink.
+    // Hands the bytes made since the last piece to the sink.
     void Flush()
     {
-        if (FSink && FLength > 0) {
-            FSink->Append(QByteArrayView(FBytes.constData(), FLength));
-            if (FCopy)
-                FCopy->append(FBytes.constData(), FLength);
-        }
-        FLength = 0;
+        if (FSink && FLength > FSent)
+            FSink->Append(QByteArrayView(FBytes.constData() + FSent, FLength - FSent));
+        FSent = FLength;
+        if (!FKeep)
+            FLength = FSent = 0;
     }
 
 private:
     // Where the next Size bytes go.
     char* Room(qsizetype Size)
     {
-        if (FLength + Size > FBytes.size()) {
-            if (FSink)
-                Flush();
-            if (FLength + Size > FBytes.size())
-                FBytes.resize(std::max(FBytes.size() * 2, FLength + Size));
-        }
+        if (FSink && FLength - FSent + Size > FPiece)
+            Flush();
+        if (FLength + Size > FBytes.size())
+            FBytes.resize(std::max(FBytes.size() * 2, FLength + Size));
         return FBytes.data() + FLength;
     }
 
     safefile::Writer* FSink;
-    QByteArray* FCopy;
+    qsizetype FPiece;
+    bool FKeep;
     QByteArray FBytes;
     qsizetype FLength = 0;
+    qsizetype FSent = 0; // of FBytes, handed to the sink
     std::vector<std::pair<double, QByteArray>> FNumbers;
 };
 
@@ -729,8 +734,9 @@ void WriteTail(const TMaterialTree& Tree, TXmlOut& out)
 }
 
 // The entries: each node, then its children; a node's closing tag once its last child is written.
-// Indented, it stops with false at the first entry deeper than IndentedLevels.
-bool WriteEntries(const TMaterialTree& Tree, bool Indent, TXmlOut& out)
+// Indented, it stops with false at the first entry deeper than IndentedLevels. With Tags, each entry's
+// tag is added to it in the order written: the walk is the one the save has to make anyway.
+bool WriteEntries(const TMaterialTree& Tree, bool Indent, TXmlOut& out, std::vector<std::uint64_t>* Tags)
 {
     auto endLine = [&] {
         if (Indent)
@@ -743,6 +749,8 @@ bool WriteEntries(const TMaterialTree& Tree, bool Indent, TXmlOut& out)
             if (Indent)
                 out.Indent(level);
             const TMaterialNode& d = n->Data;
+            if (Tags)
+                Tags->push_back(n->Tag());
             out.Raw("<Item");
             out.Attribute("TL", d.ATLeft);
             out.Attribute("TU", d.ATUp);
@@ -786,13 +794,15 @@ bool WriteEntries(const TMaterialTree& Tree, bool Indent, TXmlOut& out)
 
 // The whole file, indented unless the tree turns out too deep for it: its depth is found by the writing
 // itself, as a walk of its own would cost as much again.
-void WriteLibrary(const TMaterialTree& Tree, TXmlOut& out)
+void WriteLibrary(const TMaterialTree& Tree, TXmlOut& out, std::vector<std::uint64_t>* Tags = nullptr)
 {
     for (const bool indent : {true, false}) {
         WriteHead(Tree, indent, out);
-        if (WriteEntries(Tree, indent, out))
+        if (WriteEntries(Tree, indent, out, Tags))
             break;
         out.Restart();
+        if (Tags)
+            Tags->clear();
     }
     WriteTail(Tree, out);
 }
@@ -879,6 +889,34 @@ bool ReadSource(const QString& FileName, TMaterialsSource& Source, QString& Why)
     }
     Source.Exists = true;
     return true;
+}
+
+// Whether the file holds exactly Bytes, compared piece by piece as it is read, so that the usual save,
+// over the file as it was read, keeps no second copy of it. False too when that cannot be told: the
+// whole read then says why.
+bool FileHolds(const QString& FileName, const QByteArray& Bytes)
+{
+    const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == Bytes.size();
+    std::vector<char> piece(same ? std::size_t(64 * 1024) : 0);
+    for (qsizetype at = 0; same;) {
+        // One byte more than is left: a file that grew since fstat shows it.
+        const std::size_t want = std::min(piece.size(), std::size_t(Bytes.size() - at) + 1);
+        const ssize_t n = ::read(fd, piece.data(), want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            same = n == 0 && at == Bytes.size();
+            break;
+        }
+        same = at + n <= Bytes.size() && std::memcmp(piece.data(), Bytes.constData() + at, std::size_t(n)) == 0;
+        at += n;
+    }
+    ::close(fd);
+    return same;
 }
 
 // ---- Two changes of one library ----
@@ -1120,10 +1158,11 @@ private:
     // entries only they put there (theirs first).
     int PlaceIn(const TMaterialItem* Parent, int Row, const TMaterialItem* To, const TMaterialItem* Skip) const
     {
-        std::unordered_set<std::uint64_t> ours;
-        for (int i = 0; i < Parent->ChildCount(); ++i)
-            if (Parent->Child(i) != Skip)
-                ours.insert(Parent->Child(i)->Tag());
+        // One of ours there: its tag names an entry of ours under Parent (FR follows every edit made).
+        auto ours = [&](const TMaterialItem* t) {
+            const auto f = FR.find(t->Tag());
+            return f != FR.end() && f->second->Parent() == Parent && f->second != Skip;
+        };
         int at = 0;
         for (int i = Row - 1; i >= 0; --i) {
             const TMaterialItem* before = Parent->Child(i);
@@ -1134,7 +1173,7 @@ private:
                 break;
             }
         }
-        while (at < To->ChildCount() && !ours.count(To->Child(at)->Tag()))
+        while (at < To->ChildCount() && !ours(To->Child(at)))
             ++at;
         return at;
     }
@@ -1304,12 +1343,13 @@ bool SaveMaterials(const QString& FileName, const TMaterialTree& Tree, QString* 
         lock.emplace(FileName);
         if (!lock->Held())
             return fail(lock->Why() + QStringLiteral("; ваши изменения не сохранены"));
+        // A tree that took in another's changes before lacks them: it is merged again whatever the file.
+        const bool unchanged = !Source->Saved && Source->Exists && FileHolds(FileName, Source->Bytes);
         TMaterialsSource now;
         QString why;
-        if (!ReadSource(FileName, now, why))
+        if (!unchanged && !ReadSource(FileName, now, why))
             return fail(why);
-        // A tree that took in another's changes before lacks them: it is merged again whatever the file.
-        if (Source->Saved || now.Exists != Source->Exists || now.Bytes != Source->Bytes) {
+        if (!unchanged && (Source->Saved || now.Exists != Source->Exists || now.Bytes != Source->Bytes)) {
             const QString conflict = QStringLiteral("после открытия библиотеки файл изменён другим пользователем, и "
                                                     "его изменения касаются тех же записей, что и ваши; ваши "
                                                     "изменения не сохранены");
@@ -1332,26 +1372,28 @@ bool SaveMaterials(const QString& FileName, const TMaterialTree& Tree, QString* 
     const TMaterialTree& written = merged ? *merged : Tree;
     // The bytes go to the file in pieces as they are made, so that the disk writes while the rest is made.
     constexpr qsizetype Piece = 256 * 1024;
-    QByteArray copy;
-    if (Source)
-        copy.reserve(Source->Bytes.size() + Piece);
+    // The tags of what is written, when that is our tree (after a merge the tree stands for itself).
+    std::vector<std::uint64_t> tags;
+    if (Source && !merged)
+        tags.reserve(Source->Tags.size());
     safefile::Writer file(FileName);
-    TXmlOut out(Piece, &file, Source ? &copy : nullptr);
-    WriteLibrary(written, out);
+    // What is written is kept for the next save's check.
+    TXmlOut out(Source ? Source->Bytes.size() + Piece : 0, &file, Piece, Source != nullptr);
+    WriteLibrary(written, out, Source && !merged ? &tags : nullptr);
     out.Flush();
     const QString error = file.Commit();
     if (!error.isEmpty())
         return fail(error);
     if (Source) {
         Source->Exists = true;
-        Source->Bytes = std::move(copy);
+        Source->Bytes = out.Take();
         Source->Edits = Tree.Edits().size();
         Source->Tags.clear();
         Source->Saved.reset();
         if (merged)
             Source->Saved = std::make_shared<const TMaterialTree>(TMaterialsMergeAccess::Copy(Tree));
         else
-            Source->Tags = TagsOf(Tree);
+            Source->Tags = std::move(tags);
     }
     return true;
 }

@@ -336,6 +336,42 @@ TEST_F(CodePageTest, APageDecodesInOnePassAndWritesOnlyWhatItLacksEscaped)
     }
 }
 
+TEST_F(CodePageTest, AnEscapedTextTakesTheRoomOfItsCharactersNotOfItsBytes)
+{
+    // A drawing of escaped texts would otherwise hold seven bytes' room for each of their characters.
+    const host::DxfCodePage page("ANSI_1252", false);
+    for (const int letters : {3, 60, 400}) {
+        std::string bytes = "N ";
+        QString expected = QStringLiteral("N ");
+        for (int k = 0; k < letters; ++k) {
+            bytes += "\\U+0416";
+            expected += QChar(0x0416);
+        }
+        bool asRead = true;
+        const QString text = page.Decode(bytes, &asRead);
+        EXPECT_EQ(text, expected) << letters;
+        EXPECT_TRUE(asRead) << letters;
+        EXPECT_LE(text.capacity(), text.size() + 16) << letters << " letters, room for " << text.capacity();
+    }
+}
+
+TEST_F(CodePageTest, AnEscapeIsReadOnlyWithFourHexadecimalDigits)
+{
+    struct Case {
+        std::string bytes;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"\\U+04g1", u"\\U+04g1"},  {"\\U+04/1", u"\\U+04/1"}, {"\\U+04:1", u"\\U+04:1"},
+        {"\\U+04@1", u"\\U+04@1"},  {"\\U+04`1", u"\\U+04`1"}, {"\\u+0416", u"\\u+0416"},
+        {"\\U-0416", u"\\U-0416"},  {"\\U+0416", u"Ж"},       {"\\U+04fF", u"\u04FF"},
+        {"\\\\U+0416", u"\\Ж"},
+    };
+    const host::DxfCodePage page("ANSI_1252", false);
+    for (const Case& c : cases)
+        EXPECT_EQ(page.Decode(c.bytes), QString::fromUtf16(c.text)) << c.bytes;
+}
+
 TEST_F(CodePageTest, ADrawingInsertedIntoAnotherIsWrittenInThatOnesPage)
 {
     // The bytes a text keeps are its own page's: in a drawing of another page it is written in that page.

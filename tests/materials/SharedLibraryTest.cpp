@@ -155,6 +155,46 @@ TEST(SharedLibrary, AFileCreatedRemovedOrDamagedSinceReading)
     EXPECT_EQ(testsupport::Read(file), damaged);
 }
 
+// Another's change seen however little it changes the file: a letter for one of the same length, bytes
+// cut from the end or added after it. Each is taken in (or refused, the file damaged), never saved over.
+TEST(SharedLibrary, AnyChangeOfTheBytesIsSeen)
+{
+    struct Case {
+        const char* what;
+        std::function<QByteArray(QByteArray)> change;
+        const char* result; // the names on disk afterwards, or nullptr: refused, the file as they left it
+    } cases[] = {
+        {"one letter for another", [](QByteArray b) { return b.replace("Ст5", "Ст6"); },
+         "Стали .Ст3 .Ст6 Чугуны .СЧ20 .ВЧ50 Бронзы .БрАЖ .БрОЦС"},
+        {"the last bytes cut", [](QByteArray b) { return b.chopped(3); }, nullptr},
+        {"bytes added after the end", [](QByteArray b) { return b + "<"; }, nullptr},
+        {"a letter of the first entry", [](QByteArray b) { return b.replace("Стали", "Сталь"); },
+         "Сталь .Ст3 .Ст5 Чугуны .СЧ20 .ВЧ50 Бронзы .БрАЖ .БрОЦС"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Materials.xml"));
+        ASSERT_TRUE(SaveMaterials(file, Groups()));
+        TMaterialTree mine;
+        TMaterialsSource mineRead;
+        LoadMaterials(file, mine, &mineRead);
+        mine.Insert(Find(mine, "Бронзы"), TMaterialAttach::LastChild, {"БрОЦС"});
+        const QByteArray theirs = c.change(testsupport::Read(file));
+        ASSERT_NE(theirs, mineRead.Bytes);
+        ASSERT_TRUE(testsupport::Write(file, theirs));
+        QString error;
+        const bool saved = SaveMaterials(file, mine, &error, &mineRead);
+        if (!c.result) {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(testsupport::Read(file), theirs);
+            continue;
+        }
+        ASSERT_TRUE(saved) << error.toStdString();
+        EXPECT_EQ(NamesIn(file), QString::fromUtf8(c.result));
+    }
+}
+
 // Changes of groups apart from each other are always both kept, whatever they are: a table of random
 // edits, each side's made in a group of its own, against the two made one after the other.
 TEST(SharedLibrary, EditsOfGroupsApartAreBothKept)
