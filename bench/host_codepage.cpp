@@ -11,7 +11,6 @@
 
 #include <QFile>
 
-#include <malloc.h>
 #include <sys/resource.h>
 
 using automation::Variant;
@@ -92,19 +91,5 @@ COLD_BENCHMARK(BM_DxfReadPage100k_Cold, [](cold::Sample& s) { ReadCold(s, Plain(
 
 int main(int argc, char** argv)
 {
-    if (int code = 0; cold::RunChild(argc, argv, code))
-        return code;
-    // Left to itself the allocator moves the size from which it maps blocks anew to the last such
-    // block freed (the escaped file's 25 MB): the other file's 14 MB then come back from the heap at
-    // every reading and the escaped file's from fresh pages, whose first touch costs tens of
-    // microseconds a page on a virtual machine, so that the rows told which drawing was read last.
-    // Fixed, every large block (a file's bytes, the reader's groups) is fresh at every reading, as at
-    // a process's first: each reading pays for the pages of its own file. Small blocks stay in the heap.
-    // The cold children keep the allocator as it comes.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return cold::RunBenchmarks(argc, argv);
 }

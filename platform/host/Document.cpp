@@ -4,6 +4,7 @@
 #include "host/DrawingFile.h"
 #include "host/Dxf.h"
 #include "host/Entities.h"
+#include "host/DrawingBytes.h"
 #include "host/SelectionSet.h"
 #include "host/Utility.h"
 
@@ -1128,7 +1129,8 @@ Document* Application::Open(const QString& path, bool readOnly)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         Raise(ErrFile, QStringLiteral("Cannot open %1").arg(path));
-    const QByteArray bytes = f.readAll();
+    const DrawingBytes file(f);
+    const QByteArray& bytes = file.Bytes();
     auto doc = MakePtr<Document>(this, QFileInfo(path).fileName());
     doc->fullName = QFileInfo(path).absoluteFilePath();
     doc->readOnly = readOnly;
