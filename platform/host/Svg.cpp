@@ -13,10 +13,17 @@
 #include "host/SvgPainter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace host {
 
@@ -69,32 +76,130 @@ double SheetScale(double w, double h)
     return std::max(1.0, std::min(std::max(w / Long, h / Short), std::max(w / Short, h / Long)));
 }
 
+constexpr std::size_t Piece = std::size_t(1) << 20;
+
+// The body's pieces while the head waits for the extents. A save puts them in a file held in memory
+// (memfd): in a fresh process each page the process maps anew costs a fault, which on a virtual
+// machine takes tens of microseconds, while the kernel fills its own pages without one; so the save
+// maps no more than a piece or two whatever the picture's size. Without such a file, and from the
+// first write to it that fails, the pieces stay in the process.
+class SvgBody {
+public:
+    explicit SvgBody(bool Spill) : fd_(Spill ? ::memfd_create("veldor-svg-body", MFD_CLOEXEC) : -1) {}
+    ~SvgBody()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    SvgBody(SvgBody&& o) noexcept
+        : fd_(std::exchange(o.fd_, -1)), sizes_(std::move(o.sizes_)), kept_(std::move(o.kept_))
+    {
+    }
+    SvgBody& operator=(SvgBody&&) = delete;
+
+    // Takes the text made so far; `out` is left empty with room for the next piece.
+    void Take(std::string& out)
+    {
+        if (fd_ >= 0 && kept_.empty() && WriteAll(out)) {
+            sizes_.push_back(out.size());
+            out.clear();
+            return;
+        }
+        kept_.push_back(std::move(out));
+        out = std::string();
+        out.reserve(Piece + Piece / 16);
+    }
+
+    // Each piece in order, given to Put and then let go; those in the file read into `piece`. False
+    // when one cannot be read back.
+    template <class F> bool ForEach(std::string& piece, F&& Put)
+    {
+        off_t at = 0;
+        for (const std::size_t size : sizes_) {
+            piece.resize(size);
+            if (!ReadAll(piece.data(), size, at))
+                return false;
+            // Let go as it is read, as the pieces kept in the process are.
+            ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, off_t(size));
+            at += off_t(size);
+            if (!Put(piece))
+                return true;
+        }
+        for (std::string& k : kept_) {
+            const bool more = Put(k);
+            std::string().swap(k);
+            if (!more)
+                return true;
+        }
+        return true;
+    }
+
+private:
+    bool WriteAll(const std::string& text)
+    {
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+            if (n <= 0 && !(n < 0 && errno == EINTR))
+                return false;
+            done += n > 0 ? std::size_t(n) : 0;
+        }
+        return true;
+    }
+    bool ReadAll(char* to, std::size_t size, off_t at)
+    {
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t n = ::pread(fd_, to + done, size - done, at + off_t(done));
+            if (n <= 0 && !(n < 0 && errno == EINTR))
+                return false;
+            done += n > 0 ? std::size_t(n) : 0;
+        }
+        return true;
+    }
+
+    int fd_;
+    std::vector<std::size_t> sizes_; // of the pieces in the file, in order
+    std::vector<std::string> kept_;  // those after them
+};
+
 // The picture as its head (which holds the extents) and its body, in pieces cut between entities
 // whose line widths wait for the sheet's scale: the head can only be written once the whole body is
 // drawn, and the pieces go out one by one, so that a large picture is never copied whole.
 struct SvgParts {
+    explicit SvgParts(bool Spill) : body(Spill) {}
     std::string head;
-    std::vector<std::string> body;
+    SvgBody body;
+    std::string room; // the painter's, kept for reading the body back
     std::vector<double> widths;
     double sheet = 1;
 
-    // Each piece of the body with its widths, given to Put as it is made and then let go.
-    template <class F> void PutBody(F&& Put)
+    // The body with its widths, given to Put in parts of about Part bytes, each cut where no token
+    // is open; false when the body could not be read back.
+    template <class F> bool PutBody(F&& Put)
     {
-        std::string piece;
-        for (std::string& b : body) {
-            piece.clear();
-            AppendWithWidths(piece, b, widths, sheet);
-            std::string().swap(b);
-            if (!Put(piece))
-                return;
-        }
+        constexpr std::size_t Part = 64 * 1024;
+        std::string part;
+        return body.ForEach(room, [&](const std::string& b) {
+            const std::string_view all(b);
+            for (std::size_t from = 0; from < all.size();) {
+                std::size_t to = std::min(all.size(), from + Part);
+                if (to < all.size()) {
+                    const std::size_t open = all.rfind('\x01', to - 1);
+                    if (open != std::string_view::npos && open > from && all.find('\x02', open) >= to)
+                        to = open;
+                }
+                part.clear();
+                AppendWithWidths(part, all.substr(from, to - from), widths, sheet);
+                if (!Put(part))
+                    return false;
+                from = to;
+            }
+            return true;
+        });
     }
 };
 
-constexpr std::size_t Piece = std::size_t(1) << 20;
-
-SvgParts SvgText(Document& doc)
+// With Spill, the body waits in a file held in memory (SvgBody).
+SvgParts SvgText(Document& doc, bool Spill)
 {
     const ExtentsScope scope;
     Painter p{doc, {}, 1, 25, BlockEntityBudget};
@@ -102,7 +207,7 @@ SvgParts SvgText(Document& doc)
         p.ltscale = v->ToDouble();
     if (const Variant* v = doc.Variable(u"LWDEFAULT"); v && v->ToInt() >= 0)
         p.defaultWeight = v->ToInt();
-    SvgParts svg;
+    SvgParts svg(Spill);
     // The entities first: the picture's box is what they drew.
     p.out.reserve(Piece + Piece / 16);
     // Ends and joins round, as plotted lines have them.
@@ -110,14 +215,11 @@ SvgParts SvgText(Document& doc)
     const Frame top;
     for (const Ptr<Entity>& e : doc.ModelSpace().Entities()) {
         PutEntity(p, *e, top);
-        if (p.out.size() >= Piece) {
-            svg.body.push_back(std::move(p.out));
-            p.out = std::string();
-            p.out.reserve(Piece + Piece / 16);
-        }
+        if (p.out.size() >= Piece)
+            svg.body.Take(p.out);
     }
     p.out += "</g>\n</svg>\n";
-    svg.body.push_back(std::move(p.out));
+    svg.body.Take(p.out);
     Point3 lo{0, 0, 0}, hi{1, 1, 0};
     if (p.x0 <= p.x1 && std::isfinite(p.x0) && std::isfinite(p.x1) && std::isfinite(p.y0) && std::isfinite(p.y1)) {
         // Within bounds whose span and margins are still numbers: a box of what lies near the
@@ -136,6 +238,7 @@ SvgParts SvgText(Document& doc)
         lo.x - margin, " ", -hi.y - margin, " ", w, " ", h, "\" width=\"", w / svg.sheet, "mm\" height=\"",
         h / svg.sheet, "mm\">\n");
     svg.widths = std::move(p.widths);
+    svg.room = std::move(p.out);
     return svg;
 }
 
@@ -143,7 +246,7 @@ SvgParts SvgText(Document& doc)
 
 QString SvgOf(Document& doc)
 {
-    SvgParts svg = SvgText(doc);
+    SvgParts svg = SvgText(doc, false);
     std::string text = std::move(svg.head);
     svg.PutBody([&](const std::string& piece) {
         text += piece;
@@ -160,12 +263,18 @@ bool SaveSvg(const Ptr<automation::IDispatch>& document, const QString& path, QS
             *error = QStringLiteral("not a drawing of this host");
         return false;
     }
-    SvgParts svg = SvgText(*doc);
+    SvgParts svg = SvgText(*doc, true);
     safefile::Writer file(path);
-    if (file.Append(QByteArrayView(svg.head.data(), qsizetype(svg.head.size()))))
-        svg.PutBody([&](const std::string& piece) {
-            return file.Append(QByteArrayView(piece.data(), qsizetype(piece.size())));
-        });
+    const bool read = !file.Append(QByteArrayView(svg.head.data(), qsizetype(svg.head.size()))) ||
+                      svg.PutBody([&](const std::string& piece) {
+                          return file.Append(QByteArrayView(piece.data(), qsizetype(piece.size())));
+                      });
+    if (!read) { // the copy goes with the writer
+        if (error)
+            *error = QStringLiteral("Cannot write %1: the picture could not be read back from memory (%2)")
+                         .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
     if (const QString why = file.Commit(); !why.isEmpty()) {
         if (error)
             *error = QStringLiteral("Cannot write %1: %2").arg(path, why);
