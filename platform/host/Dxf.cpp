@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -882,9 +883,17 @@ std::optional<std::uint64_t> HexPrefix(std::string_view v)
 {
     std::uint64_t h = 0;
     std::size_t k = 0;
+    static constexpr auto Digits = [] {
+        std::array<signed char, 256> t{};
+        t.fill(-1);
+        for (int c = 0; c < 10; ++c)
+            t['0' + c] = static_cast<signed char>(c);
+        for (int c = 0; c < 6; ++c)
+            t['a' + c] = t['A' + c] = static_cast<signed char>(10 + c);
+        return t;
+    }();
     for (; k < v.size(); ++k) {
-        const char c = v[k];
-        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        const int d = Digits[static_cast<unsigned char>(v[k])];
         if (d < 0)
             break;
         if (h >> 60)
@@ -1234,6 +1243,77 @@ private:
     int shift_ = 64;
 };
 
+// A file's groups at eight bytes each, where a DxfGroup takes 24: the place of the value in the bytes
+// they all point into, its length and the code. The rare group that does not fit (a value of 64 KB or
+// more, a code beyond 16 bits, a place beyond 4 GB) is kept whole beside them.
+class PackedGroups {
+public:
+    void Start(const char* base, std::size_t reserve)
+    {
+        base_ = base;
+        packed_.reserve(reserve);
+    }
+    // The value lies in the bytes given to Start.
+    [[gnu::always_inline]] void Add(int code, std::string_view value)
+    {
+        const auto at = static_cast<std::uint64_t>(value.data() - base_);
+        if ((value.size() | (at >> 32 << 16)) < Large && static_cast<std::uint32_t>(code + 0x8000) < 0x10000) [[likely]]
+            packed_.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint16_t>(value.size()),
+                               static_cast<std::int16_t>(code)});
+        else
+            AddLarge(code, value);
+    }
+    DxfGroup operator[](std::size_t i) const
+    {
+        const Packed p = packed_[i];
+        if (p.size == Large) [[unlikely]]
+            return large_[p.at];
+        return {p.code, std::string_view(base_ + p.at, p.size)};
+    }
+    // The group at i and those after it up to the next group 0 into `out` from its start (grown when
+    // short, never shrunk); gives their number.
+    std::size_t Object(std::size_t i, std::vector<DxfGroup>& out) const
+    {
+        std::size_t n = 0;
+        for (std::size_t k = i; k < packed_.size(); ++k) {
+            const Packed p = packed_[k];
+            const DxfGroup g = p.size == Large ? large_[p.at] : DxfGroup{p.code, std::string_view(base_ + p.at, p.size)};
+            if (g.code == 0 && k > i)
+                break;
+            if (n == out.size())
+                out.resize(std::max<std::size_t>(64, 2 * n));
+            out[n++] = g;
+        }
+        return n;
+    }
+    int Code(std::size_t i) const
+    {
+        const Packed p = packed_[i];
+        return p.size == Large ? large_[p.at].code : p.code;
+    }
+    std::size_t size() const { return packed_.size(); }
+    bool empty() const { return packed_.empty(); }
+    // Where the group is held, for giving the pages of those read back.
+    const void* Place(std::size_t i) const { return packed_.data() + i; }
+
+private:
+    void AddLarge(int code, std::string_view value)
+    {
+        packed_.push_back({static_cast<std::uint32_t>(large_.size()), Large, 0});
+        large_.push_back({code, value});
+    }
+
+    struct Packed {
+        std::uint32_t at;
+        std::uint16_t size;
+        std::int16_t code;
+    };
+    static constexpr std::uint16_t Large = 0xFFFF;
+    const char* base_ = nullptr;
+    std::vector<Packed> packed_;
+    std::vector<DxfGroup> large_;
+};
+
 class Reader {
 public:
     Reader(Document& doc, const QByteArray& bytes) : doc_(doc), text_(bytes.constData(), static_cast<std::size_t>(bytes.size())) {}
@@ -1340,16 +1420,15 @@ private:
     {
         std::uint64_t seed = 1;
         bool dimStyle = false;
-        const DxfGroup* before = nullptr;
-        for (const DxfGroup& g : groups_) {
-            const DxfGroup* const last = std::exchange(before, &g);
-            if (g.code == 0)
-                dimStyle = g.value == "DIMSTYLE";
-            if ((g.code != 5 || dimStyle) && g.code != 105)
+        for (std::size_t k = 0, n = groups_.size(); k < n; ++k) {
+            const int code = groups_.Code(k);
+            if (code == 0)
+                dimStyle = groups_[k].value == "DIMSTYLE";
+            if ((code != 5 || dimStyle) && code != 105)
                 continue;
-            const auto h = HexPrefix(g.value);
+            const auto h = HexPrefix(groups_[k].value);
             // $HANDSEED is the next handle itself; every other handle is taken, the last one leaving none.
-            const bool handseed = last && last->code == 9 && last->value == "$HANDSEED";
+            const bool handseed = k > 0 && groups_.Code(k - 1) == 9 && groups_[k - 1].value == "$HANDSEED";
             if (h)
                 seed = std::max(seed, handseed || *h == Document::NoHandleLeft ? *h : *h + 1);
         }
@@ -1433,9 +1512,9 @@ private:
             binary_ = true;
             std::vector<BinaryDxfGroup> read;
             ReadBinaryDxf(QByteArrayView(text_.data(), static_cast<qsizetype>(text_.size())), binaryValues_, read);
-            groups_.reserve(read.size());
+            groups_.Start(binaryValues_.data(), read.size());
             for (const BinaryDxfGroup& g : read)
-                groups_.push_back({g.code, std::string_view(binaryValues_).substr(g.offset, g.size)});
+                groups_.Add(g.code, std::string_view(binaryValues_).substr(g.offset, g.size));
             if (groups_.empty())
                 Raise(ErrFile, QStringLiteral("DXF: the file is empty"));
             return;
@@ -1445,11 +1524,21 @@ private:
         // byte, which costs less than a call.
         const auto lineEnd = [&](std::size_t from) {
             const char* const d = text_.data();
-            for (const std::size_t stop = std::min(size, from + 24); from < stop; ++from)
+            if constexpr (std::endian::native == std::endian::little) {
+                // Eight bytes at a time: the lowest byte that is a line feed.
+                constexpr std::uint64_t Ones = 0x0101010101010101ull, Highs = Ones << 7, Feeds = Ones * '\n';
+                for (; size - from >= 8; from += 8) {
+                    std::uint64_t w;
+                    std::memcpy(&w, d + from, 8);
+                    w ^= Feeds;
+                    if (const std::uint64_t found = (w - Ones) & ~w & Highs)
+                        return from + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+                }
+            }
+            for (; from < size; ++from)
                 if (d[from] == '\n')
                     return from;
-            const void* n = from < size ? std::memchr(d + from, '\n', size - from) : nullptr;
-            return n ? static_cast<std::size_t>(static_cast<const char*>(n) - d) : size;
+            return size;
         };
         const auto line = [&](std::size_t& pos) {
             const std::size_t end = lineEnd(pos);
@@ -1462,9 +1551,39 @@ private:
         // Room for a pair of every 8 bytes, which real files never undercut (ezdxf's average 10.6): a
         // vector that had to grow would copy itself and hold the old and the new at once. Room not
         // used is never touched, so it costs no memory.
-        groups_.reserve(size / 8 + 1);
+        groups_.Start(text_.data(), size / 8 + 1);
+        // A code line as writers write it (blanks, up to four digits, blanks, the line's end) read in
+        // one step; -1 for any other, which the general way below reads or refuses.
+        const char* const d = text_.data();
+        const auto plainCode = [&](std::size_t& pos) {
+            if (size - pos < 9) // three blanks, four digits and a CR LF at most: all within the text
+                return -1;
+            const char* q = d + pos;
+            for (int blanks = 0; blanks < 3 && *q == ' '; ++blanks)
+                ++q;
+            auto digit = static_cast<unsigned>(*q - '0');
+            if (digit > 9)
+                return -1;
+            int code = static_cast<int>(digit);
+            for (int n = 1; n < 4 && (digit = static_cast<unsigned>(*++q - '0')) <= 9; ++n)
+                code = code * 10 + static_cast<int>(digit);
+            if (digit <= 9)
+                ++q;
+            if (*q == '\r')
+                ++q;
+            if (*q != '\n')
+                return -1;
+            pos = static_cast<std::size_t>(q - d) + 1;
+            return code;
+        };
         std::size_t pos = 0;
         while (pos < size) {
+            if (const int code = plainCode(pos); code >= 0) {
+                if (pos >= size)
+                    Incomplete(QStringLiteral("the file ends inside a group"));
+                groups_.Add(code, line(pos));
+                continue;
+            }
             std::string_view c = line(pos);
             while (!c.empty() && c.front() == ' ')
                 c.remove_prefix(1);
@@ -1485,7 +1604,7 @@ private:
             }
             if (pos >= size)
                 Incomplete(QStringLiteral("the file ends inside a group"));
-            groups_.push_back({code, line(pos)});
+            groups_.Add(code, line(pos));
         }
         if (groups_.empty())
             Raise(ErrFile, QStringLiteral("DXF: the file is empty"));
@@ -1507,8 +1626,8 @@ private:
         if (AllAscii(values))
             return false;
         bool beyond = false, notPage = false, long_ = false;
-        for (const DxfGroup& g : groups_) {
-            const std::string_view v = g.value;
+        for (std::size_t k = 0; k < groups_.size(); ++k) {
+            const std::string_view v = groups_[k].value;
             if (std::ranges::all_of(v, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
                 continue;
             const int longest = DxfCodePage::LongestUtf8(v);
@@ -1549,13 +1668,15 @@ private:
     // its groups and all its entities at once.
     void GiveBack(std::size_t before)
     {
-        constexpr std::size_t Step = std::size_t(1) << 16; // groups, a megabyte and a half
-        const auto at = reinterpret_cast<std::uintptr_t>(groups_.data() + before);
-        if (at < givenBack_ + Step * sizeof(DxfGroup))
+        constexpr std::uintptr_t Step = std::uintptr_t(3) << 19; // a megabyte and a half
+        if (before >= groups_.size())
+            return;
+        const auto at = reinterpret_cast<std::uintptr_t>(groups_.Place(before));
+        if (at < givenBack_ + Step)
             return;
         const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
         const std::uintptr_t from =
-            std::max(givenBack_, (reinterpret_cast<std::uintptr_t>(groups_.data()) + page - 1) & ~(page - 1));
+            std::max(givenBack_, (reinterpret_cast<std::uintptr_t>(groups_.Place(0)) + page - 1) & ~(page - 1));
         const std::uintptr_t to = at & ~(page - 1);
         if (to > from)
             ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
@@ -1636,13 +1757,13 @@ private:
         return i + 1;
     }
 
-    // The groups of one object starting at i (its 0 group) up to the next 0 group.
+    // The groups of one object starting at i (its 0 group) up to the next 0 group; they hold until the
+    // next call.
     std::span<const DxfGroup> Object(std::size_t& i) const
     {
-        const std::size_t start = i++;
-        while (i < groups_.size() && groups_[i].code != 0)
-            ++i;
-        return std::span<const DxfGroup>(groups_).subspan(start, i - start);
+        const std::size_t n = groups_.Object(i, object_);
+        i += n;
+        return std::span<const DxfGroup>(object_).first(n);
     }
 
     static RawGroups Raw(std::span<const DxfGroup> g)
@@ -2049,7 +2170,9 @@ private:
 
     Document& doc_;
     std::string_view text_;
-    std::vector<DxfGroup> groups_;
+    PackedGroups groups_;
+    // The groups of the object read last, each read holding its own: Object gives them.
+    mutable std::vector<DxfGroup> object_;
     std::uintptr_t givenBack_ = 0; // where the pages of groups_ given back end
     QHash<QString, QString> names_;
     QString lastLayer_, lastLinetype_, ensuredLayer_;
