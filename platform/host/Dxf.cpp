@@ -1257,7 +1257,7 @@ public:
     [[gnu::always_inline]] void Add(int code, std::string_view value)
     {
         const auto at = static_cast<std::uint64_t>(value.data() - base_);
-        if ((value.size() | (at >> 32 << 16)) < Large && static_cast<std::uint32_t>(code + 0x8000) < 0x10000) [[likely]]
+        if ((value.size() | (at >> 32 << 16)) < Large && static_cast<std::uint32_t>(code) + 0x8000u < 0x10000u) [[likely]]
             packed_.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint16_t>(value.size()),
                                static_cast<std::int16_t>(code)});
         else

@@ -1,7 +1,8 @@
 #pragma once
 // Values by name without regard to case, as the host compares names (Cyrillic included). A name is
 // case-folded once, when it is stored. A lookup by an ASCII name, the usual case, folds it unit by unit
-// as it hashes and compares it and builds no string; any other name is folded whole first.
+// as it hashes and compares it and builds no string; any other name is folded whole first. The last
+// lookup is remembered, so that asking for the same name again costs one comparison.
 
 #include "automation/CaseFold.h"
 
@@ -19,18 +20,63 @@ template <class V> class FoldedNameMap {
 public:
     V* Find(QStringView name)
     {
+        // The same name is asked for again and again (an entity's layer on every change it takes): the
+        // last answer stands for that very spelling until the map changes.
+        if (memo_.Holds(name))
+            return memo_.value;
         const auto it = Lookup(name);
-        return it == map_.end() ? nullptr : &it->second;
+        V* const found = it == map_.end() ? nullptr : &it->second;
+        memo_.Keep(name, found);
+        return found;
     }
     const V* Find(QStringView name) const { return const_cast<FoldedNameMap*>(this)->Find(name); }
-    void Set(QStringView name, V value) { map_.insert_or_assign(name.toString().toCaseFolded(), std::move(value)); }
+    void Set(QStringView name, V value)
+    {
+        memo_.valid = false;
+        map_.insert_or_assign(name.toString().toCaseFolded(), std::move(value));
+    }
     void Remove(QStringView name)
     {
+        memo_.valid = false;
         if (const auto it = Lookup(name); it != map_.end())
             map_.erase(it);
     }
 
 private:
+    // The last name looked up, as spelled, and what it found. A copied or moved map starts without
+    // one: its value would point into the other map.
+    struct Memo {
+        Memo() = default;
+        Memo(const Memo&) {}
+        Memo& operator=(const Memo&)
+        {
+            valid = false;
+            return *this;
+        }
+        // Compared here, unit by unit: names are short, and most often the same.
+        bool Holds(QStringView n) const
+        {
+            if (!valid || n.size() != name.size())
+                return false;
+            const QChar* kept = name.constData();
+            for (qsizetype i = 0; i < n.size(); ++i)
+                if (n[i] != kept[i])
+                    return false;
+            return true;
+        }
+        // The name's buffer is reused: a lookup of another name allocates nothing once it has grown.
+        void Keep(QStringView n, V* v)
+        {
+            name.resize(0);
+            name.append(n);
+            value = v;
+            valid = true;
+        }
+        QString name;
+        V* value = nullptr;
+        bool valid = false;
+    };
+
     // A name of ASCII units, read folded.
     struct Ascii {
         QStringView name;
@@ -81,6 +127,7 @@ private:
     }
 
     Map map_;
+    Memo memo_;
 };
 
 } // namespace host

@@ -18,6 +18,7 @@
 #include <bitset>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <string>
 #include <unordered_set>
 
@@ -58,7 +59,24 @@ void SetActive(QStringView Collection, QStringView Property, const QString& Name
 }
 
 // Coordinate i of a point; 0 past its end.
-double Coord(const std::vector<double>& P, std::size_t i) { return i < P.size() ? P[i] : 0.0; }
+double Coord(std::span<const double> P, std::size_t i) { return i < P.size() ? P[i] : 0.0; }
+
+// Every element of a point as a double: an array of doubles read where it lies, any other array
+// converted into Buffer (raising as ToDoubles does). Points are read once or more per line of a
+// drawing, so the usual case copies nothing.
+std::span<const double> Coords(const Variant& P, std::vector<double>& Buffer)
+{
+    if (const auto* d = std::get_if<SafeArray::Doubles>(&P.ArrayData().data))
+        return *d;
+    Buffer = P.ToDoubles();
+    return Buffer;
+}
+
+// The doubles of an array that starts at index 0; null for any other array.
+const std::vector<double>* DoublesFromZero(const SafeArray& A)
+{
+    return A.lowBound == 0 ? std::get_if<SafeArray::Doubles>(&A.data) : nullptr;
+}
 
 // "%s" placeholders filled in order, as the messages are written.
 QString FormatMsg(const QString& Fmt, std::initializer_list<QString> Args)
@@ -86,10 +104,17 @@ Variant MakePoint(double X, double Y, double Z) { return Variant::Doubles({X, Y,
 
 double PointDistance(const Variant& P1, const Variant& P2)
 {
-    const int h1 = P1.HighBound(), h2 = P2.HighBound();
+    const SafeArray &a1 = P1.ArrayData(), &a2 = P2.ArrayData();
+    const int h1 = a1.lowBound + a1.Length() - 1, h2 = a2.lowBound + a2.Length() - 1;
     const bool both3d = h1 == 2 && h2 == 2;
     if (!both3d && !((h1 == 1 || h1 == 2) && (h2 == 1 || h2 == 2)))
         throw EOleSysError(QString(), E_INVALIDARG);
+    if (const auto *d1 = DoublesFromZero(a1), *d2 = DoublesFromZero(a2); d1 && d2) {
+        // Both hold at least the indices read below.
+        const double dx = (*d2)[0] - (*d1)[0], dy = (*d2)[1] - (*d1)[1];
+        const double dz = both3d ? (*d2)[2] - (*d1)[2] : 0.0;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
     // By array index: an array that does not start at 0 raises instead of being read past its end.
     const auto d = [&](int i) { return P2.Element(i).ToDouble() - P1.Element(i).ToDouble(); };
     const double dx = d(0), dy = d(1), dz = both3d ? d(2) : 0.0;
@@ -98,7 +123,8 @@ double PointDistance(const Variant& P1, const Variant& P2)
 
 Variant MidPoint(const Variant& P1, const Variant& P2)
 {
-    const std::vector<double> a = P1.ToDoubles(), b = P2.ToDoubles();
+    std::vector<double> bufferA, bufferB;
+    const auto a = Coords(P1, bufferA), b = Coords(P2, bufferB);
     return MakePoint((Coord(a, 0) + Coord(b, 0)) / 2, (Coord(a, 1) + Coord(b, 1)) / 2,
                      (Coord(a, 2) + Coord(b, 2)) / 2);
 }
@@ -112,7 +138,8 @@ Variant EntityCenter(const Variant& Entity)
 
 bool PointsEqual(const Variant& P1, const Variant& P2)
 {
-    const std::vector<double> a = P1.ToDoubles(), b = P2.ToDoubles();
+    std::vector<double> bufferA, bufferB;
+    const auto a = Coords(P1, bufferA), b = Coords(P2, bufferB);
     for (std::size_t i = 0; i < 3; ++i)
         if (!(std::fabs(Coord(a, i) - Coord(b, i)) < 1e-9))
             return false;
@@ -140,7 +167,8 @@ bool TLineSide::IsLeft(const Variant& P) const
 // Only the rotated y matters: the side of the line the point lies on.
 double TLineSide::RotatedY(const Variant& P) const
 {
-    const std::vector<double> p = P.ToDoubles();
+    std::vector<double> buffer;
+    const auto p = Coords(P, buffer);
     return -Coord(p, 0) * FSin + Coord(p, 1) * FCos;
 }
 

@@ -156,6 +156,40 @@ TEST(Points, GeometryOfArrays)
     EXPECT_FALSE(PointsEqual(a, MakePoint(1, 2.5, 3)));
 }
 
+// Points given as arrays of variants, of shorts, or from index 1 are read as arrays of doubles are; an
+// element that is no number, or what is no array, raises.
+TEST(Points, OtherArraysAndRefusals)
+{
+    const Variant a = MakePoint(1, 2, 3);
+    const Variant variants = Variant::Variants({Variant(4.0), Variant(6), Variant(3.0)});
+    const Variant shorts = Variant::Shorts({4, 6, 3});
+    EXPECT_DOUBLE_EQ(PointDistance(a, variants), 5);
+    EXPECT_DOUBLE_EQ(PointDistance(shorts, a), 5);
+    EXPECT_TRUE(MidPoint(a, variants) == MakePoint(2.5, 4, 3));
+    EXPECT_TRUE(MidPoint(shorts, Variant::Doubles({0, 0})) == MakePoint(2, 3, 1.5)) << "a missing z is 0";
+    EXPECT_TRUE(PointsEqual(variants, shorts));
+    EXPECT_TRUE(PointsEqual(Variant::Doubles({4, 6, 3}, 1), shorts)) << "read in order, whatever the bounds";
+    EXPECT_TRUE(PointsEqual(Variant::Doubles({1, 2}), MakePoint(1, 2, 0)));
+    EXPECT_FALSE(PointsEqual(Variant::Doubles({1, 2}), MakePoint(1, 2, 1)));
+    Variant byRef = a;
+    EXPECT_DOUBLE_EQ(PointDistance(Variant::ByRef(&byRef), shorts), 5);
+    EXPECT_TRUE(PointsEqual(Variant::ByRef(&byRef), a));
+
+    const Variant word = Variant::Variants({Variant(1.0), Variant(u"x"), Variant(3.0)});
+    EXPECT_THROW(PointDistance(a, word), EVariantTypeCastError);
+    EXPECT_THROW(PointsEqual(a, word), EVariantTypeCastError);
+    EXPECT_THROW(MidPoint(word, a), EVariantTypeCastError);
+    EXPECT_THROW(PointsEqual(a, Variant::Variants({Variant(1.0), Variant(2.0), Variant(3.0), Variant(u"x")})),
+                 EVariantTypeCastError)
+        << "every element is read";
+    EXPECT_THROW(PointDistance(a, Variant::Variants({Variant(1.0), Variant(2.0)}, 1)), EVariantBadIndexError);
+    for (const Variant& none : {Variant(), Variant(1.0)}) {
+        EXPECT_THROW(PointDistance(a, none), EVariantInvalidOpError);
+        EXPECT_THROW(PointsEqual(none, a), EVariantInvalidOpError);
+        EXPECT_THROW(MidPoint(a, none), EVariantInvalidOpError);
+    }
+}
+
 TEST(FontFiles, TrueTypeUnlessShx)
 {
     const std::pair<const char16_t*, bool> cases[] = {

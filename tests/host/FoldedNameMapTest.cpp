@@ -49,4 +49,42 @@ TEST(FoldedNameMap, SetReplacesAndRemoveTakesAnySpelling)
     map.Remove(u"absent"); // nothing to remove
 }
 
+// A name asked for again is answered from the last lookup: every change of the map must still show.
+TEST(FoldedNameMap, RepeatedLookupsSeeEveryChange)
+{
+    host::FoldedNameMap<int> map;
+    const auto value = [&map](QStringView name) {
+        const int* found = map.Find(name);
+        return found ? *found : 0;
+    };
+    EXPECT_EQ(value(u"Hidden"), 0);
+    EXPECT_EQ(value(u"Hidden"), 0);
+    map.Set(u"HIDDEN", 1);
+    EXPECT_EQ(value(u"Hidden"), 1) << "a miss is not kept past a Set";
+    EXPECT_EQ(value(u"Hidden"), 1);
+    map.Set(u"hidden", 2);
+    EXPECT_EQ(value(u"Hidden"), 2) << "a replaced value";
+    EXPECT_EQ(value(u"HIDDEN"), 2) << "another spelling";
+    *map.Find(u"Hidden") = 3;
+    EXPECT_EQ(value(u"hidden"), 3) << "a value written through Find";
+    map.Remove(u"HiDdEn");
+    EXPECT_EQ(value(u"hidden"), 0) << "a hit is not kept past a Remove";
+    map.Set(u"Осевые", 4);
+    EXPECT_EQ(value(u"ОСЕВЫЕ"), 4);
+    EXPECT_EQ(value(u"ОСЕВЫ"), 0) << "a shorter name";
+    EXPECT_EQ(value(u"ОСЕВЫЕ"), 4);
+    EXPECT_EQ(value(u""), 0);
+
+    // A copy answers from its own values, and neither map's later changes show in the other.
+    host::FoldedNameMap<int> copy = map;
+    map.Set(u"Осевые", 5);
+    EXPECT_EQ(copy.Find(u"ОСЕВЫЕ") ? *copy.Find(u"ОСЕВЫЕ") : 0, 4);
+    copy.Remove(u"осевые");
+    EXPECT_EQ(value(u"ОСЕВЫЕ"), 5);
+    EXPECT_EQ(copy.Find(u"ОСЕВЫЕ"), nullptr);
+    copy = map;
+    EXPECT_NE(copy.Find(u"ОСЕВЫЕ"), map.Find(u"ОСЕВЫЕ")) << "a copy's value is its own";
+    EXPECT_EQ(*copy.Find(u"ОСЕВЫЕ"), 5);
+}
+
 } // namespace
