@@ -13,6 +13,11 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
 using automation::Variant;
 
 namespace {
@@ -89,7 +94,14 @@ COLD_BENCHMARK(BM_DxfReadPage100k_Cold, [](cold::Sample& s) { ReadCold(s, Plain(
 
 } // namespace
 
+// The repetitions of the rows run in a random order among each other: a row's repetitions in one
+// stretch would meet another load of the machine than its yardstick's in the next.
 int main(int argc, char** argv)
 {
-    return cold::RunBenchmarks(argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleaved = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) { return std::strstr(a, "random_interleaving"); }))
+        args.insert(args.begin() + 1, interleaved.data());
+    args.push_back(nullptr);
+    return cold::RunBenchmarks(static_cast<int>(args.size()) - 1, args.data());
 }

@@ -29,6 +29,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace host {
 
 using namespace automation;
@@ -1521,26 +1525,46 @@ private:
         }
         const std::size_t size = text_.size();
         // Where the line at `from` ends: most lines (codes, numbers) are short enough to look at byte by
-        // byte, which costs less than a call.
-        const auto lineEnd = [&](std::size_t from) {
+        // byte, which costs less than a call. The bytes looked at are joined into `seen`, so that whether
+        // the file holds a byte beyond ASCII is known without reading it again: every line but the codes
+        // read below (blanks, digits and line ends) passes here.
+        std::uint64_t seen = 0;
+        const auto lineEnd = [&](std::size_t from) __attribute__((always_inline)) {
             const char* const d = text_.data();
+#ifdef __SSE2__
+            // Sixteen bytes at a time; a text line of escapes is seven bytes a character.
+            const __m128i feeds = _mm_set1_epi8('\n');
+            __m128i joined = _mm_setzero_si128();
+            for (; size - from >= 16; from += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from));
+                joined = _mm_or_si128(joined, v);
+                if (const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feeds)))) {
+                    seen |= static_cast<std::uint64_t>(_mm_movemask_epi8(joined));
+                    return from + static_cast<std::size_t>(std::countr_zero(found));
+                }
+            }
+            seen |= static_cast<std::uint64_t>(_mm_movemask_epi8(joined));
+#endif
             if constexpr (std::endian::native == std::endian::little) {
                 // Eight bytes at a time: the lowest byte that is a line feed.
                 constexpr std::uint64_t Ones = 0x0101010101010101ull, Highs = Ones << 7, Feeds = Ones * '\n';
                 for (; size - from >= 8; from += 8) {
                     std::uint64_t w;
                     std::memcpy(&w, d + from, 8);
+                    seen |= w & Highs;
                     w ^= Feeds;
                     if (const std::uint64_t found = (w - Ones) & ~w & Highs)
                         return from + static_cast<std::size_t>(std::countr_zero(found)) / 8;
                 }
             }
-            for (; from < size; ++from)
+            for (; from < size; ++from) {
+                seen |= static_cast<unsigned char>(d[from]) & 0x80u;
                 if (d[from] == '\n')
                     return from;
+            }
             return size;
         };
-        const auto line = [&](std::size_t& pos) {
+        const auto line = [&](std::size_t& pos) __attribute__((always_inline)) {
             const std::size_t end = lineEnd(pos);
             std::string_view l = text_.substr(pos, end - pos);
             pos = end + 1;
@@ -1608,6 +1632,7 @@ private:
         }
         if (groups_.empty())
             Raise(ErrFile, QStringLiteral("DXF: the file is empty"));
+        beyondAscii_ = seen != 0;
     }
 
     // Whether the values beyond ASCII are all UTF-8, and there are some.
@@ -1622,8 +1647,7 @@ private:
             return false;
         // The values point into the file's text (a binary file's into the text made of them): when it
         // has no byte beyond ASCII, no value has.
-        const std::string_view values = binary_ ? std::string_view(binaryValues_) : text_;
-        if (AllAscii(values))
+        if (binary_ ? AllAscii(binaryValues_) : !beyondAscii_)
             return false;
         bool beyond = false, notPage = false, long_ = false;
         for (std::size_t k = 0; k < groups_.size(); ++k) {
@@ -2181,6 +2205,7 @@ private:
     QString layer_, textStyle_, dimStyle_;
     std::string_view version_;
     bool binary_ = false;
+    bool beyondAscii_ = false; // whether the text file holds a byte beyond ASCII (Parse sees every byte)
     std::string binaryValues_; // a binary file's values as text, which its groups point into
     QStringList left_; // the header variables of an older drawing that its new version cannot hold
     int unterminated_ = 0; // polylines without their SEQEND

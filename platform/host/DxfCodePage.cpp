@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -66,6 +68,35 @@ constexpr std::array<std::uint8_t, 256> HexDigits = [] {
     return t;
 }();
 
+// By byte, for each of an escape's four digits in turn: the digit's value in its place in the
+// character, and the byte's marks above those 16 bits. The four looked up and joined give the
+// character, whether all four are digits and in which case they are spelled.
+constexpr auto EscapeDigits = [] {
+    std::array<std::array<std::uint32_t, 256>, 4> t{};
+    for (unsigned k = 0; k < 4; ++k)
+        for (unsigned c = 0; c < 256; ++c) {
+            const std::uint32_t h = HexDigits[c];
+            t[k][c] = (h & 0xF0u) << 16 | (h & NotHex ? 0u : (h & 15u) << (12 - 4 * k));
+        }
+    return t;
+}();
+
+// Whether a writer of the page escapes the character (lacks: the page has no bytes for it), where
+// it writes other control characters as '?'.
+constexpr bool WritesEscaped(char16_t u, bool lacks)
+{
+    return u == '\r' || u == '\n' || u == '\t' || u == 0x7F || (u >= 0x80 && lacks);
+}
+
+// By character, a bit each: what a writer escapes. A UTF-8 file's writer escapes control characters only.
+using EscapedSet = std::array<std::uint64_t, 0x10000 / 64>;
+constexpr EscapedSet Utf8Escaped = [] {
+    EscapedSet set{};
+    for (const char16_t u : {u'\t', u'\n', u'\r', u'\x7F'})
+        set[u >> 6] |= std::uint64_t(1) << (u & 63);
+    return set;
+}();
+
 void AppendEscape(std::string& out, char16_t u, bool small)
 {
     const char* Hex = small ? "0123456789abcdef" : "0123456789ABCDEF";
@@ -83,6 +114,14 @@ struct DxfCodePage::Table {
     std::array<bool, 128> lead{};
     std::vector<char16_t> pairs;        // by (lead - 0x80) * 256 + trail; 0: none
     std::vector<std::uint16_t> bytes;   // by character: a byte, or lead << 8 | trail; 0: the page lacks it
+    EscapedSet escaped{};               // what the page's writer escapes: set once bytes is made
+
+    void SetEscaped()
+    {
+        for (unsigned u = 0; u < 0x10000; ++u)
+            if (WritesEscaped(static_cast<char16_t>(u), u >= 0x80 && !bytes[u]))
+                escaped[u >> 6] |= std::uint64_t(1) << (u & 63);
+    }
 
     char16_t Pair(unsigned char l, unsigned char t) const { return pairs.empty() ? 0 : pairs[(l - 0x80u) * 256u + t]; }
 
@@ -97,6 +136,7 @@ struct DxfCodePage::Table {
             if (!t.bytes[u])
                 t.bytes[u] = static_cast<std::uint16_t>(b);
         }
+        t.SetEscaped();
         return t;
     }
 
@@ -157,6 +197,7 @@ struct DxfCodePage::Table {
             if (written == seq)
                 t->bytes[u] = seq;
         }
+        t->SetEscaped();
         return t;
     }
 };
@@ -176,12 +217,6 @@ const DxfCodePage::Table* TableOf(const char* codec)
                                         : std::make_unique<DxfCodePage::Table>(DxfCodePage::Table::Cp1251()))
                  .first;
     return it->second.get();
-}
-
-// How a writer of the page spells a character it escapes, or what it writes for a control character.
-bool WritesEscaped(char16_t u, bool lacks)
-{
-    return u == '\r' || u == '\n' || u == '\t' || u == 0x7F || (u >= 0x80 && lacks);
 }
 
 } // namespace
@@ -228,17 +263,19 @@ std::size_t Utf8Sequence(std::string_view s, char32_t& c)
     return n;
 }
 
-// The character of the \U+XXXX at i, with its digits' marks; -1 when none is there.
-int EscapeAt(std::string_view bytes, std::size_t i, unsigned& marks)
+// The \U+XXXX at p (a backslash, `left` bytes before the value's end): its character in the low 16
+// bits and its digits' marks above them, NotHex among them when no escape is there.
+constexpr std::uint32_t NoEscape = std::uint32_t{NotHex} << 16;
+[[gnu::always_inline]] inline std::uint32_t EscapeAt(const char* p, std::size_t left)
 {
-    if (i + 7 > bytes.size() || bytes[i + 1] != 'U' || bytes[i + 2] != '+')
-        return -1;
-    const auto digit = [&](std::size_t k) { return unsigned{HexDigits[static_cast<unsigned char>(bytes[i + k])]}; };
-    const unsigned h[4] = {digit(3), digit(4), digit(5), digit(6)};
-    marks = h[0] | h[1] | h[2] | h[3];
-    if (marks & NotHex)
-        return -1;
-    return static_cast<int>((h[0] & 15) << 12 | (h[1] & 15) << 8 | (h[2] & 15) << 4 | (h[3] & 15));
+    constexpr auto UPlus = std::bit_cast<std::uint16_t>(std::array<char, 2>{'U', '+'});
+    std::uint16_t up = 0;
+    if (left >= 7)
+        std::memcpy(&up, p + 1, 2);
+    if (up != UPlus)
+        return NoEscape;
+    const auto digit = [&](unsigned k) { return EscapeDigits[k][static_cast<unsigned char>(p[3 + k])]; };
+    return digit(0) | digit(1) | digit(2) | digit(3);
 }
 
 } // namespace
@@ -246,24 +283,31 @@ int EscapeAt(std::string_view bytes, std::size_t i, unsigned& marks)
 std::size_t DxfCodePage::DecodeInto(char16_t* const begin, std::string_view bytes, std::size_t i, bool& same) const
 {
     const std::size_t n = bytes.size();
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const char* const d = bytes.data();
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(d[k]); };
+    // An escape is written back as read when the page's writer escapes its character and spells its
+    // digits in the file's case: both are looked at once the value is read.
+    const std::uint64_t* const escaped = (table_ ? table_->escaped : Utf8Escaped).data();
+    std::uint32_t marks = 0;
+    std::uint64_t unescaped = 0;
+    bool kept = same;
     char16_t* o = begin;
     for (std::size_t k = 0; k < i; ++k)
         *o++ = at(k);
     while (i < n) {
         const unsigned char b = at(i);
-        if (b < 0x80) {
-            unsigned marks = 0;
-            if (const int e = b == '\\' ? EscapeAt(bytes, i, marks) : -1; e >= 0) {
-                const auto u = static_cast<char16_t>(e);
-                const bool lacks = table_ && u >= 0x80 && !table_->bytes[u];
-                // Digits in the other case than the file's writer spells them would be written back otherwise.
-                same = same && WritesEscaped(u, lacks) && !(marks & (smallHex_ ? Capital : Small));
-                *o++ = u;
+        if (b == '\\') {
+            if (const std::uint32_t e = EscapeAt(d + i, n - i); !(e & NoEscape)) {
+                const unsigned u = e & 0xFFFF;
+                marks |= e;
+                unescaped |= ~(escaped[u >> 6] >> (u & 63));
+                *o++ = static_cast<char16_t>(u);
                 i += 7;
                 continue;
             }
-            same = same && b >= 0x20 && b < 0x7F;
+        }
+        if (b < 0x80) {
+            kept &= b >= 0x20 && b < 0x7F;
             *o++ = b;
             ++i;
             continue;
@@ -272,7 +316,7 @@ std::size_t DxfCodePage::DecodeInto(char16_t* const begin, std::string_view byte
             char32_t c = 0;
             const std::size_t len = Utf8Sequence(bytes.substr(i), c);
             if (len == 0) {
-                same = false;
+                kept = false;
                 *o++ = Replacement;
                 ++i;
             } else if (c >= 0x10000) {
@@ -286,20 +330,21 @@ std::size_t DxfCodePage::DecodeInto(char16_t* const begin, std::string_view byte
             continue;
         }
         if (const char16_t u = table_->single[b - 0x80]) {
-            same = same && table_->bytes[u] == b;
+            kept &= table_->bytes[u] == b;
             *o++ = u;
             ++i;
         } else if (const char16_t p = i + 1 < n && table_->lead[b - 0x80] ? table_->Pair(b, at(i + 1)) : 0) {
-            same = same && table_->bytes[p] == (b << 8 | at(i + 1));
+            kept &= table_->bytes[p] == (b << 8 | at(i + 1));
             *o++ = p;
             i += 2;
         } else {
             // Undefined: the byte alone, so that an ASCII byte after it still reads as itself.
-            same = false;
+            kept = false;
             *o++ = Replacement;
             ++i;
         }
     }
+    same = kept && !(unescaped & 1) && !(marks >> 16 & (smallHex_ ? Capital : Small));
     return static_cast<std::size_t>(o - begin);
 }
 

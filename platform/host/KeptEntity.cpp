@@ -53,6 +53,32 @@ bool HoldsNumber(int code)
            (code >= 1010 && code < 1072);
 }
 
+// A plain decimal ("-12.375") of at most 15 digits, as std::from_chars reads it: its digits as an
+// integer and a power of ten are both exact, so their quotient is the correctly rounded value. The
+// picture asks for millions of polyline vertices.
+std::optional<double> PlainDecimal(std::string_view v)
+{
+    static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = v.data();
+    const char* const end = p + v.size();
+    const bool minus = p != end && *p == '-';
+    p += minus;
+    std::uint64_t digits = 0;
+    const char* const first = p;
+    for (; p != end && unsigned(*p - '0') < 10; ++p)
+        digits = digits * 10 + unsigned(*p - '0');
+    const char* const point = p;
+    if (p != end && *p == '.')
+        for (++p; p != end && unsigned(*p - '0') < 10; ++p)
+            digits = digits * 10 + unsigned(*p - '0');
+    const auto places = p - point - 1; // -1: no point
+    if (p != end || point == first || places == 0 || (point - first) + std::max<std::ptrdiff_t>(places, 0) > 15)
+        return std::nullopt;
+    const double d = double(digits) / Powers[std::max<std::ptrdiff_t>(places, 0)];
+    return minus ? -d : d;
+}
+
 // A group's value as a number, as the reader takes it: blanks around it and a leading plus allowed;
 // anything else, or a value out of range, counts 0.
 double NumberOf(std::string_view v)
@@ -63,6 +89,8 @@ double NumberOf(std::string_view v)
         v.remove_suffix(1);
     if (!v.empty() && v.front() == '+')
         v.remove_prefix(1);
+    if (const auto quick = PlainDecimal(v))
+        return *quick;
     double d = 0;
     const auto r = std::from_chars(v.data(), v.data() + v.size(), d);
     return r.ec == std::errc() && r.ptr == v.data() + v.size() && std::isfinite(d) ? d : 0;

@@ -8,7 +8,7 @@ namespace host {
 
 QString ShownText(const QString& text)
 {
-    if (!text.contains(u"%%"))
+    if (!text.contains(u'%') || !text.contains(u"%%"))
         return text;
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {

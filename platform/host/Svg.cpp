@@ -47,10 +47,10 @@ void PutEntity(Painter& p, const Entity& e, const Frame& f)
     default:
         break;
     }
-    if (auto* ld = dynamic_cast<const Leader*>(&e))
-        PutLeader(p, *ld, pen, f);
-    else if (auto* k = dynamic_cast<const KeptEntity*>(&e))
+    if (auto* k = dynamic_cast<const KeptEntity*>(&e))
         PutKept(p, *k, pen, f);
+    else if (auto* ld = dynamic_cast<const Leader*>(&e))
+        PutLeader(p, *ld, pen, f);
     else if (auto* hatch = dynamic_cast<const Hatch*>(&e))
         PutHatch(p, *hatch, pen, f);
     else if (auto* sp = dynamic_cast<const Spline*>(&e))
@@ -116,17 +116,18 @@ public:
     {
         off_t at = 0;
         for (const std::size_t size : sizes_) {
-            piece.resize(size);
+            if (piece.size() < size) // grown only: the bytes are read over
+                piece.resize(size);
             if (!ReadAll(piece.data(), size, at))
                 return false;
             // Let go as it is read, as the pieces kept in the process are.
             ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, off_t(size));
             at += off_t(size);
-            if (!Put(piece))
+            if (!Put(std::string_view(piece.data(), size)))
                 return true;
         }
         for (std::string& k : kept_) {
-            const bool more = Put(k);
+            const bool more = Put(std::string_view(k));
             std::string().swap(k);
             if (!more)
                 return true;
@@ -177,9 +178,9 @@ struct SvgParts {
     template <class F> bool PutBody(F&& Put)
     {
         constexpr std::size_t Part = 64 * 1024;
+        const std::vector<std::string> texts = WidthTexts(widths, sheet);
         std::string part;
-        return body.ForEach(room, [&](const std::string& b) {
-            const std::string_view all(b);
+        return body.ForEach(room, [&](const std::string_view all) {
             for (std::size_t from = 0; from < all.size();) {
                 std::size_t to = std::min(all.size(), from + Part);
                 if (to < all.size()) {
@@ -188,7 +189,7 @@ struct SvgParts {
                         to = open;
                 }
                 part.clear();
-                AppendWithWidths(part, all.substr(from, to - from), widths, sheet);
+                AppendWithWidths(part, all.substr(from, to - from), texts);
                 if (!Put(part))
                     return false;
                 from = to;

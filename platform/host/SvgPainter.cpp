@@ -10,65 +10,136 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace host::picture {
 
+namespace {
+
+// n's last `count` digits, leading zeros included, written to end at `end`.
+void PutDigits(char* end, std::uint32_t n, int count)
+{
+    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+    for (; count >= 2; count -= 2, n /= 100) {
+        end -= 2;
+        std::memcpy(end, Pairs + 2 * (n % 100), 2);
+    }
+    if (count)
+        *--end = char('0' + n % 10);
+}
+
+} // namespace
+
 // Ten significant digits as printf's %.10g gives them; the usual magnitudes through one scaled
 // integer, as a picture has hundreds of thousands of numbers.
+char* NumberText(char* o, double v)
+{
+    if (v == 0 || !std::isfinite(v)) { // no "-0"; a picture has no place for infinities
+        *o = '0';
+        return o + 1;
+    }
+    const double a = std::abs(v);
+    if (a >= 1e-4 && a < 1e9) {
+        static constexpr std::uint32_t Pow10[] = {1,      10,      100,      1000,      10000,
+                                                  100000, 1000000, 10000000, 100000000, 1000000000};
+        // Whole numbers, most of a drawing's, digit by digit.
+        if (const auto whole = static_cast<std::uint32_t>(a); double(whole) == a) {
+            if (v < 0)
+                *o++ = '-';
+            int count = 1;
+            while (count < 10 && whole >= Pow10[count])
+                ++count;
+            o += count;
+            PutDigits(o, whole, count);
+            return o;
+        }
+        static constexpr double Tens[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1,  1e2,  1e3,  1e4,
+                                          1e5,  1e6,  1e7,  1e8,  1e9, 1e10, 1e11, 1e12, 1e13};
+        // 10^e <= a < 10^(e + 1): from the binary exponent b, floor(b log10 2) is e or e - 1.
+        std::uint64_t bits;
+        std::memcpy(&bits, &a, sizeof bits);
+        int e = ((int(bits >> 52) - 1023) * 78913) >> 18;
+        if (a >= Tens[e + 5])
+            ++e;
+        const double scaled = a * Tens[13 - e];
+        const auto whole = static_cast<std::uint64_t>(scaled); // below 2^34: exact
+        const double fraction = scaled - double(whole);
+        // Near a tie the product's own rounding could pick the other neighbour: the exact way then.
+        if (std::abs(fraction - 0.5) > 1e-5) {
+            std::uint64_t n = whole + (fraction > 0.5 ? 1 : 0);
+            if (n >= 10000000000) { // rounded up to the next power
+                n /= 10;
+                ++e;
+            }
+            // Ten digits, the point after the (e + 1)th; trailing zeros after the point go. Copies
+            // of a fixed length, the buffers having room for them.
+            char digits[32];
+            PutDigits(digits + 5, std::uint32_t(n / 100000), 5);
+            PutDigits(digits + 10, std::uint32_t(n % 100000), 5);
+            int last = 9; // the last digit shown
+            while (last > e && last > 0 && digits[last] == '0')
+                --last;
+            if (v < 0)
+                *o++ = '-';
+            if (e < 0) {
+                std::memcpy(o, "0.000", 5);
+                o += 1 - e;
+                std::memcpy(o, digits, 16);
+                return o + last + 1;
+            }
+            std::memcpy(o, digits, 10);
+            if (last == e)
+                return o + e + 1;
+            o[e + 1] = '.';
+            std::memcpy(o + e + 2, digits + e + 1, 16);
+            return o + last + 2;
+        }
+    }
+    return std::to_chars(o, o + NumberRoom, v, std::chars_format::general, 10).ptr;
+}
+
 void PutOne(std::string& s, double v)
 {
-    if (v == 0 || !std::isfinite(v))
-        v = 0; // no "-0"; a picture has no place for infinities
-    static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13};
-    static constexpr double Bounds[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    const double a = std::abs(v);
-    int e = -4; // 10^e <= a < 10^(e + 1)
-    while (e < 8 && a >= Bounds[e + 5])
-        ++e;
-    const double scaled = a * Powers[9 - e];
-    // Near a tie the product's own rounding could pick the other neighbour: the exact way then.
-    if (a >= 1e-4 && a < 1e9 && std::abs(scaled - std::floor(scaled) - 0.5) > 1e-5) {
-        auto n = static_cast<std::uint64_t>(std::llround(scaled));
-        if (n >= 10000000000ULL) { // rounded up to the next power
-            n /= 10;
-            ++e;
-        }
-        char digits[10];
-        for (int i = 9; i >= 0; --i, n /= 10)
-            digits[i] = char('0' + n % 10);
-        int last = 9; // the last digit shown: trailing zeros after the point go
-        while (last > e && last > 0 && digits[last] == '0')
-            --last;
-        char buf[32];
-        char* o = buf;
-        if (v < 0)
-            *o++ = '-';
-        if (e < 0) {
-            *o++ = '0';
-            *o++ = '.';
-            for (int i = -1; i > e; --i)
-                *o++ = '0';
-            for (int i = 0; i <= last; ++i)
-                *o++ = digits[i];
-        } else {
-            for (int i = 0; i <= last; ++i) {
-                if (i == e + 1)
-                    *o++ = '.';
-                *o++ = digits[i];
-            }
-        }
-        s.append(buf, o);
-        return;
-    }
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
-    s.append(buf, r.ptr);
+    char buf[NumberRoom];
+    s.append(buf, NumberText(buf, v));
 }
+
+char* PlainText(char* o, const QString& text)
+{
+    for (const QChar q : text) {
+        const char16_t c = q.unicode();
+        if (c < 0x80) {
+            if (c < 0x20 || c == u'<' || c == u'>' || c == u'&' || c == u'"')
+                return nullptr;
+            *o++ = char(c);
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && (c < 0xE000 || c >= 0xFFFE)) {
+            return nullptr;
+        } else {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return o;
+}
+
 // What XML 1.0 does not allow is left out: control characters (which also mark the width tokens) but
 // tabs and line breaks, U+FFFE, U+FFFF and a surrogate without its partner.
 void PutOne(std::string& s, const Esc& e)
 {
+    if (e.text.size() <= 256) {
+        char buf[3 * 256];
+        if (char* end = PlainText(buf, e.text)) {
+            s.append(buf, end);
+            return;
+        }
+    }
     auto odd = [](QChar c) {
         return c == u'<' || c == u'>' || c == u'&' || c == u'"' || c.unicode() < 0x20 ||
                (c.unicode() >= 0xD800 && (c.isSurrogate() || c.unicode() >= 0xFFFE));
@@ -134,7 +205,9 @@ void CoverEllipse(Painter& p, const Frame& f, const Point3& c, const Point3& u, 
     const double ux = m.a * u.x + m.b * u.y, vx = m.a * v.x + m.b * v.y;
     const double uy = m.d * u.x + m.e * u.y, vy = m.d * v.x + m.e * v.y;
     const double cx = m.a * c.x + m.b * c.y + m.c, cy = m.d * c.x + m.e * c.y + m.f;
-    const double ax = std::hypot(ux, vx), ay = std::hypot(uy, vy);
+    // Unturned (most entities), the extremes lie at the quarter turns.
+    const bool square = vx == 0 && uy == 0;
+    const double ax = square ? std::abs(ux) : std::hypot(ux, vx), ay = square ? std::abs(vy) : std::hypot(uy, vy);
     if (sweep >= 2 * Pi) {
         p.x0 = std::min(p.x0, cx - ax);
         p.x1 = std::max(p.x1, cx + ax);
@@ -150,8 +223,6 @@ void CoverEllipse(Painter& p, const Frame& f, const Point3& c, const Point3& u, 
         at(t0 + sweep);
     }
     auto within = [&](double t) { return NormalizeAngle(t - t0) <= sweep; };
-    // Unturned (most entities), the extremes lie at the quarter turns.
-    const bool square = vx == 0 && uy == 0;
     const double tx = square ? (ux >= 0 ? 0 : Pi) : std::atan2(vx, ux);
     const double ty = square ? (vy >= 0 ? Pi / 2 : -Pi / 2) : std::atan2(vy, uy);
     if (within(tx))
@@ -255,27 +326,43 @@ Width WidthOf(Painter& p, std::int32_t weight, double scale)
 }
 
 // A token is the index between the two control characters no text of the picture holds.
-void PutOne(std::string& s, Width w)
+char* WidthText(char* o, Width w)
 {
-    char buf[16];
-    buf[0] = '\x01';
-    const auto r = std::to_chars(buf + 1, buf + sizeof buf - 1, w.index);
-    *r.ptr = '\x02';
-    s.append(buf, r.ptr + 1);
+    *o++ = '\x01';
+    o = std::to_chars(o, o + WidthRoom - 2, w.index).ptr;
+    *o++ = '\x02';
+    return o;
 }
 
-void AppendWithWidths(std::string& out, std::string_view body, const std::vector<double>& widths, double sheetScale)
+void PutOne(std::string& s, Width w)
+{
+    char buf[WidthRoom];
+    s.append(buf, WidthText(buf, w));
+}
+
+std::vector<std::string> WidthTexts(const std::vector<double>& widths, double sheetScale)
+{
+    std::vector<std::string> texts;
+    texts.reserve(widths.size());
+    for (const double w : widths) {
+        char buf[NumberRoom];
+        texts.emplace_back(buf, NumberText(buf, w * sheetScale));
+    }
+    return texts;
+}
+
+void AppendWithWidths(std::string& out, std::string_view body, const std::vector<std::string>& widths)
 {
     std::size_t from = 0;
     for (std::size_t at; (at = body.find('\x01', from)) != std::string_view::npos;) {
         out.append(body, from, at - from);
-        const std::size_t end = body.find('\x02', at);
+        std::size_t end = at + 1;
         std::uint32_t index = 0;
-        if (end == std::string_view::npos ||
-            std::from_chars(body.data() + at + 1, body.data() + end, index).ptr != body.data() + end ||
-            index >= widths.size())
+        for (; end < body.size() && body[end] >= '0' && body[end] <= '9' && index < widths.size(); ++end)
+            index = index * 10 + std::uint32_t(body[end] - '0');
+        if (end == at + 1 || end >= body.size() || body[end] != '\x02' || index >= widths.size())
             break; // not a token: the body is not the painter's
-        PutOne(out, widths[index] * sheetScale);
+        out += widths[index];
         from = end + 1;
     }
     out.append(body, from);
@@ -370,16 +457,24 @@ std::optional<double> KeptNumber(const Entity& e, int code, std::string_view mar
 
 // ---- Object coordinate systems ------------------------------------------------------------------
 
-OcsGroup::OcsGroup(std::string& s, const Entity& e, const Frame& f)
-    : OcsGroup(s, e.HasOcs() ? e.Frame() : Ocs(), e.HasOcs() ? e.Elevation() : 0, f)
+OcsGroup::OcsGroup(std::string& s, const Entity& e, const Frame& f) : s_(s), inside_(f)
 {
+    // Most planar entities lie in the world's plane, seen from above: no system to build.
+    if (const Point3& n = e.Normal(); e.HasOcs() && !(n.x == 0 && n.y == 0 && n.z > 0))
+        Open(e.Frame(), e.Elevation(), f);
 }
 
-OcsGroup::OcsGroup(std::string& s, const Ocs& o, double el, const Frame& f) : s_(s), open_(!o.IsWorld()), inside_(f)
+OcsGroup::OcsGroup(std::string& s, const Ocs& o, double el, const Frame& f) : s_(s), inside_(f)
 {
+    Open(o, el, f);
+}
+
+void OcsGroup::Open(const Ocs& o, double el, const Frame& f)
+{
+    open_ = !o.IsWorld();
     if (!open_)
         return;
-    Put(s, "<g transform=\"matrix(", o.X().x, " ", o.X().y, " ", o.Y().x, " ", o.Y().y, " ", el * o.Z().x, " ",
+    Put(s_, "<g transform=\"matrix(", o.X().x, " ", o.X().y, " ", o.Y().x, " ", o.Y().y, " ", el * o.Z().x, " ",
         el * o.Z().y, ")\">\n");
     Affine m;
     m.a = o.X().x;

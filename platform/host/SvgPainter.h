@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <numbers>
@@ -54,10 +55,13 @@ inline void PutOne(std::string& s, std::string_view v)
 }
 void PutOne(std::string& s, double v);
 void PutOne(std::string& s, const Esc& e);
-template <class... A> void Put(std::string& s, const A&... a)
-{
-    (PutOne(s, a), ...);
-}
+// The text as UTF-8 at `o`, which has room for three bytes a UTF-16 unit, when it holds nothing to
+// escape or leave out (the usual text); else none.
+char* PlainText(char* o, const QString& text);
+
+// A number's text at `o`, which has room for NumberRoom characters; gives its end.
+inline constexpr std::size_t NumberRoom = 32;
+char* NumberText(char* o, double v);
 
 // A line's width in the body: a token for its place in the painter's table of widths, written out
 // at the sheet's scale once the picture's extents are known (AppendWithWidths).
@@ -65,6 +69,67 @@ struct Width {
     std::uint32_t index;
 };
 void PutOne(std::string& s, Width w);
+inline constexpr std::size_t WidthRoom = 12;
+char* WidthText(char* o, Width w);
+
+// The parts of a Put, written into a buffer first and appended at once (a picture has millions of
+// them); a literal is a string literal, written without its terminating zero.
+namespace parts {
+template <std::size_t N> constexpr std::size_t Room(const char (&)[N])
+{
+    return N - 1; // a literal, without its terminating zero
+}
+inline std::size_t Room(std::string_view v)
+{
+    return v.size();
+}
+inline std::size_t Room(double)
+{
+    return NumberRoom;
+}
+inline std::size_t Room(Width)
+{
+    return WidthRoom;
+}
+template <std::size_t N> char* Write(char* o, const char (&v)[N])
+{
+    return std::copy(v, v + N - 1, o);
+}
+inline char* Write(char* o, std::string_view v)
+{
+    return std::copy(v.begin(), v.end(), o);
+}
+inline char* Write(char* o, double v)
+{
+    return NumberText(o, v);
+}
+inline char* Write(char* o, Width w)
+{
+    return WidthText(o, w);
+}
+inline std::size_t Room(const Esc& e)
+{
+    return 3 * std::size_t(e.text.size());
+}
+inline char* Write(char* o, const Esc& e)
+{
+    return PlainText(o, e.text);
+}
+} // namespace parts
+
+template <class... A> void Put(std::string& s, const A&... a)
+{
+    char buf[512];
+    if ((parts::Room(a) + ...) <= sizeof buf) {
+        char* o = buf;
+        ((o = o ? parts::Write(o, a) : nullptr), ...); // none: a text to escape
+        if (o) {
+            s.append(buf, o);
+            return;
+        }
+    }
+    (PutOne(s, a), ...);
+}
 
 // The colour index as an SVG colour; the light ones darkened to stay visible on white.
 std::string_view ColorOf(std::int32_t aci);
@@ -143,9 +208,11 @@ Pen Resolve(Painter& p, const Entity& e, const Frame& f);
 // The width of a line of the weight (the drawing's default for -3, the thinnest plotted line for 0)
 // inside blocks that scale it by `scale`: as plotted, whatever the blocks' scale.
 Width WidthOf(Painter& p, std::int32_t weight, double scale);
-// A piece of the body appended to `out` with its width tokens replaced by the widths at the sheet's
-// scale; the body is cut into pieces between entities, never inside a token.
-void AppendWithWidths(std::string& out, std::string_view body, const std::vector<double>& widths, double sheetScale);
+// The texts of the widths at the sheet's scale, by their tokens' index.
+std::vector<std::string> WidthTexts(const std::vector<double>& widths, double sheetScale);
+// A piece of the body appended to `out` with its width tokens replaced by those texts; the body is
+// cut into pieces between entities, never inside a token.
+void AppendWithWidths(std::string& out, std::string_view body, const std::vector<std::string>& widths);
 // The stroke attributes of the entity's line drawn with the pen: colour, width in millimetres, and
 // the dash pattern of its line type at the drawing's and the entity's line-type scale.
 void PutStroke(Painter& p, const Pen& pen, const Entity& e, const Frame& f);
@@ -174,8 +241,10 @@ public:
     const Frame& Inside() const { return inside_; }
 
 private:
+    void Open(const Ocs& o, double el, const Frame& f);
+
     std::string& s_;
-    bool open_;
+    bool open_ = false;
     Frame inside_;
 };
 

@@ -372,6 +372,53 @@ TEST_F(CodePageTest, AnEscapeIsReadOnlyWithFourHexadecimalDigits)
         EXPECT_EQ(page.Decode(c.bytes), QString::fromUtf16(c.text)) << c.bytes;
 }
 
+TEST_F(CodePageTest, AnEscapeReadsAsOneCharacterWhereverItStandsInTheValue)
+{
+    // Values of 512 bytes and fewer are decoded on the stack, longer ones in the text's own room.
+    const auto as = [](std::size_t n) { return std::string(n, 'a'); };
+    const auto text = [](std::size_t n, const char16_t* tail) { return QString(qsizetype(n), u'a') + QString::fromUtf16(tail); };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        QString text;
+        bool small;  // the file's escapes spelled in small letters
+        bool asRead; // written back as read
+    };
+    const Case cases[] = {
+        {"at the end", "A\\U+0416", text(0, u"AЖ"), false, true},
+        {"alone", "\\U+0416", text(0, u"Ж"), false, true},
+        {"two in a row at the end", "\\U+0416\\U+0417", text(0, u"ЖЗ"), false, true},
+        {"ending the stack's 512 bytes", as(505) + "\\U+0416", text(505, u"Ж"), false, true},
+        {"beginning at the stack's last byte", as(511) + "\\U+0416", text(511, u"Ж"), false, true},
+        {"across the stack's last byte", as(508) + "\\U+0416", text(508, u"Ж"), false, true},
+        {"beyond the stack's bytes", as(512) + "\\U+0416" + as(3), text(512, u"Жaaa"), false, true},
+        {"three digits at the end", "A\\U+041", text(0, u"A\\U+041"), false, true},
+        {"three digits and a blank", "\\U+041 ", text(0, u"\\U+041 "), false, true},
+        {"three digits after the stack's bytes", as(510) + "\\U+041", text(510, u"\\U+041"), false, true},
+        {"no digits", "\\U+", text(0, u"\\U+"), false, true},
+        {"no plus", "\\U", text(0, u"\\U"), false, true},
+        {"a backslash alone", "\\", text(0, u"\\"), false, true},
+        {"small letters in a file of small letters", "\\U+043a", text(0, u"к"), true, true},
+        {"small letters in a file of capitals", "\\U+043a", text(0, u"к"), false, false},
+        {"capitals in a file of small letters", "\\U+043A", text(0, u"к"), true, false},
+        {"digits only in a file of small letters", "\\U+0416", text(0, u"Ж"), true, true},
+        {"U+0000", "A\\U+0000B", QStringLiteral("A") + QChar(0) + text(0, u"B"), false, false},
+        {"a line break", "A\\U+000AB", text(0, u"A\nB"), false, true},
+        {"a character the page has", "\\U+00E9", text(0, u"é"), false, false},
+        {"the largest", "\\U+FFFF", QString(QChar(0xFFFF)), false, true},
+    };
+    for (const Case& c : cases) {
+        host::DxfCodePage page("ANSI_1252", false);
+        page.SpellEscapesSmall(c.small);
+        bool asRead = !c.asRead;
+        EXPECT_EQ(page.Decode(c.bytes, &asRead), c.text) << c.what;
+        EXPECT_EQ(asRead, c.asRead) << c.what;
+        std::string out;
+        page.Append(out, c.text);
+        EXPECT_EQ(out == c.bytes, c.asRead) << c.what << ": " << out;
+    }
+}
+
 TEST_F(CodePageTest, ADrawingInsertedIntoAnotherIsWrittenInThatOnesPage)
 {
     // The bytes a text keeps are its own page's: in a drawing of another page it is written in that page.

@@ -12,8 +12,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <charconv>
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -68,6 +71,37 @@ TEST_F(SvgPicture, ASolidHatchBoundedByAWholeCircleIsFilledAsTwoHalves)
     ASSERT_TRUE(path.hasMatch()) << svg.toStdString();
     // From (14,5) through the opposite point (6,5) and back.
     EXPECT_EQ(path.captured(1).trimmed(), QStringLiteral("M 14 5 A 4 4 0 0 1 6 5 A 4 4 0 0 1 14 5 Z"));
+}
+
+// Numbers have ten significant digits as printf's "%.10g" gives them (an exact tie to even, as
+// std::to_chars rounds it), with no "-0": whole ones, those near a tie, the smallest and largest of the
+// usual range and those beyond it.
+TEST_F(SvgPicture, NumbersAreWrittenWithTenSignificantDigits)
+{
+    std::vector<double> values = {0.0,        -0.0,          1e-7,         -1e-7,     1e-4,         9.99999999995e-5,
+                                  0.1 + 0.2,  1 / 3.0,       2.5,          -2.5,      8.897777479,  0.5567073171,
+                                  12,         -2400,         123456789.1,  999999999, 999999999.95, 1e9,
+                                  4294967296, 1.00000000005, 12345678.125, 1e12,      -1e12,        1e300};
+    std::mt19937_64 random(60);
+    for (int i = 0; i < 2000; ++i) {
+        const double magnitude = std::pow(10.0, std::uniform_real_distribution<double>(-6, 12)(random));
+        const double v = i % 3 == 0   ? std::round(magnitude)
+                         : i % 3 == 1 ? std::round(magnitude * 1000) / 1000
+                                      : magnitude;
+        values.push_back(i % 2 ? -v : v);
+    }
+    for (const double v : values)
+        space.Call(u"AddLine", Pt(v, 1), Pt(2, 3));
+    const QString svg = Picture(doc);
+    QRegularExpressionMatchIterator lines =
+        QRegularExpression(QStringLiteral("<line x1=\"([^\"]*)\"")).globalMatch(svg);
+    for (const double v : values) {
+        ASSERT_TRUE(lines.hasNext());
+        char text[32];
+        const char* end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 10).ptr;
+        const QString expected = v == 0 ? QStringLiteral("0") : QString::fromLatin1(text, end - text);
+        EXPECT_EQ(lines.next().captured(1), expected) << QString::asprintf("%.17g", v).toStdString();
+    }
 }
 
 TEST_F(SvgPicture, TextsShowTheirSignsAndFillTheMeasuredWidth)
@@ -467,8 +501,8 @@ TEST_F(SvgPicture, DashesStartWhereTheLineTypeStartsItsPatternEvenWithAGap)
                 QFile f(file);
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly));
                 f.write("0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLTYPE\n0\nLTYPE\n2\nPATTERN\n70\n0\n3\n\n72\n65\n73\n" +
-                        QByteArray::number(patterns[i].size()) + "\n40\n" + QByteArray::number(total) + "\n" + elements +
-                        "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n6\nPATTERN\n48\n" +
+                        QByteArray::number(patterns[i].size()) + "\n40\n" + QByteArray::number(total) + "\n" +
+                        elements + "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n6\nPATTERN\n48\n" +
                         QByteArray::number(scale) + "\n10\n0\n20\n0\n30\n0\n11\n40\n21\n0\n31\n0\n0\nENDSEC\n0\nEOF\n");
             }
             const QString line = Element(Picture(app.Get(u"Documents").Call(u"Open", file)), QStringLiteral("<line "));
@@ -477,7 +511,8 @@ TEST_F(SvgPicture, DashesStartWhereTheLineTypeStartsItsPatternEvenWithAGap)
             for (double& v : scaled)
                 v *= scale;
             const Dashes expected = DefinedDashes(scaled, 40);
-            const Dashes drawn = DrawnDashes(Attribute(line, "stroke-dasharray"), Attribute(line, "stroke-dashoffset"), 40);
+            const Dashes drawn =
+                DrawnDashes(Attribute(line, "stroke-dasharray"), Attribute(line, "stroke-dashoffset"), 40);
             ASSERT_EQ(drawn.size(), expected.size()) << line.toStdString();
             for (std::size_t k = 0; k < drawn.size(); ++k) {
                 EXPECT_NEAR(drawn[k].first, expected[k].first, 1e-9) << k;
@@ -507,7 +542,8 @@ TEST_F(SvgPicture, ALargeDrawingKeepsItsOrderWithItsBlocksInPlace)
     const QString svg = Picture(doc);
     double last = -1;
     int lines = 0;
-    static const QRegularExpression line(QStringLiteral("<(line x1=\"[^\"]*\" y1=\"([^\"]*)\"|g transform=\"translate\\(2,([^)]*)\\))"));
+    static const QRegularExpression line(
+        QStringLiteral("<(line x1=\"[^\"]*\" y1=\"([^\"]*)\"|g transform=\"translate\\(2,([^)]*)\\))"));
     for (auto it = line.globalMatch(svg); it.hasNext(); ++lines) {
         const auto m = it.next();
         const bool reference = m.captured(2).isEmpty();
