@@ -208,7 +208,33 @@ Document* Entity::Doc() const { return owner_ ? owner_->Doc() : nullptr; }
 const std::vector<XDataRecord>& Entity::XData() const
 {
     static const std::vector<XDataRecord> none;
-    return xdata_ ? *xdata_ : none;
+    return extras_ ? extras_->xdata : none;
+}
+
+Entity::Extras& Entity::Ensure()
+{
+    if (!extras_)
+        extras_ = std::make_unique<Extras>();
+    return *extras_;
+}
+
+// The defaults themselves (a scale of 1, no thickness, the world's normal) need no room of their own.
+void Entity::SetLinetypeScale(double scale)
+{
+    if (extras_ || scale != 1)
+        Ensure().ltscale = scale;
+}
+
+void Entity::SetThickness(double thickness)
+{
+    if (extras_ || thickness != 0 || std::signbit(thickness))
+        Ensure().thickness = thickness;
+}
+
+void Entity::SetNormal(const Point3& normal)
+{
+    if (extras_ || normal != WorldNormal)
+        Ensure().normal = normal;
 }
 
 void Entity::Attach(Block* owner, std::uint64_t handle)
@@ -224,36 +250,42 @@ void Entity::SetCommon(QString layer, QString linetype, std::int32_t color, std:
     linetype_ = std::move(linetype);
     color_ = color;
     lineweight_ = lineweight;
-    ltscale_ = ltscale;
-    thickness_ = thickness;
+    SetLinetypeScale(ltscale);
+    SetThickness(thickness);
 }
 
 void Entity::CopyCommonFrom(const Entity& o)
 {
-    SetCommon(o.layer_, o.linetype_, o.color_, o.lineweight_, o.ltscale_, o.thickness_);
-    if (o.xdata_)
-        xdata_ = std::make_unique<std::vector<XDataRecord>>(*o.xdata_);
+    SetCommon(o.layer_, o.linetype_, o.color_, o.lineweight_, o.LinetypeScale(), o.Thickness());
+    if (!o.XData().empty())
+        Ensure().xdata = o.XData();
 }
 
 bool Entity::ReadNormalDxf(const DxfGroup& g)
 {
     switch (g.code) {
-    case 210: normal_.x = g.Double(); break;
-    case 220: normal_.y = g.Double(); break;
-    case 230: normal_.z = g.Double(); break;
+    case 210: Ensure().normal.x = g.Double(); break;
+    case 220: Ensure().normal.y = g.Double(); break;
+    case 230: Ensure().normal.z = g.Double(); break;
     default: return false;
     }
-    normalRead_ = true;
+    extras_->normalRead = true;
     return true;
 }
 
 void Entity::WriteNormalDxf(DxfWriter& out) const
 {
-    if (normalRead_ || normal_ != Point3{0, 0, 1})
-        out.Point(210, normal_);
+    if (extras_ && (extras_->normalRead || extras_->normal != WorldNormal))
+        out.Point(210, extras_->normal);
 }
 
-OcsChange Entity::TurnOcs(const Affine& m) { return TurnedOcs(normal_, m); }
+OcsChange Entity::TurnOcs(const Affine& m)
+{
+    Point3 normal = Normal();
+    OcsChange change = TurnedOcs(normal, m);
+    SetNormal(normal);
+    return change;
+}
 
 OcsChange TurnedOcs(Point3& normal, const Affine& m)
 {
@@ -281,7 +313,7 @@ void Entity::TurnInSpace(const SpaceTurn& r)
 {
     OcsChange change{Frame(), Frame(), Affine{}, 0, r};
     // One that lay in the turn's plane lies in its new one as given, not as near as the sums come.
-    normal_ = change.from.Z() == r.from.Z() ? r.normal : r.Direction(change.from.Z());
+    SetNormal(change.from.Z() == r.from.Z() ? r.normal : r.Direction(change.from.Z()));
     change.to = Frame();
     const Point3 x = r.Direction(change.from.X());
     change.turn = std::atan2(Dot(x, change.to.Y()), Dot(x, change.to.X()));
@@ -291,39 +323,38 @@ void Entity::TurnInSpace(const SpaceTurn& r)
 void Entity::ChangeNormal(const Point3& n)
 {
     const SpaceTurn r = SpaceTurn::Between(Frame(), n, {});
-    normal_ = n;
+    SetNormal(n);
     ChangeOcs({r.from, r.to, Affine{}, r.turn, std::nullopt});
 }
 
 KeptGroups& Entity::EnsureKept()
 {
-    if (!kept_)
-        kept_ = std::make_unique<KeptGroups>();
-    return *kept_;
+    Extras& e = Ensure();
+    if (!e.kept)
+        e.kept = std::make_unique<KeptGroups>();
+    return *e.kept;
 }
 
 void Entity::SetXDataRecord(XDataRecord record)
 {
-    if (!xdata_)
-        xdata_ = std::make_unique<std::vector<XDataRecord>>();
-    auto it = std::ranges::find_if(*xdata_, [&](const XDataRecord& r) { return SameName(r.app, record.app); });
-    if (it != xdata_->end())
+    std::vector<XDataRecord>& xdata = Ensure().xdata;
+    auto it = std::ranges::find_if(xdata, [&](const XDataRecord& r) { return SameName(r.app, record.app); });
+    if (it != xdata.end())
         *it = std::move(record);
     else
-        xdata_->push_back(std::move(record));
+        xdata.push_back(std::move(record));
 }
 
 std::optional<XDataRecord> Entity::TakeXDataRecord(const QString& app)
 {
-    if (!xdata_)
+    if (!extras_)
         return std::nullopt;
-    auto it = std::ranges::find_if(*xdata_, [&](const XDataRecord& r) { return SameName(r.app, app); });
-    if (it == xdata_->end())
+    std::vector<XDataRecord>& xdata = extras_->xdata;
+    auto it = std::ranges::find_if(xdata, [&](const XDataRecord& r) { return SameName(r.app, app); });
+    if (it == xdata.end())
         return std::nullopt;
     XDataRecord r = std::move(*it);
-    xdata_->erase(it);
-    if (xdata_->empty())
-        xdata_.reset();
+    xdata.erase(it);
     return r;
 }
 
@@ -408,22 +439,22 @@ Variant Entity::InvokeMember(DISPID id, std::uint16_t flags, const Args& args)
         return {};
     case mLinetypeScale:
         if (!put)
-            return Variant(ltscale_);
+            return Variant(LinetypeScale());
         {
             const double s = ToFinite(PutValue(args));
             if (s <= 0)
                 RaiseInvalid("Invalid argument: line type scale must be positive");
-            ltscale_ = s;
+            SetLinetypeScale(s);
         }
         return {};
     case mThickness:
         if (!put)
-            return Variant(thickness_);
-        thickness_ = ToFinite(PutValue(args));
+            return Variant(Thickness());
+        SetThickness(ToFinite(PutValue(args)));
         return {};
     case mNormal:
         if (!put)
-            return PointVariant(normal_);
+            return PointVariant(Normal());
         ChangeNormal(CheckedNormal(ToPoint(PutValue(args))));
         return {};
     case mVisible:
@@ -540,10 +571,10 @@ bool Entity::ReadCommonDxf(const DxfGroup& g)
         lineweight_ = g.Int();
         return true;
     case 48:
-        ltscale_ = g.Double();
+        SetLinetypeScale(g.Double());
         return true;
     case 39:
-        thickness_ = g.Double();
+        SetThickness(g.Double());
         return true;
     case 67:  // the space the entity is in says it
     case 410: // likewise, by its layout's name
@@ -557,8 +588,8 @@ void Entity::WriteCommonDxf(DxfWriter& out, std::uint64_t ownerHandle, bool pape
 {
     out.Group(0, DxfName());
     out.Hex(5, handle_);
-    if (kept_)
-        for (const RawGroup& g : kept_->appData)
+    if (const KeptGroups* kept = Kept())
+        for (const RawGroup& g : kept->appData)
             out.Group(g.code, g.value);
     out.Hex(330, ownerHandle);
     out.Group(100, "AcDbEntity");
@@ -571,8 +602,8 @@ void Entity::WriteCommonDxf(DxfWriter& out, std::uint64_t ownerHandle, bool pape
         out.Int(62, color_);
     if (lineweight_ != -1)
         out.Int(370, lineweight_);
-    if (ltscale_ != 1)
-        out.Group(48, ltscale_);
+    if (LinetypeScale() != 1)
+        out.Group(48, LinetypeScale());
 }
 
 void Entity::WriteXDataDxf(DxfWriter& out) const

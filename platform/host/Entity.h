@@ -180,8 +180,8 @@ public:
     // Only the kinds that keep their coordinates in their object coordinate system model it (arcs,
     // circles, texts, attributes, block references, and the kept polylines, solids and traces); the
     // others keep the group as read.
-    const Point3& Normal() const { return normal_; }
-    Ocs Frame() const { return Ocs(normal_); }
+    const Point3& Normal() const { return extras_ ? extras_->normal : WorldNormal; }
+    Ocs Frame() const { return Ocs(Normal()); }
     virtual bool HasOcs() const { return false; }
     // Turns the entity in space, its plane with it (an attribute with its reference).
     void TurnInSpace(const SpaceTurn& turn);
@@ -193,17 +193,21 @@ public:
     const QString& Linetype() const { return linetype_; }
     std::int32_t Color() const { return color_; }
     std::int32_t Lineweight() const { return lineweight_; }
-    double LinetypeScale() const { return ltscale_; }
-    double Thickness() const { return thickness_; }
+    double LinetypeScale() const { return extras_ ? extras_->ltscale : 1; }
+    double Thickness() const { return extras_ ? extras_->thickness : 0; }
     std::uint64_t Handle() const { return handle_; }
     Block* Owner() const { return owner_; }
     Document* Doc() const;
     bool Erased() const { return owner_ == nullptr; }
     const std::vector<XDataRecord>& XData() const;
     // What the file gave it that its kind does not model; null when nothing.
-    const KeptGroups* Kept() const { return kept_.get(); }
+    const KeptGroups* Kept() const { return extras_ ? extras_->kept.get() : nullptr; }
     KeptGroups& EnsureKept();
-    void DropKept() { kept_.reset(); }
+    void DropKept()
+    {
+        if (extras_)
+            extras_->kept.reset();
+    }
 
     // Set while the entity belongs to a block (null once deleted).
     void Attach(Block* owner, std::uint64_t handle);
@@ -248,20 +252,30 @@ protected:
     virtual void ChangeNormal(const Point3& normal);
 
 private:
+    static constexpr Point3 WorldNormal{0, 0, 1};
+    // What most entities do not have, apart: a drawing holds many entities, and a command adds many.
+    struct Extras {
+        Point3 normal = WorldNormal;
+        bool normalRead = false; // the file gave group 210
+        double ltscale = 1;
+        double thickness = 0;
+        std::vector<XDataRecord> xdata;
+        std::unique_ptr<KeptGroups> kept;
+    };
+    Extras& Ensure();
+    void SetLinetypeScale(double scale);
+    void SetThickness(double thickness);
+    void SetNormal(const Point3& normal);
+
     QString layer_;
     QString linetype_;
-    double ltscale_ = 1;
-    double thickness_ = 0;
     std::uint64_t handle_ = 0;
     Block* owner_ = nullptr;
-    std::unique_ptr<std::vector<XDataRecord>> xdata_;
-    std::unique_ptr<KeptGroups> kept_;
+    std::unique_ptr<Extras> extras_;
     friend class Block;
     std::size_t slot_ = 0; // its place in its block's list
     std::int32_t color_ = 256;
     std::int32_t lineweight_ = -1;
-    Point3 normal_{0, 0, 1};
-    bool normalRead_ = false; // the file gave group 210
 };
 
 // The end marker (SEQEND) of an entity's followers: the one read, kept with its own groups, or else the

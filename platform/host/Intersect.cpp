@@ -48,8 +48,10 @@ Variant IntersectEntities(const Entity& a, const Entity& b, std::int32_t extend)
     if (!ca || !cb)
         Raise(automation::E_NOTIMPL, QStringLiteral("IntersectWith is not available between %1 and %2")
                                          .arg(QLatin1String(a.EntityName()), QLatin1String(b.EntityName())));
+    const std::vector<geom::Vec3> points = geom::Intersect(*ca, *cb, extend);
     std::vector<double> flat;
-    for (const geom::Vec3& p : geom::Intersect(*ca, *cb, extend))
+    flat.reserve(3 * points.size());
+    for (const geom::Vec3& p : points)
         flat.insert(flat.end(), {p.x, p.y, p.z});
     return Variant::Doubles(std::move(flat));
 }

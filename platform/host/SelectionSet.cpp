@@ -160,6 +160,10 @@ bool SelectionFilter::Accepts(const Entity& e) const
 
 void SelectionSet::Add(Entity* e)
 {
+    // Items taken into an empty set by one pass over a block are indexed when the first is added after them.
+    if (members_.size() < items_.size())
+        for (const Ptr<Entity>& item : items_)
+            members_.insert(item.get());
     if (members_.insert(e).second)
         items_.emplace_back(e);
 }
@@ -182,10 +186,15 @@ Variant SelectionSet::InvokeMember(DISPID id, std::uint16_t, const Args& args)
         return args.Has(first) && args.Has(first + 1) ? SelectionFilter(args[first], args[first + 1]) : SelectionFilter();
     };
     auto take = [&](const SelectionFilter& filter, auto&& wanted) {
+        // A block holds each of its entities once: what an empty set takes from it needs no check.
+        const bool empty = items_.empty();
         int found = 0;
         for (const Ptr<Entity>& e : doc_->ActiveSpaceBlock().Entities())
             if (wanted(*e) && filter.Accepts(*e)) {
-                Add(e.get());
+                if (empty)
+                    items_.emplace_back(e.get());
+                else
+                    Add(e.get());
                 ++found;
             }
         return found;

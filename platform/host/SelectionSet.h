@@ -33,6 +33,8 @@ private:
     Document* doc_;
     QString name_;
     std::vector<Ptr<Entity>> items_;
+    // The items, for telling a new one from them; empty while no item has been added to what a first pass
+    // over a block took (see Add).
     std::unordered_set<const Entity*> members_;
 };
 

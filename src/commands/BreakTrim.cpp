@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include <cmath>
 #include <optional>
 #include <variant>
 
@@ -53,13 +54,6 @@ Variant TMember::Invoke(const automation::Ptr<automation::IDispatch>& disp, std:
     return result;
 }
 
-TLineEntity LineRecord(TLineMembers& M, const Variant& Line, const Variant& StartPoint, const Variant& EndPoint)
-{
-    return TLineEntity(StartPoint, EndPoint, M.Layer.Get(Line).ToString(), EnumValue(M.Color.Get(Line)),
-                       M.Linetype.Get(Line).ToString(), M.LinetypeScale.Get(Line).ToDouble(),
-                       EnumValue(M.Lineweight.Get(Line)), M.Thickness.Get(Line).ToDouble());
-}
-
 Variant AddLineEntity(TLineMembers& M, const Variant& Space, const TLineEntity& Record)
 {
     const Variant line = M.AddLine.Call(Space, Record.StartPoint(), Record.EndPoint());
@@ -78,21 +72,45 @@ Variant AddLineEntity(TLineMembers& M, const Variant& Space, const TLineEntity& 
     return line;
 }
 
+namespace {
+
+// The three values of the crossing at Index where a list of doubles from 0 holds them; null otherwise.
+const double* CrossingInPlace(const automation::SafeArray& List, int Index)
+{
+    const auto* d = std::get_if<automation::SafeArray::Doubles>(&List.data);
+    if (!d || List.lowBound != 0 || Index < 0 || 3 * std::size_t(Index) + 3 > d->size())
+        return nullptr;
+    return d->data() + 3 * std::size_t(Index);
+}
+
+// The same read element by element, as any list is read (raising past its end).
+TPoint3 CrossingByElements(const Variant& Crossings, int Index)
+{
+    const std::int32_t first = Crossings.LowBound() + 3 * Index;
+    return {Crossings.Element(first).ToDouble(), Crossings.Element(first + 1).ToDouble(),
+            Crossings.Element(first + 2).ToDouble()};
+}
+
+} // namespace
+
 Variant CrossingAt(const Variant& Crossings, int Index)
 {
     // A list of doubles is read in place; a list of one crossing from 0 is that point already.
     const Variant& list = Crossings.Deref();
     const automation::SafeArray& a = list.ArrayData();
-    if (const auto* d = std::get_if<automation::SafeArray::Doubles>(&a.data);
-        d && Index >= 0 && 3 * std::size_t(Index) + 3 <= d->size()) {
-        if (d->size() == 3 && a.lowBound == 0 && list.Type() == (automation::VT_ARRAY | automation::VT_R8))
+    if (const double* p = CrossingInPlace(a, Index)) {
+        if (a.Length() == 3 && list.Type() == (automation::VT_ARRAY | automation::VT_R8))
             return list;
-        const double* p = d->data() + 3 * std::size_t(Index);
         return MakePoint(p[0], p[1], p[2]);
     }
-    const std::int32_t first = Crossings.LowBound() + 3 * Index;
-    return MakePoint(Crossings.Element(first).ToDouble(), Crossings.Element(first + 1).ToDouble(),
-                     Crossings.Element(first + 2).ToDouble());
+    return PointOf(CrossingByElements(Crossings, Index));
+}
+
+TPoint3 CrossingPoint3(const Variant& Crossings, int Index)
+{
+    if (const double* p = CrossingInPlace(Crossings.Deref().ArrayData(), Index))
+        return {p[0], p[1], p[2]};
+    return CrossingByElements(Crossings, Index);
 }
 
 int CrossingCount(const Variant& Crossings)
@@ -100,11 +118,35 @@ int CrossingCount(const Variant& Crossings)
     return VarArrayLength(Crossings) / 3;
 }
 
-void TTrimPlan::AddPiece(const TLineEntity& Line, const Variant& StartPoint, const Variant& EndPoint)
+TPoint3 Point3Of(const Variant& Point)
 {
-    TLineEntity& piece = FPieces.emplace_back(Line);
-    piece.SetStartPoint(StartPoint.Deref());
-    piece.SetEndPoint(EndPoint.Deref());
+    // A point from the host, an array of three doubles from 0, is read where it lies.
+    const automation::SafeArray& a = Point.ArrayData();
+    std::vector<double> converted;
+    const std::vector<double>* d = a.lowBound == 0 ? std::get_if<automation::SafeArray::Doubles>(&a.data) : nullptr;
+    if (!d) {
+        converted = Point.ToDoubles();
+        d = &converted;
+    }
+    if (d->size() != 2 && d->size() != 3)
+        throw automation::EOleSysError(QString(), automation::E_INVALIDARG);
+    return {(*d)[0], (*d)[1], d->size() == 3 ? (*d)[2] : 0.0};
+}
+
+Variant PointOf(const TPoint3& P)
+{
+    return MakePoint(P.x, P.y, P.z);
+}
+
+double Distance(const TPoint3& A, const TPoint3& B)
+{
+    const double dx = B.x - A.x, dy = B.y - A.y, dz = B.z - A.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+bool SamePoint(const TPoint3& A, const TPoint3& B)
+{
+    return std::fabs(A.x - B.x) < kTolerance && std::fabs(A.y - B.y) < kTolerance && std::fabs(A.z - B.z) < kTolerance;
 }
 
 void TTrimPlan::SetEnd(const Variant& Line, bool Start, const Variant& Old, const Variant& New)
@@ -123,31 +165,43 @@ void TTrimPlan::MoveObject(const Variant& Object)
     FMoved.push_back(TMember::Dispatch(Object));
 }
 
-void TTrimPlan::DeleteLine(const Variant& Line, TLineEntity Record)
+void TTrimPlan::CutLine(const Variant& Line, const TPoint3& Start, const TPoint3& End,
+                        std::initializer_list<std::pair<TPoint3, TPoint3>> Pieces)
 {
-    FDeletions.push_back({TMember::Dispatch(Line), std::move(Record)});
+    TLineProps props;
+    props.Layer = FMembers.Layer.Get(Line).ToString();
+    props.Color = EnumValue(FMembers.Color.Get(Line));
+    props.Linetype = FMembers.Linetype.Get(Line).ToString();
+    props.LinetypeScale = FMembers.LinetypeScale.Get(Line).ToDouble();
+    props.Lineweight = EnumValue(FMembers.Lineweight.Get(Line));
+    props.Thickness = FMembers.Thickness.Get(Line).ToDouble();
+    if (FProps.empty() || !(FProps.back() == props))
+        FProps.push_back(std::move(props));
+    const auto cut = static_cast<std::uint32_t>(FCuts.size());
+    FCuts.push_back({TMember::Dispatch(Line), Start, End, static_cast<std::uint32_t>(FProps.size() - 1)});
+    for (const auto& [from, to] : Pieces)
+        if (Distance(from, to) > kTolerance)
+            FPieces.push_back({cut, from, to});
 }
 
-void TTrimPlan::CutLine(const Variant& Line, const TLineEntity& Whole,
-                        std::initializer_list<std::pair<Variant, Variant>> Pieces)
+TLineEntity TTrimPlan::Record(const TCut& Cut, const TPoint3& Start, const TPoint3& End) const
 {
-    for (const auto& [from, to] : Pieces)
-        if (PointDistance(from, to) > kTolerance)
-            AddPiece(Whole, from, to);
-    DeleteLine(Line, Whole);
+    const TLineProps& p = FProps[Cut.Props];
+    return TLineEntity(PointOf(Start), PointOf(End), p.Layer, p.Color, p.Linetype, p.LinetypeScale, p.Lineweight,
+                       p.Thickness);
 }
 
 void TTrimPlan::Reserve(std::size_t Lines)
 {
     FPieces.reserve(2 * Lines);
     FEnds.reserve(2 * Lines);
-    FDeletions.reserve(Lines);
+    FCuts.reserve(Lines);
     FMoved.reserve(Lines + 1);
 }
 
 bool TTrimPlan::Empty() const
 {
-    return FPieces.empty() && FEnds.empty() && FMoved.empty() && FDeletions.empty();
+    return FPieces.empty() && FEnds.empty() && FMoved.empty() && FCuts.empty();
 }
 
 void TTrimPlan::Apply(const Variant& Space)
@@ -155,31 +209,28 @@ void TTrimPlan::Apply(const Variant& Space)
     // A line on a locked layer cannot be deleted or changed, and its pieces, on that layer too, could not
     // be taken back: such a cut is refused before anything changes. Each layer is asked once.
     QSet<QString> asked;
-    const auto refuseLocked = [&asked](const QString& Name) {
-        if (asked.contains(Name))
-            return;
-        asked.insert(Name);
-        const Variant layer = FindLayer(Name);
+    for (const TLineProps& props : FProps) {
+        if (asked.contains(props.Layer))
+            continue;
+        asked.insert(props.Layer);
+        const Variant layer = FindLayer(props.Layer);
         if (!layer.IsClear() && layer.Get(u"Lock").ToBool())
-            throw automation::Exception(QStringLiteral("On locked layer: ") + Name);
-    };
-    for (const TLineEntity& piece : FPieces)
-        refuseLocked(piece.Layer());
-    for (const TDeletion& d : FDeletions)
-        refuseLocked(d.Record.Layer());
+            throw automation::Exception(QStringLiteral("On locked layer: ") + props.Layer);
+    }
     FSpace = Space;
     FAdded.reserve(FPieces.size());
     try {
-        for (const TLineEntity& piece : FPieces)
-            FAdded.push_back(TMember::Dispatch(AddLineEntity(FMembers, Space, piece)));
+        for (const TPiece& piece : FPieces)
+            FAdded.push_back(
+                TMember::Dispatch(AddLineEntity(FMembers, Space, Record(FCuts[piece.Cut], piece.Start, piece.End))));
         for (; FEndsDone < FEnds.size(); ++FEndsDone) {
             const TEndWrite& w = FEnds[FEndsDone];
             (w.Start ? FMembers.StartPoint : FMembers.EndPoint).Put(w.Line, w.New);
         }
         for (; FMovedDone < FMoved.size(); ++FMovedDone)
             FMembers.Move.Call(FMoved[FMovedDone], FFrom, FTo);
-        for (; FDeletionsDone < FDeletions.size(); ++FDeletionsDone)
-            FMembers.Delete.Call(FDeletions[FDeletionsDone].Line);
+        for (; FDeletionsDone < FCuts.size(); ++FDeletionsDone)
+            FMembers.Delete.Call(FCuts[FDeletionsDone].Line);
     } catch (...) {
         Undo();
         throw;
@@ -199,8 +250,8 @@ void TTrimPlan::Undo() noexcept
         }
     };
     while (FDeletionsDone > 0) {
-        const TDeletion& d = FDeletions[--FDeletionsDone];
-        attempt([&] { AddLineEntity(FMembers, FSpace, d.Record); });
+        const TCut& cut = FCuts[--FDeletionsDone];
+        attempt([&] { AddLineEntity(FMembers, FSpace, Record(cut, cut.Start, cut.End)); });
     }
     while (FMovedDone > 0) {
         const TObject& object = FMoved[--FMovedDone];

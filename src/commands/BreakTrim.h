@@ -64,23 +64,30 @@ struct TLineMembers {
     TMember AddLine{u"AddLine"};
 };
 
+// A point as a trim keeps it until it hands it to the host: its three coordinates. A trim of many lines
+// keeps several points a line, and a point made for the host is an array of its own.
+struct TPoint3 {
+    double x = 0, y = 0, z = 0;
+};
+// The coordinates of a point (two or three numbers; z 0 for two); raises for anything else.
+TPoint3 Point3Of(const automation::Variant& Point);
+automation::Variant PointOf(const TPoint3& P);
+double Distance(const TPoint3& A, const TPoint3& B);
+// Each coordinate within the tolerance, as PointsEqual.
+bool SamePoint(const TPoint3& A, const TPoint3& B);
+
 class TTrimPlan {
 public:
-    // A new line from StartPoint to EndPoint with the properties of Line, the record of the line it
-    // comes from.
-    void AddPiece(const TLineEntity& Line, const automation::Variant& StartPoint, const automation::Variant& EndPoint);
     // Writes the start or the end point of a line; Old is what it held.
     void SetEnd(const automation::Variant& Line, bool Start, const automation::Variant& Old,
                 const automation::Variant& New);
     // Every moved object goes by the one displacement From -> To.
     void SetDisplacement(const automation::Variant& From, const automation::Variant& To);
     void MoveObject(const automation::Variant& Object);
-    // Deletes a line; Record keeps it whole, so that it can be made again.
-    void DeleteLine(const automation::Variant& Line, TLineEntity Record);
-    // A cut line gives way to Pieces (start and end points), those of them longer than the tolerance, added
-    // as new lines with its properties; the line itself is deleted. Whole is its record.
-    void CutLine(const automation::Variant& Line, const TLineEntity& Whole,
-                 std::initializer_list<std::pair<automation::Variant, automation::Variant>> Pieces);
+    // A cut line from Start to End gives way to Pieces (start and end points), those of them longer than the
+    // tolerance, added as new lines with its properties, which are read here; the line itself is deleted.
+    void CutLine(const automation::Variant& Line, const TPoint3& Start, const TPoint3& End,
+                 std::initializer_list<std::pair<TPoint3, TPoint3>> Pieces);
 
     // Room for the changes of Lines lines (two pieces each, their ends, their deletions, moves), so that a
     // long scan never grows its lists by copying them.
@@ -89,7 +96,6 @@ public:
     TLineMembers& Members() { return FMembers; }
 
     bool Empty() const;
-    const std::vector<TLineEntity>& Pieces() const { return FPieces; }
 
     // Makes the changes into Space. When one fails, the changes made are undone and the failure
     // passes on.
@@ -105,15 +111,34 @@ private:
         bool Start;
         automation::Variant Old, New;
     };
-    struct TDeletion {
-        TObject Line;
-        TLineEntity Record;
+    // The properties of a cut line as read, which its pieces take.
+    struct TLineProps {
+        QString Layer, Linetype;
+        std::uint32_t Color = 0, Lineweight = 0;
+        double LinetypeScale = 0, Thickness = 0;
+        bool operator==(const TLineProps&) const = default;
     };
-    std::vector<TLineEntity> FPieces;
+    // A cut line and where it ran: it is deleted, and made again from this and its properties when the
+    // changes are taken back.
+    struct TCut {
+        TObject Line;
+        TPoint3 Start, End;
+        std::uint32_t Props; // its properties' place in FProps
+    };
+    struct TPiece {
+        std::uint32_t Cut; // its line's place in FCuts
+        TPoint3 Start, End;
+    };
+    // The record of a line from Start to End with the properties of the cut line.
+    TLineEntity Record(const TCut& Cut, const TPoint3& Start, const TPoint3& End) const;
+
+    std::vector<TPiece> FPieces;
     std::vector<TEndWrite> FEnds;
     std::vector<TObject> FMoved;
     automation::Variant FFrom, FTo;
-    std::vector<TDeletion> FDeletions;
+    std::vector<TCut> FCuts;
+    // Lines cut one after another mostly share their properties: each set is kept once for a run of them.
+    std::vector<TLineProps> FProps;
     TLineMembers FMembers;
 
     // How far Apply came.
@@ -122,15 +147,14 @@ private:
     std::size_t FEndsDone = 0, FMovedDone = 0, FDeletionsDone = 0;
 };
 
-// The record of a line with its properties as the host gives them, between the given points.
-TLineEntity LineRecord(TLineMembers& Members, const automation::Variant& Line, const automation::Variant& StartPoint,
-                       const automation::Variant& EndPoint);
 // Adds a line from the record to Space: AddLine, then layer, colour, line type, line-type scale, line
 // weight and thickness.
 automation::Variant AddLineEntity(TLineMembers& Members, const automation::Variant& Space, const TLineEntity& Record);
 
 // The crossing at Index (0 the first) of a list IntersectWith gave: three values from its lower bound.
 automation::Variant CrossingAt(const automation::Variant& Crossings, int Index);
+// The same crossing as its coordinates.
+TPoint3 CrossingPoint3(const automation::Variant& Crossings, int Index);
 // The number of crossings in such a list.
 int CrossingCount(const automation::Variant& Crossings);
 

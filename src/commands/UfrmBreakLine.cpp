@@ -353,14 +353,17 @@ bool TfrmBreakLine::ShortenBetweenSplines(const Variant& S1, const Variant& S2, 
         const Variant A2 = CrossingAt(S2.Get(u"FitPoints"), 0);
         const double Ang = G.Angle(A1, A2);
         const double Dist = PointDistance(A1, A2) - VeldorOpt->BreakLine.TrimGap;
-        TMember polar(u"PolarPoint"), item(u"Item");
-        const auto back = [&](const Variant& P) { return polar.Call(G.Utility, P, Ang, -Dist); };
+        // Every point moved back goes by the same polar step from where it is, worked out as the host
+        // works out Polar(point, Ang, -Dist), once rather than asked of it for every cut line.
+        const double stepX = -Dist * std::cos(Ang), stepY = -Dist * std::sin(Ang);
+        const auto back = [&](const TPoint3& P) { return TPoint3{P.x + stepX, P.y + stepY, P.z}; };
+        TMember item(u"Item");
         const TLineSide sideOfS1(A1, B1);
         const bool SideC = sideOfS1.IsLeft(C);
 
         TTrimPlan plan;
         TLineMembers& M = plan.Members();
-        plan.SetDisplacement(A2, back(A2));
+        plan.SetDisplacement(A2, G.Polar(A2, Ang, -Dist));
         const int count = SS.Get(u"Count").ToInt();
         plan.Reserve(std::size_t(std::max(count, 0)));
         for (int i = count - 1; i >= 0; --i) {
@@ -381,12 +384,12 @@ bool TfrmBreakLine::ShortenBetweenSplines(const Variant& S1, const Variant& S2, 
             }
             if (n1 != 3 || n2 != 3)
                 continue;
-            const Variant I1 = CrossingAt(X1, 0), I2 = CrossingAt(X2, 0);
             const Variant start = M.StartPoint.Get(E), end = M.EndPoint.Get(E);
             const bool startFar = sideOfS1.IsLeft(start) == SideC;
-            const Variant& nearEnd = startFar ? end : start;
-            const Variant& farEnd = startFar ? start : end;
-            plan.CutLine(E, LineRecord(M, E, start, end), {{nearEnd, I1}, {back(farEnd), back(I2)}});
+            const TPoint3 s = Point3Of(start), e = Point3Of(end);
+            const TPoint3& nearEnd = startFar ? e : s;
+            const TPoint3& farEnd = startFar ? s : e;
+            plan.CutLine(E, s, e, {{nearEnd, CrossingPoint3(X1, 0)}, {back(farEnd), back(CrossingPoint3(X2, 0))}});
         }
         plan.MoveObject(S2);
         plan.Apply(GetActiveSpace());
@@ -453,6 +456,7 @@ bool TfrmBreakLine::TrimInsidePocket(const Variant& S, const Variant& P1, const 
     TLineMembers& M = plan.Members();
     TMember item(u"Item");
     std::optional<TLineSide> sideOfOpening; // asked of the host when a line first needs it
+    const TPoint3 p1 = Point3Of(P1), w = Point3Of(W);
     const int count = space.Get(u"Count").ToInt();
     // Room for every line: what no cut takes is never touched.
     plan.Reserve(std::size_t(std::max(count, 0)));
@@ -499,15 +503,15 @@ bool TfrmBreakLine::TrimInsidePocket(const Variant& S, const Variant& P1, const 
             }
             continue;
         }
-        const Variant J1 = CrossingAt(X, 0), J2 = CrossingAt(X, 1);
+        const TPoint3 J1 = CrossingPoint3(X, 0), J2 = CrossingPoint3(X, 1);
         // A line along the open side of the pocket.
-        if ((PointsEqual(J1, P1) && PointsEqual(J2, W)) || (PointsEqual(J1, W) && PointsEqual(J2, P1)))
+        if ((SamePoint(J1, p1) && SamePoint(J2, w)) || (SamePoint(J1, w) && SamePoint(J2, p1)))
             continue;
-        const Variant start = M.StartPoint.Get(E), end = M.EndPoint.Get(E);
-        const bool nearJ2 = PointDistance(start, J2) <= PointDistance(start, J1);
-        const Variant& first = nearJ2 ? J2 : J1;
-        const Variant& second = nearJ2 ? J1 : J2;
-        plan.CutLine(E, LineRecord(M, E, start, end), {{start, first}, {second, end}});
+        const TPoint3 start = Point3Of(M.StartPoint.Get(E)), end = Point3Of(M.EndPoint.Get(E));
+        const bool nearJ2 = Distance(start, J2) <= Distance(start, J1);
+        const TPoint3& first = nearJ2 ? J2 : J1;
+        const TPoint3& second = nearJ2 ? J1 : J2;
+        plan.CutLine(E, start, end, {{start, first}, {second, end}});
     }
     plan.Apply(space);
     return true;

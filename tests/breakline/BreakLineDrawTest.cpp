@@ -327,6 +327,51 @@ TEST_F(BreakLineDraw, ThePocketCutsTheLinesInsideBackToItsOutline)
     }
 }
 
+TEST_F(BreakLineDraw, EachCutLinesPiecesTakeThatLinesOwnProperties)
+{
+    // Lines cut one after another, some alike and some not: each piece has the properties of its own line.
+    struct Props {
+        const char* layer;
+        std::uint32_t color;
+        const char* linetype;
+        double scale;
+        std::uint32_t weight;
+        double thickness;
+    };
+    doc.Get(u"Layers").Call(u"Add", u"ОСЕВЫЕ");
+    doc.Get(u"Linetypes").Call(u"Load", u"HIDDEN", u"acadiso.lin");
+    const Props props[] = {
+        {"0", 256, "ByLayer", 1, std::uint32_t(-1), 0}, {"ОСЕВЫЕ", 1, "HIDDEN", 2, 35, 0},
+        {"ОСЕВЫЕ", 1, "HIDDEN", 2, 35, 0},                {"0", 5, "ByLayer", 1, 50, 1.5},
+        {"0", 256, "ByLayer", 1, std::uint32_t(-1), 0},
+    };
+    QStringList expected;
+    for (std::size_t i = 0; i < std::size(props); ++i) {
+        const Props& p = props[i];
+        const double y = 2 + 3.0 * double(i);
+        const Variant line = AddLine(-10, y, 50, y);
+        line.Put(u"Layer", QString::fromUtf8(p.layer));
+        line.Put(u"Color", Variant::UI4(p.color));
+        line.Put(u"Linetype", QString::fromLatin1(p.linetype));
+        line.Put(u"LinetypeScale", p.scale);
+        line.Put(u"Lineweight", Variant::UI4(p.weight));
+        line.Put(u"Thickness", p.thickness);
+        expected << Described(line).section(u' ', 3);
+    }
+    ASSERT_EQ(Run(Kind("btnDouble", true), {"point 0,0", "point 0,20", "point 30,20", "select all"}), cr::Done);
+    // The lines are taken from the last selected to the first, and each gives way to two pieces.
+    QStringList pieces;
+    for (const Variant& e : Entities())
+        if (e.Get(u"ObjectName").ToString() == u"AcDbLine")
+            pieces << Described(e).section(u' ', 3);
+    ASSERT_EQ(pieces.size(), 2 * expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const QString& want = expected[expected.size() - 1 - i];
+        EXPECT_EQ(pieces[2 * i], want) << i;
+        EXPECT_EQ(pieces[2 * i + 1], want) << i;
+    }
+}
+
 TEST_F(BreakLineDraw, ThePocketIsStyledBeforeItCutsAndShownAfter)
 {
     AddLine(0, 10, 120, 10);

@@ -110,10 +110,49 @@ TEST(BreakTrimCrossings, EachCrossingIsThePointAtItsPlaceInTheList)
         EXPECT_EQ(p.Type(), MakePoint(0, 0, 0).Type());
         EXPECT_EQ(p.LowBound(), 0);
         EXPECT_EQ(p.ToDoubles(), c.point);
+        const TPoint3 q = CrossingPoint3(c.list, c.index);
+        EXPECT_EQ((std::vector<double>{q.x, q.y, q.z}), c.point);
     }
     // Past the end of the list, as the element-by-element read raises.
     EXPECT_THROW(CrossingAt(Variant::Doubles({1, 2, 3}), 1), automation::Exception);
     EXPECT_THROW(CrossingAt(Variant(1.0), 0), automation::Exception);
+    EXPECT_THROW(CrossingPoint3(Variant::Doubles({1, 2, 3}), 1), automation::Exception);
+    EXPECT_THROW(CrossingPoint3(Variant(1.0), 0), automation::Exception);
+}
+
+// A point kept as its coordinates is the point the host was given, and goes back to it as the same point.
+TEST(BreakTrimCrossings, APointKeptAsItsCoordinatesIsThePointGiven)
+{
+    using automation::Variant;
+    struct Case {
+        const char* name;
+        Variant point;
+        std::vector<double> xyz; // empty: refused
+    };
+    const std::vector<Case> cases = {
+        {"three doubles", MakePoint(1.5, -2, 3), {1.5, -2, 3}},
+        {"two doubles", Variant::Doubles({4, 5}), {4, 5, 0}},
+        {"from 1", Variant::Doubles({7, 8, 9}, 1), {7, 8, 9}},
+        {"variants", Variant::Variants({Variant(1.0), Variant(2), Variant(3.5)}), {1, 2, 3.5}},
+        {"four values", Variant::Doubles({1, 2, 3, 4}), {}},
+        {"one value", Variant::Doubles({1}), {}},
+        {"no array", Variant(1.0), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.xyz.empty()) {
+            EXPECT_THROW(Point3Of(c.point), automation::Exception);
+            continue;
+        }
+        const TPoint3 p = Point3Of(c.point);
+        EXPECT_EQ((std::vector<double>{p.x, p.y, p.z}), c.xyz);
+        EXPECT_EQ(PointOf(p), MakePoint(c.xyz[0], c.xyz[1], c.xyz[2]));
+        EXPECT_TRUE(SamePoint(p, Point3Of(PointOf(p))));
+    }
+    // Within the tolerance in each coordinate, as PointsEqual; the distance in space, as PointDistance.
+    EXPECT_TRUE(SamePoint({1, 2, 3}, {1 + 5e-10, 2 - 5e-10, 3}));
+    EXPECT_FALSE(SamePoint({1, 2, 3}, {1, 2, 3 + 2e-9}));
+    EXPECT_EQ(Distance({0, 0, 0}, {2, 3, 6}), PointDistance(MakePoint(0, 0, 0), MakePoint(2, 3, 6)));
 }
 
 } // namespace

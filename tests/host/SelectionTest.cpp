@@ -2,6 +2,8 @@
 
 #include "HostFixture.h"
 
+#include <functional>
+
 namespace hosttest {
 namespace {
 
@@ -64,6 +66,42 @@ TEST_F(SelectionTest, ItemsComeInPickOrderAndAddToWhatIsThere)
     EXPECT_EQ(set.Get(u"Count").ToInt(), 3);
     EXPECT_TRUE(host::Transcript().contains(QStringLiteral("Выберите объекты: ")));
     EXPECT_TRUE(host::Transcript().contains(QStringLiteral("\nНайдено: ")));
+}
+
+TEST_F(SelectionTest, WhatAWholeSelectionTookIsNotTakenAgain)
+{
+    // A set that an empty one took from the whole drawing, then added to in each way: every entity once.
+    const std::vector all = {line.ToDispatch().get(), arc.ToDispatch().get(), circle.ToDispatch().get(),
+                             text.ToDispatch().get()};
+    struct Case {
+        const char* name;
+        std::function<void()> add;
+    };
+    const Case cases[] = {
+        {"all again", [&] { set.Call(u"Select", 5); }},
+        {"all on screen", [&] {
+             Answer({"select all"});
+             set.Call(u"SelectOnScreen");
+         }},
+        {"a window and picks", [&] {
+             Answer({"select window -1,-1 11,1", "select 40,2 20,2", "enter"});
+             set.Call(u"SelectOnScreen");
+         }},
+        {"the items given", [&] { set.Call(u"AddItems", Variant::Objects({circle.ToDispatch(), line.ToDispatch()})); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set.Call(u"Clear");
+        set.Call(u"Select", 5);
+        c.add();
+        EXPECT_EQ(Items(), all);
+        c.add();
+        EXPECT_EQ(Items(), all);
+    }
+    // A new entity joins them once.
+    const Variant added = AddLine(0, 5, 10, 5);
+    set.Call(u"AddItems", Variant::Objects({added.ToDispatch(), added.ToDispatch()}));
+    EXPECT_EQ(set.Get(u"Count").ToInt(), 5);
 }
 
 TEST_F(SelectionTest, EscCancelsAndEraseDeletesTheItems)

@@ -214,6 +214,99 @@ TEST(MaterialsFile, BytesAreExactlyTheLibrarysLayout)
     }
 }
 
+// A text as an attribute's value, one code point at a time: the plain writing that the file's bytes
+// must equal whatever way of writing a text the writer takes.
+QByteArray PlainAttributeText(const QString& Text)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        char32_t c = Text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(Text[i], Text[i + 1]);
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            c = 0xFFFD;
+        }
+        switch (c) {
+        case '&': out += "&amp;"; continue;
+        case '<': out += "&lt;"; continue;
+        case '>': out += "&gt;"; continue;
+        case '"': out += "&quot;"; continue;
+        case '\t': out += "&#9;"; continue;
+        case '\n': out += "&#10;"; continue;
+        case '\r': out += "&#13;"; continue;
+        }
+        if (c < 0x20 || c == 0xFFFE || c == 0xFFFF)
+            out += ' ';
+        else
+            out += QString::fromUcs4(&c, 1).toUtf8();
+    }
+    return out;
+}
+
+// Every awkward character at every place of texts from empty to longer than two blocks of the
+// writer's, among letters of one and of two bytes, each text in every attribute.
+TEST(MaterialsFile, EveryTextIsWrittenAsItsPlainUtf8)
+{
+    DecimalSeparator locale(u'.');
+    const QString awkward[] = {
+        {},           QStringLiteral("a"), QStringLiteral("Ж"), QStringLiteral("😀"), QString(QChar(0xD800)),
+        QString(QChar(0xDC00)), QString(QChar(0xDBFF)) + QChar(0xDFFF), QStringLiteral("&"), QStringLiteral("<"),
+        QStringLiteral(">"), QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("\t"), QStringLiteral("\n"),
+        QStringLiteral("\r"), QString(QChar(0)), QString(QChar(1)), QString(QChar(0x1F)), QString(QChar(0x7F)),
+        QString(QChar(0x80)), QString(QChar(0x7FF)), QString(QChar(0x800)), QStringLiteral("€"),
+        QString(QChar(0xD7FF)), QString(QChar(0xE000)), QString(QChar(0xFFFD)), QString(QChar(0xFFFE)),
+        QString(QChar(0xFFFF))};
+    const QString fillers[] = {QStringLiteral("abcdefghijklmnopqrstuvwxyz"),
+                               QStringLiteral("абвгдеёжзийклмнопрстуфхцчш"),
+                               QStringLiteral("Сталь 45 ГОСТ 1050-2013 лист"), QStringLiteral("aЖbЮc9 д-е.f,ё")};
+    std::vector<QString> texts;
+    for (const QString& filler : fillers)
+        for (int size = 0; size <= 19; ++size)
+            for (const QString& a : awkward)
+                for (int at = 0; at <= size; ++at)
+                    texts.push_back(filler.left(at) + a + filler.mid(at, size - at));
+    for (int size = 0; size <= 40; ++size) {
+        texts.push_back(QString(size, u'x'));
+        texts.push_back(QString(size, u'Ж'));
+        texts.push_back(QString(size, u'&'));
+    }
+    TMaterialTree tree;
+    QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MaterialsTree-1.0>\n";
+    // Five texts an entry, each in another attribute over the entries.
+    for (size_t i = 0; i < texts.size(); i += 5) {
+        QString t[5];
+        for (size_t k = 0; k < 5; ++k)
+            t[k] = texts[(i + k) % texts.size()];
+        tree.Insert(nullptr, TMaterialAttach::LastChild, {t[0], t[1], t[2], t[3], t[4], 3, 0.8});
+        expected += "  <Item TL=\"" + PlainAttributeText(t[0]) + "\" TU=\"" + PlainAttributeText(t[1]) + "\" TD=\"" +
+                    PlainAttributeText(t[2]) + "\" TR=\"" + PlainAttributeText(t[3]) + "\" DP=\"" +
+                    PlainAttributeText(t[4]) + "\" H=\"3\" W=\"0.8\" />\n";
+    }
+    expected += "</MaterialsTree-1.0>\n";
+    const QByteArray bytes = MaterialsToXml(tree);
+    ASSERT_EQ(bytes.size(), expected.size());
+    // The first text that differs, to read the failure by.
+    qsizetype line = 0, from = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != expected[i]) {
+            const qsizetype to = expected.indexOf('\n', i);
+            FAIL() << "line " << line << ": " << expected.mid(from, to - from).toStdString() << "\nwritten: "
+                   << bytes.mid(from, bytes.indexOf('\n', i) - from).toStdString();
+        }
+        if (bytes[i] == '\n') {
+            ++line;
+            from = i + 1;
+        }
+    }
+    // The save writes the same bytes through its own pieces.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Materials.xml"));
+    QString error;
+    ASSERT_TRUE(SaveMaterials(path, tree, &error)) << error.toStdString();
+    EXPECT_EQ(testsupport::Read(path), expected);
+}
+
 // What the save puts on disk is the library's bytes, whatever the size of the tree.
 TEST(MaterialsFile, SavedFileHoldsExactlyTheLibrarysBytes)
 {
