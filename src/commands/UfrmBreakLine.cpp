@@ -353,10 +353,7 @@ bool TfrmBreakLine::ShortenBetweenSplines(const Variant& S1, const Variant& S2, 
         const Variant A2 = CrossingAt(S2.Get(u"FitPoints"), 0);
         const double Ang = G.Angle(A1, A2);
         const double Dist = PointDistance(A1, A2) - VeldorOpt->BreakLine.TrimGap;
-        // Every point moved back goes by the same polar step from where it is, worked out as the host
-        // works out Polar(point, Ang, -Dist), once rather than asked of it for every cut line.
-        const double stepX = -Dist * std::cos(Ang), stepY = -Dist * std::sin(Ang);
-        const auto back = [&](const TPoint3& P) { return TPoint3{P.x + stepX, P.y + stepY, P.z}; };
+        const auto back = [&](const TPoint3& P) { return Point3Of(G.Polar(PointOf(P), Ang, -Dist)); };
         TMember item(u"Item");
         const TLineSide sideOfS1(A1, B1);
         const bool SideC = sideOfS1.IsLeft(C);

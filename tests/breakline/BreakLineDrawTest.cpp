@@ -206,6 +206,21 @@ TEST_F(BreakLineDraw, WithoutShorteningACutAreaOnTheFirstLinesOwnLineStillGivesT
     }
 }
 
+// The far piece of every cut line is moved back by the host's Polar, as the other points are.
+TEST_F(BreakLineDraw, EachCutLinesFarPieceIsMovedBackByTheHostsPolarPoint)
+{
+    for (double y : {4.0, 10.0, 16.0})
+        AddLine(-10, y, 50, y);
+    host::RecordCalls(true);
+    const int result = Run(Kind("btnDouble", true), {"point 0,0", "point 0,20", "point 30,20", "select all"});
+    const QStringList calls = host::RecordedCalls();
+    host::RecordCalls(false);
+    ASSERT_EQ(result, cr::Done);
+    const qsizetype trim = calls.indexOf(QStringLiteral("IntersectWith"));
+    ASSERT_GE(trim, 0);
+    EXPECT_EQ(calls.mid(trim).count(QStringLiteral("PolarPoint")), 3 * 2);
+}
+
 TEST_F(BreakLineDraw, TheDoubleBreakGapLargerThanTheCutMovesTheFarPartAway)
 {
     Preset([](TBreakLineOpt& o) { o.TrimGap = 10; });
