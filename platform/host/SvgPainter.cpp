@@ -33,8 +33,8 @@ void PutDigits(char* end, std::uint32_t n, int count)
 
 } // namespace
 
-// Ten significant digits as printf's %.10g gives them; the usual magnitudes through one scaled
-// integer, as a picture has hundreds of thousands of numbers.
+// Ten significant digits as std::to_chars gives them (an exact tie rounds to even); the usual
+// magnitudes through one scaled integer, as a picture has hundreds of thousands of numbers.
 char* NumberText(char* o, double v)
 {
     if (v == 0 || !std::isfinite(v)) { // no "-0"; a picture has no place for infinities

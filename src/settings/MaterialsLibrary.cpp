@@ -24,10 +24,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#include <tmmintrin.h>
-#endif
 #include <unistd.h>
 
 // ---- Nodes and the tree ----
@@ -605,111 +601,6 @@ char* PutUnit(char* Out, const char16_t*& P, const char16_t* End)
     return Out;
 }
 
-#if defined(__SSE2__)
-// Eight code units below U+0800 as UTF-8: Pairs holds each unit as the two bytes it may take, the
-// first in the low byte, and Ascii has bit I set when unit I takes one. Returns the end.
-char* PackPairsSse2(char* Out, __m128i Pairs, int Ascii)
-{
-    alignas(16) char bytes[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), Pairs);
-    for (int i = 0; i < 8; ++i) {
-        std::memcpy(Out, bytes + 2 * i, 2);
-        Out += 2 - (Ascii >> i & 1);
-    }
-    return Out;
-}
-
-// The same in one shuffle, by a table of the bytes kept for each of the 256 masks.
-struct TPackTable {
-    alignas(16) std::uint8_t Shuffle[256][16];
-    std::uint8_t Size[256];
-};
-
-constexpr TPackTable MakePackTable()
-{
-    TPackTable t{};
-    for (int mask = 0; mask < 256; ++mask) {
-        int size = 0;
-        for (int i = 0; i < 8; ++i) {
-            t.Shuffle[mask][size++] = std::uint8_t(2 * i);
-            if (!(mask >> i & 1))
-                t.Shuffle[mask][size++] = std::uint8_t(2 * i + 1);
-        }
-        t.Size[mask] = std::uint8_t(size);
-        while (size < 16)
-            t.Shuffle[mask][size++] = 0x80;
-    }
-    return t;
-}
-
-constexpr TPackTable PackTable = MakePackTable();
-
-__attribute__((target("ssse3"))) char* PackPairsSsse3(char* Out, __m128i Pairs, int Ascii)
-{
-    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(PackTable.Shuffle[Ascii]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), _mm_shuffle_epi8(Pairs, shuffle));
-    return Out + PackTable.Size[Ascii];
-}
-
-char* PackPairs(char* Out, __m128i Pairs, int Ascii)
-{
-    static const bool ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
-    return ssse3 ? PackPairsSsse3(Out, Pairs, Ascii) : PackPairsSse2(Out, Pairs, Ascii);
-}
-#endif
-
-// The text P..End as PutUnit writes it, at Out with room for six bytes a code unit and 16 more; the
-// end of what was written. A text of eight code units or more goes eight at a time: a block below
-// U+0800 with nothing to escape, the bulk of a library, is encoded without a branch per character, any
-// other block one unit at a time. The last block ends with the text and overlaps the one before: the
-// units written already are written again, as the same bytes over themselves.
-char* PutText(char* Out, const char16_t* P, const char16_t* End)
-{
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const char16_t* const start = P;
-    while (P < End && End - start >= 8) {
-        const char16_t* const at = std::min(P, End - 8);
-        const int again = int(P - at);
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i below800 = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xF800))), zero);
-        const __m128i control = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFFE0))), zero);
-        const __m128i markup = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('&'))),
-            _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('<')), _mm_cmpeq_epi16(v, _mm_set1_epi16('>'))));
-        const __m128i plain = _mm_andnot_si128(_mm_or_si128(control, markup), below800);
-        if (_mm_movemask_epi8(plain) != 0xFFFF) {
-            for (const char16_t* stop = at + 8; P < stop;)
-                Out = PutUnit(Out, P, End);
-            continue;
-        }
-        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), zero);
-        const int asciiLanes = _mm_movemask_epi8(_mm_packs_epi16(ascii, zero));
-        if (asciiLanes == 0xFF) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(Out - again), _mm_packus_epi16(v, v));
-            Out += 8 - again;
-        } else {
-            // Each unit as the two bytes it may take, the first in the low byte: itself below U+0080,
-            // else 110xxxxx 10xxxxxx.
-            const __m128i lead = _mm_or_si128(_mm_srli_epi16(v, 6), _mm_set1_epi16(0xC0));
-            const __m128i trail = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
-            const __m128i pairs = _mm_or_si128(lead, _mm_slli_epi16(trail, 8));
-            const int written = again + __builtin_popcount(~asciiLanes & ((1 << again) - 1));
-            Out = PackPairs(Out - written, _mm_or_si128(_mm_and_si128(ascii, v), _mm_andnot_si128(ascii, pairs)),
-                            asciiLanes);
-        }
-        P = at + 8;
-    }
-#endif
-    while (P < End)
-        Out = PutUnit(Out, P, End);
-    return Out;
-}
-
-} // namespace
-
-namespace {
-
 // Writes the file directly, escaped as the XML parser reads it back: the library is saved whenever the
 // dialog closes changed, and a document tree built only to be written doubles the cost of a save.
 class TXmlOut {
@@ -740,9 +631,8 @@ public:
     // references.
     void Attribute(const char* Name, const QString& Value)
     {
-        // At most six bytes ("&quot;") per code unit, the name with its quotes, and what PutText may
-        // write beyond the end.
-        char* const start = Room(Value.size() * 6 + 24);
+        // At most six bytes ("&quot;") per code unit, and the name with its quotes.
+        char* const start = Room(Value.size() * 6 + 8);
         char* out = start;
         *out++ = ' ';
         *out++ = Name[0];
@@ -750,7 +640,8 @@ public:
         *out++ = '=';
         *out++ = '"';
         const char16_t* p = reinterpret_cast<const char16_t*>(Value.constData());
-        out = PutText(out, p, p + Value.size());
+        for (const char16_t* const end = p + Value.size(); p < end;)
+            out = PutUnit(out, p, end);
         *out++ = '"';
         FLength += out - start;
     }
