@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,7 +41,7 @@ TMaterialTree::TMaterialTree() : FRoot(std::make_unique<TMaterialItem>()) {}
 
 TMaterialTree::TMaterialTree(TMaterialTree&& Other) noexcept
     : FRoot(std::exchange(Other.FRoot, std::make_unique<TMaterialItem>())), FLastTag(std::exchange(Other.FLastTag, 0)),
-      FEdits(std::exchange(Other.FEdits, {}))
+      FEdits(std::exchange(Other.FEdits, {})), FWritten(std::move(Other.FWritten))
 {
 }
 
@@ -51,6 +52,7 @@ TMaterialTree& TMaterialTree::operator=(TMaterialTree&& Other) noexcept
         std::swap(FRoot, Other.FRoot);
         std::swap(FLastTag, Other.FLastTag);
         std::swap(FEdits, Other.FEdits);
+        std::swap(FWritten, Other.FWritten);
     }
     return *this;
 }
@@ -73,6 +75,7 @@ void TMaterialTree::Clear()
             pending.push_back(std::move(child));
         node->FChildren.clear();
     }
+    FWritten.reset();
 }
 
 TMaterialItem* TMaterialTree::First() const
@@ -601,6 +604,113 @@ char* PutUnit(char* Out, const char16_t*& P, const char16_t* End)
     return Out;
 }
 
+// The texts of an entry in the file's order, with their attributes' names.
+constexpr QString TMaterialNode::*EntryTexts[] = {&TMaterialNode::ATLeft, &TMaterialNode::ATUp, &TMaterialNode::ATDown,
+                                                  &TMaterialNode::ATRight, &TMaterialNode::AComment};
+constexpr const char* EntryTextNames[] = {"TL", "TU", "TD", "TR", "DP"};
+
+// The room an attribute with Value takes at most: six bytes ("&quot;") a code unit, and the name with
+// its quotes.
+qsizetype AttributeRoom(const QString& Value)
+{
+    return Value.size() * 6 + 8;
+}
+
+// An attribute with a two-letter name at Out, its value written as UTF-8 straight from the text; markup
+// and control characters as references. Where writing ends.
+char* PutAttribute(char* Out, const char* Name, const QString& Value)
+{
+    *Out++ = ' ';
+    *Out++ = Name[0];
+    *Out++ = Name[1];
+    *Out++ = '=';
+    *Out++ = '"';
+    const char16_t* p = reinterpret_cast<const char16_t*>(Value.constData());
+    for (const char16_t* const end = p + Value.size(); p < end;)
+        Out = PutUnit(Out, p, end);
+    *Out++ = '"';
+    return Out;
+}
+
+} // namespace
+
+// An entry's texts as a save writes them (Written[At, At + Size)), with the data and sizes of the texts
+// they were made from. While the data is held, an edit of any text shows as other data or another size:
+// a copy on write never writes into data held twice.
+struct TMaterialWrittenEntry {
+    const QChar* Of[std::size(EntryTexts)];
+    qsizetype OfSize[std::size(EntryTexts)];
+    qsizetype At;
+    qsizetype Size;
+
+    bool Writes(const TMaterialNode& Data) const
+    {
+        for (size_t i = 0; i < std::size(EntryTexts); ++i) {
+            const QString& now = Data.*EntryTexts[i];
+            if (now.size() != OfSize[i] || (OfSize[i] != 0 && now.constData() != Of[i]))
+                return false;
+        }
+        return true;
+    }
+};
+
+// The entries of a tree in the order read, their texts one after another as a save reads them.
+struct TMaterialWritten {
+    std::vector<QString> Held;
+    std::vector<TMaterialWrittenEntry> Entries;
+    QByteArray Utf8;
+};
+
+struct TMaterialsFileAccess {
+    // What a save writes of Item's texts while they are those it was made from; null otherwise.
+    static const char* Written(const TMaterialTree& Tree, const TMaterialItem& Item, qsizetype& Size)
+    {
+        const TMaterialWrittenEntry* e = Item.FWritten;
+        if (!e || !e->Writes(Item.Data))
+            return nullptr;
+        Size = e->Size;
+        return Tree.FWritten->Utf8.constData() + e->At;
+    }
+
+    static void Remember(TMaterialTree& Tree, qsizetype Entries, qsizetype Bytes)
+    {
+        auto w = std::make_unique<TMaterialWritten>();
+        w->Held.reserve(size_t(Entries) * std::size(EntryTexts));
+        w->Entries.reserve(size_t(Entries));
+        w->Utf8.reserve(Bytes);
+        qsizetype length = 0;
+        std::vector<TMaterialItem*> items;
+        items.reserve(size_t(Entries));
+        for (TMaterialItem* n = Tree.First(); n; n = TMaterialTree::Next(n)) {
+            TMaterialWrittenEntry& e = w->Entries.emplace_back();
+            qsizetype room = 0;
+            for (size_t i = 0; i < std::size(EntryTexts); ++i) {
+                const QString& text = w->Held.emplace_back(n->Data.*EntryTexts[i]);
+                e.Of[i] = text.constData();
+                e.OfSize[i] = text.size();
+                room += AttributeRoom(text);
+            }
+            if (w->Utf8.size() < length + room)
+                w->Utf8.resize(std::max(w->Utf8.size() * 2, length + room));
+            char* const start = w->Utf8.data() + length;
+            char* out = start;
+            for (size_t i = 0; i < std::size(EntryTexts); ++i)
+                out = PutAttribute(out, EntryTextNames[i], n->Data.*EntryTexts[i]);
+            e.At = length;
+            e.Size = out - start;
+            length += e.Size;
+            items.push_back(n);
+        }
+        w->Utf8.truncate(length);
+        // The entries stay where they are made only once all are made.
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i]->FWritten = &w->Entries[i];
+        Tree.FWritten = std::move(w);
+    }
+};
+
+namespace {
+
 // Writes the file directly, escaped as the XML parser reads it back: the library is saved whenever the
 // dialog closes changed, and a document tree built only to be written doubles the cost of a save.
 class TXmlOut {
@@ -627,23 +737,19 @@ public:
         std::memset(Room(size), ' ', size_t(size));
         FLength += size;
     }
-    // An attribute's value, written as UTF-8 straight from the text; markup and control characters as
-    // references.
-    void Attribute(const char* Name, const QString& Value)
+    // The texts of an entry: what was made of them when the tree was read while they are the same.
+    void Texts(const TMaterialTree& Tree, const TMaterialItem& Item)
     {
-        // At most six bytes ("&quot;") per code unit, and the name with its quotes.
-        char* const start = Room(Value.size() * 6 + 8);
-        char* out = start;
-        *out++ = ' ';
-        *out++ = Name[0];
-        *out++ = Name[1];
-        *out++ = '=';
-        *out++ = '"';
-        const char16_t* p = reinterpret_cast<const char16_t*>(Value.constData());
-        for (const char16_t* const end = p + Value.size(); p < end;)
-            out = PutUnit(out, p, end);
-        *out++ = '"';
-        FLength += out - start;
+        qsizetype size = 0;
+        if (const char* written = TMaterialsFileAccess::Written(Tree, Item, size)) {
+            Raw(written, size);
+            return;
+        }
+        for (size_t i = 0; i < std::size(EntryTexts); ++i) {
+            const QString& value = Item.Data.*EntryTexts[i];
+            char* const start = Room(AttributeRoom(value));
+            FLength += PutAttribute(start, EntryTextNames[i], value) - start;
+        }
     }
     // Numbers repeat through a library: each distinct one is formatted once.
     void Number(const char* Name, double Value)
@@ -697,7 +803,7 @@ private:
     // Where the next Size bytes go.
     char* Room(qsizetype Size)
     {
-        if (FSink && FLength - FSent + Size > FPiece)
+        if (FSink && !FKeep && FLength - FSent + Size > FPiece)
             Flush();
         if (FLength + Size > FBytes.size())
             FBytes.resize(std::max(FBytes.size() * 2, FLength + Size));
@@ -741,8 +847,9 @@ void WriteTail(const TMaterialTree& Tree, TXmlOut& out)
 
 // The nodes of a tree and their texts lie scattered over the heap: those of the siblings after N are
 // asked for ahead (the nodes three on, the texts of the next, whose node came two entries ago), so that
-// the writing does not wait for memory at every entry.
-void FetchAhead(const TMaterialItem* N)
+// the writing does not wait for memory at every entry. What was made of the texts when the tree was read
+// lies in order and needs no asking.
+void FetchAhead(const TMaterialTree& Tree, const TMaterialItem* N)
 {
     const TMaterialItem* parent = N->Parent();
     const int next = N->Index() + 1;
@@ -752,9 +859,11 @@ void FetchAhead(const TMaterialItem* N)
             __builtin_prefetch(node + at);
     }
     if (next < parent->ChildCount()) {
-        const TMaterialNode& d = parent->Child(next)->Data;
-        for (const QString* text : {&d.ATLeft, &d.ATUp, &d.ATDown, &d.ATRight, &d.AComment})
-            __builtin_prefetch(text->constData());
+        const TMaterialItem* item = parent->Child(next);
+        qsizetype size = 0;
+        if (!TMaterialsFileAccess::Written(Tree, *item, size))
+            for (const auto text : EntryTexts)
+                __builtin_prefetch((item->Data.*text).constData());
     }
 }
 
@@ -773,16 +882,12 @@ bool WriteEntries(const TMaterialTree& Tree, bool Indent, TXmlOut& out, std::vec
         while (n) {
             if (Indent)
                 out.Indent(level);
-            FetchAhead(n);
+            FetchAhead(Tree, n);
             const TMaterialNode& d = n->Data;
             if (Tags)
                 Tags->push_back(n->Tag());
             out.Raw("<Item");
-            out.Attribute("TL", d.ATLeft);
-            out.Attribute("TU", d.ATUp);
-            out.Attribute("TD", d.ATDown);
-            out.Attribute("TR", d.ATRight);
-            out.Attribute("DP", d.AComment);
+            out.Texts(Tree, *n);
             out.Number("H", d.AHeight);
             out.Number("W", d.AWidth);
             if (n->ChildCount() > 0) {
@@ -1348,8 +1453,11 @@ void LoadMaterials(const QString& FileName, TMaterialTree& Tree, TMaterialsSourc
     if (read.Exists && !MaterialsFromXml(read.Bytes, Tree, &error))
         throw automation::Exception(QStringLiteral("Ошибка в файле %1: %2").arg(FileName, error));
     if (Source) {
+        // Read to be saved: what a save writes of each entry is made now, so that the save makes anew
+        // only what was edited.
         *Source = std::move(read);
         Source->Tags = TagsOf(Tree);
+        TMaterialsFileAccess::Remember(Tree, qsizetype(Source->Tags.size()), Source->Bytes.size());
         Source->Edits = Tree.Edits().size();
     }
 }

@@ -29,6 +29,10 @@ inline constexpr double MaterialDefaultHeight = 3.0;
 inline constexpr double MaterialDefaultWidth = 0.8;
 inline constexpr char16_t MaterialsFileName[] = u"Materials.xml";
 
+// What a save writes of the entries' texts, made when a library is read to be saved (MaterialsLibrary.cpp).
+struct TMaterialWritten;
+struct TMaterialWrittenEntry;
+
 // One node of the tree; the tree owns every node, a node knows its parent (null at the top).
 class TMaterialItem {
 public:
@@ -47,10 +51,13 @@ public:
 private:
     friend class TMaterialTree;
     friend struct TMaterialsMergeAccess;
+    friend struct TMaterialsFileAccess;
     TMaterialItem* FParent = nullptr;
     int FIndex = 0;
     std::uint64_t FTag = 0;
     std::vector<std::unique_ptr<TMaterialItem>> FChildren;
+    // The entry's texts as a save writes them, made when the tree was read to be saved.
+    const TMaterialWrittenEntry* FWritten = nullptr;
 };
 
 // Where a node goes relative to a target node: before it, after it, as its first or its last child.
@@ -121,6 +128,7 @@ public:
 
 private:
     friend struct TMaterialsMergeAccess;
+    friend struct TMaterialsFileAccess;
     friend bool MaterialsFromXml(const QByteArray& Bytes, TMaterialTree& Tree, QString* Error);
     static void Renumber(TMaterialItem* Parent, int From);
     // Adds a node without recording it.
@@ -128,6 +136,8 @@ private:
     std::unique_ptr<TMaterialItem> FRoot;
     std::uint64_t FLastTag = 0;
     std::vector<TMaterialEdit> FEdits;
+    // Made when the tree is read to be saved, so that a save makes anew only the texts edited since.
+    std::unique_ptr<const TMaterialWritten> FWritten;
 };
 
 // ---- The file ----

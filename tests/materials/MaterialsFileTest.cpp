@@ -338,6 +338,59 @@ TEST(MaterialsFile, SavedFileHoldsExactlyTheLibrarysBytes)
     }
 }
 
+// A library read to be saved keeps what it will write of each entry; whatever is done to the tree after,
+// the save writes what a tree read only to be shown writes after the same edits, at a second save too.
+TEST(MaterialsFile, EveryEditSinceReadingIsSaved)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Materials.xml"));
+    const QByteArray read = Doc("<Item TL=\"Круг\" TU=\"20 &amp; &lt;b&gt;\" TD=\"Сталь 45\" DP=\"a&#9;b\" H=\"2\">"
+                                "<Item TL=\"😀 Ст3\" /></Item>"
+                                "<Item TL=\"Лист\" TU=\"2\" TD=\"08кп\" TR=\"x\" />");
+    using Edit = void (*)(TMaterialTree&);
+    const struct {
+        const char* what;
+        Edit edit;
+    } cases[] = {
+        {"nothing", [](TMaterialTree&) {}},
+        {"a text replaced", [](TMaterialTree& t) { t.First()->Data.ATLeft = QStringLiteral("Шестигранник"); }},
+        {"a text changed where it stands", [](TMaterialTree& t) { t.First()->Data.ATUp[0] = u'3'; }},
+        {"a text changed through its data", [](TMaterialTree& t) { t.First()->Data.ATDown.data()[0] = u'Ж'; }},
+        {"a text grown", [](TMaterialTree& t) { t.First()->Data.AComment += u'&'; }},
+        {"a text shortened", [](TMaterialTree& t) { t.First()->Data.ATLeft.chop(1); }},
+        {"a text emptied", [](TMaterialTree& t) { t.First()->Data.ATDown.clear(); }},
+        {"an empty text filled", [](TMaterialTree& t) { t.First()->Data.ATRight = QStringLiteral("\"x\""); }},
+        {"a text made anew alike",
+         [](TMaterialTree& t) {
+             QString& s = t.First()->Data.ATLeft;
+             s = QString(s.constData(), s.size());
+         }},
+        {"an entry's data taken from another", [](TMaterialTree& t) { t.First()->Data = t.Root()->Child(1)->Data; }},
+        {"two entries' data swapped",
+         [](TMaterialTree& t) { std::swap(t.Root()->Child(0)->Data, t.Root()->Child(1)->Data); }},
+        {"a number changed", [](TMaterialTree& t) { t.First()->Data.AHeight += 1; }},
+        {"an entry added", [](TMaterialTree& t) { t.Insert(nullptr, TMaterialAttach::FirstChild, {"Новый"}); }},
+        {"an entry moved", [](TMaterialTree& t) { t.MoveTo(t.Root()->Child(1), t.Root()->Child(0), 0); }},
+        {"an entry copied", [](TMaterialTree& t) { t.CopyTo(t.Root()->Child(0), nullptr, 2); }},
+        {"an entry removed", [](TMaterialTree& t) { t.Remove(t.Root()->Child(0)->Child(0)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testsupport::Write(path, read));
+        TMaterialTree saved, shown;
+        TMaterialsSource source;
+        LoadMaterials(path, saved, &source);
+        LoadMaterials(path, shown);
+        for (int turn = 0; turn < 2; ++turn) {
+            c.edit(saved);
+            c.edit(shown);
+            QString error;
+            ASSERT_TRUE(SaveMaterials(path, saved, &error, &source)) << error.toStdString();
+            EXPECT_EQ(testsupport::Read(path), MaterialsToXml(shown)) << turn;
+        }
+    }
+}
+
 TEST(MaterialsFile, ElementNamesAreNotComparedAndOnlyElementsAreEntries)
 {
     const TMaterialTree tree = Read(QByteArray("<Anything><!-- note --><Group TL=\"Стали\">text<Item TL=\"Ст3\"/>"
