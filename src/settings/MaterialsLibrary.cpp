@@ -634,9 +634,9 @@ char* PutAttribute(char* Out, const char* Name, const QString& Value)
 
 } // namespace
 
-// An entry's texts as a save writes them (Written[At, At + Size)), with the data and sizes of the texts
-// they were made from. While the data is held, an edit of any text shows as other data or another size:
-// a copy on write never writes into data held twice.
+// An entry's texts as a save writes them (bytes At to At + Size of its tree's TMaterialWritten), with the
+// data and sizes of the texts they were made from. While the data is held, an edit of any text shows as
+// other data or another size: a copy on write never writes into data held twice.
 struct TMaterialWrittenEntry {
     const QChar* Of[std::size(EntryTexts)];
     qsizetype OfSize[std::size(EntryTexts)];
@@ -656,7 +656,7 @@ struct TMaterialWrittenEntry {
 
 // The entries of a tree in the order read, their texts one after another as a save reads them.
 struct TMaterialWritten {
-    std::vector<QString> Held;
+    std::vector<QString> Held; // the texts the entries were made from
     std::vector<TMaterialWrittenEntry> Entries;
     QByteArray Utf8;
 };
@@ -672,15 +672,17 @@ struct TMaterialsFileAccess {
         return Tree.FWritten->Utf8.constData() + e->At;
     }
 
-    static void Remember(TMaterialTree& Tree, qsizetype Entries, qsizetype Bytes)
+    // Makes what a save writes of the texts of every entry of Tree (Count of them, read from a file of
+    // Bytes).
+    static void Remember(TMaterialTree& Tree, qsizetype Count, qsizetype Bytes)
     {
         auto w = std::make_unique<TMaterialWritten>();
-        w->Held.reserve(size_t(Entries) * std::size(EntryTexts));
-        w->Entries.reserve(size_t(Entries));
+        w->Held.reserve(size_t(Count) * std::size(EntryTexts));
+        w->Entries.reserve(size_t(Count));
         w->Utf8.reserve(Bytes);
         qsizetype length = 0;
         std::vector<TMaterialItem*> items;
-        items.reserve(size_t(Entries));
+        items.reserve(size_t(Count));
         for (TMaterialItem* n = Tree.First(); n; n = TMaterialTree::Next(n)) {
             TMaterialWrittenEntry& e = w->Entries.emplace_back();
             qsizetype room = 0;
