@@ -662,6 +662,7 @@ struct TMaterialWritten {
 };
 
 struct TMaterialsFileAccess {
+    static bool Kept(const TMaterialItem& Item) { return Item.FWritten; }
     // What a save writes of Item's texts while they are those it was made from; null otherwise.
     static const char* Written(const TMaterialTree& Tree, const TMaterialItem& Item, qsizetype& Size)
     {
@@ -681,8 +682,6 @@ struct TMaterialsFileAccess {
         w->Entries.reserve(size_t(Count));
         w->Utf8.reserve(Bytes);
         qsizetype length = 0;
-        std::vector<TMaterialItem*> items;
-        items.reserve(size_t(Count));
         for (TMaterialItem* n = Tree.First(); n; n = TMaterialTree::Next(n)) {
             TMaterialWrittenEntry& e = w->Entries.emplace_back();
             qsizetype room = 0;
@@ -701,12 +700,12 @@ struct TMaterialsFileAccess {
             e.At = length;
             e.Size = out - start;
             length += e.Size;
-            items.push_back(n);
         }
         w->Utf8.truncate(length);
         // The entries stay where they are made only once all are made.
-        for (size_t i = 0; i < items.size(); ++i)
-            items[i]->FWritten = &w->Entries[i];
+        auto e = w->Entries.cbegin();
+        for (TMaterialItem* n = Tree.First(); n; n = TMaterialTree::Next(n))
+            n->FWritten = &*e++;
         Tree.FWritten = std::move(w);
     }
 };
@@ -849,9 +848,9 @@ void WriteTail(const TMaterialTree& Tree, TXmlOut& out)
 
 // The nodes of a tree and their texts lie scattered over the heap: those of the siblings after N are
 // asked for ahead (the nodes three on, the texts of the next, whose node came two entries ago), so that
-// the writing does not wait for memory at every entry. What was made of the texts when the tree was read
-// lies in order and needs no asking.
-void FetchAhead(const TMaterialTree& Tree, const TMaterialItem* N)
+// the writing does not wait for memory at every entry. Texts kept since the tree was read lie in order
+// and need no asking.
+void FetchAhead(const TMaterialItem* N)
 {
     const TMaterialItem* parent = N->Parent();
     const int next = N->Index() + 1;
@@ -862,8 +861,7 @@ void FetchAhead(const TMaterialTree& Tree, const TMaterialItem* N)
     }
     if (next < parent->ChildCount()) {
         const TMaterialItem* item = parent->Child(next);
-        qsizetype size = 0;
-        if (!TMaterialsFileAccess::Written(Tree, *item, size))
+        if (!TMaterialsFileAccess::Kept(*item))
             for (const auto text : EntryTexts)
                 __builtin_prefetch((item->Data.*text).constData());
     }
@@ -884,7 +882,7 @@ bool WriteEntries(const TMaterialTree& Tree, bool Indent, TXmlOut& out, std::vec
         while (n) {
             if (Indent)
                 out.Indent(level);
-            FetchAhead(Tree, n);
+            FetchAhead(n);
             const TMaterialNode& d = n->Data;
             if (Tags)
                 Tags->push_back(n->Tag());
